@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/Command.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ql::cli {
+
+// Splits a command's arguments into options and positional words.
+// Options taking a value are named in valueOptions ("--key"); the others in
+// flagOptions ("--full"). "--" ends the options. Unknown options throw UsageError.
+class ArgParser {
+public:
+    ArgParser(const std::vector<std::string>& args, std::set<std::string> valueOptions,
+              std::set<std::string> flagOptions = {});
+
+    bool Has(const std::string& option) const;
+    std::optional<std::string> Value(const std::string& option) const;
+    std::string ValueOr(const std::string& option, const std::string& fallback) const;
+    // Value as a non-negative integer; a non-number is a usage error.
+    int IntValueOr(const std::string& option, int fallback) const;
+    const std::vector<std::string>& Positional() const { return positional_; }
+
+    // Throws UsageError unless there are between min and max positional words.
+    void ExpectPositional(size_t min, size_t max) const;
+
+private:
+    std::map<std::string, std::string> values_;
+    std::set<std::string> flags_;
+    std::vector<std::string> positional_;
+};
+
+}  // namespace ql::cli

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace ql {
+
+// Directory of the running executable, always ending in '/', so that data
+// file names (GameData.mdb, config.ini, help.htm) can be appended directly.
+std::string ApplicationDir();
+
+// Full path of the running executable.
+std::string ExecutablePath();
+
+}  // namespace ql

@@ -1,0 +1,130 @@
+#include "platform/GbkCodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace ql {
+namespace {
+
+// One iconv descriptor per direction and thread; iconv_open is costly and a
+// descriptor keeps shift state, so it must not be shared between threads.
+class IconvHandle {
+public:
+    IconvHandle(const char* to, const char* from) : cd_(::iconv_open(to, from))
+    {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("iconv cannot convert between GBK and UTF-8");
+    }
+    ~IconvHandle() { ::iconv_close(cd_); }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// Length of the UTF-8 sequence starting at lead byte c (1 for a stray byte).
+size_t Utf8SequenceLength(unsigned char c)
+{
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    if (c >= 0xE0) return c <= 0xEF ? 3 : 1;
+    if (c >= 0xC2) return 2;
+    return 1;
+}
+
+template <typename OnInvalid>
+std::string Convert(const IconvHandle& h, std::string_view in, OnInvalid onInvalid)
+{
+    std::string out;
+    out.reserve(in.size() * 3 / 2 + 4);
+    ::iconv(h.get(), nullptr, nullptr, nullptr, nullptr);
+
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buf[1024];
+    while (srcLeft > 0) {
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t r = ::iconv(h.get(), &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, static_cast<size_t>(dst - buf));
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL (truncated sequence at the end): let the caller
+        // decide how much to skip and what to emit instead.
+        const size_t skip = std::min(srcLeft, onInvalid(reinterpret_cast<unsigned char*>(src), srcLeft, out));
+        src += skip;
+        srcLeft -= skip;
+        ::iconv(h.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string GbkToUtf8(std::string_view gbk)
+{
+    thread_local const IconvHandle h("UTF-8", "GBK");
+    return Convert(h, gbk, [](const unsigned char*, size_t, std::string& out) {
+        out += "\xEF\xBF\xBD";
+        return size_t{1};
+    });
+}
+
+std::string Utf8ToGbk(std::string_view utf8)
+{
+    thread_local const IconvHandle h("GBK", "UTF-8");
+    return Convert(h, utf8, [](const unsigned char* p, size_t left, std::string& out) {
+        out += '?';
+        const size_t n = Utf8SequenceLength(*p);
+        if (n == 1)
+            return size_t{1};
+        if (n > left) {
+            // A character cut off at the end of the text: one '?' for all of it.
+            size_t i = 1;
+            while (i < left && (p[i] & 0xC0) == 0x80)
+                ++i;
+            return i;
+        }
+        // A well-formed character GBK lacks: skip the whole of it. A broken
+        // sequence: skip only the lead byte and look again at the rest.
+        return IsValidUtf8(std::string_view(reinterpret_cast<const char*>(p), n)) ? n : size_t{1};
+    });
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) { ++p; continue; }
+        const size_t n = Utf8SequenceLength(c);
+        if (n == 1 || static_cast<size_t>(end - p) < n)
+            return false;
+        for (size_t i = 1; i < n; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        // Reject overlong forms, surrogates and code points above U+10FFFF.
+        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) ||
+            (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
+            return false;
+        p += n;
+    }
+    return true;
+}
+
+bool IsPlainAscii(std::string_view bytes)
+{
+    for (unsigned char c : bytes)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+}  // namespace ql
