@@ -1,0 +1,13 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace ql {
+
+// A text that should hold a number does not; the message names the text.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace ql
