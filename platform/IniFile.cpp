@@ -1,0 +1,313 @@
+#include "platform/IniFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ql {
+namespace {
+
+// ---- reading and writing whole files -------------------------------------
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadAll(const std::string& path, std::string& out)
+{
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return ReadResult::Failed;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A link to the settings file stays a link: the file it points to is replaced.
+std::string ResolveLink(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Opens a new, uniquely named file next to target.
+int CreateSibling(const std::string& target, std::string& name)
+{
+    static std::atomic<unsigned> counter{0};
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = dir + "." + base + "." + std::to_string(::getpid()) + "." +
+               std::to_string(counter++) + ".tmp";
+        // 0666 lets the umask decide, as for any newly created file.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Replaces the file's content as one step: a reader sees the old or the new
+// content, never a part, and a failure (full disk, say) leaves the old one.
+bool ReplaceFile(const std::string& path, const std::string& bytes)
+{
+    const std::string target = ResolveLink(path);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return false;
+
+    std::string tmp;
+    const int fd = CreateSibling(target, tmp);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    if (ok && exists) {
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give the file away; keeping our own ownership is fine.
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+// ---- parsing ---------------------------------------------------------------
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// ASCII case folding that leaves the second byte of a GBK character alone
+// (it may look like an ASCII letter).
+std::string FoldCase(std::string_view s)
+{
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < out.size())
+            ++i;
+        else if (c >= 'A' && c <= 'Z')
+            out[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && FoldCase(a) == FoldCase(b);
+}
+
+enum class LineKind { Blank, Comment, Section, Entry };
+
+struct Line {
+    size_t start = 0;    // first byte
+    size_t end = 0;      // end of the text, before "\r\n" or "\n"
+    size_t next = 0;     // first byte of the next line
+    LineKind kind = LineKind::Blank;
+    std::string_view name;   // section name, or the key of an entry
+    std::string_view value;  // the entry's value, trimmed
+};
+
+Line ParseLine(std::string_view content, size_t start)
+{
+    Line line;
+    line.start = start;
+    const size_t nl = content.find('\n', start);
+    line.next = nl == std::string_view::npos ? content.size() : nl + 1;
+    line.end = nl == std::string_view::npos ? content.size() : nl;
+    if (line.end > start && content[line.end - 1] == '\r')
+        --line.end;
+    const std::string_view text = Trim(content.substr(start, line.end - start));
+    if (text.empty()) {
+        line.kind = LineKind::Blank;
+    } else if (text.front() == ';') {
+        line.kind = LineKind::Comment;
+    } else if (text.front() == '[') {
+        line.kind = LineKind::Section;
+        const size_t close = text.find(']');
+        line.name = Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos
+                                                                         : close - 1));
+    } else {
+        line.kind = LineKind::Entry;
+        const size_t eq = text.find('=');
+        line.name = Trim(text.substr(0, eq));
+        line.value = eq == std::string_view::npos ? std::string_view() : Trim(text.substr(eq + 1));
+    }
+    return line;
+}
+
+std::vector<Line> ParseLines(std::string_view content)
+{
+    std::vector<Line> lines;
+    for (size_t pos = 0; pos < content.size();) {
+        lines.push_back(ParseLine(content, pos));
+        pos = lines.back().next;
+    }
+    return lines;
+}
+
+// Where a key is, or where it would go.
+struct Location {
+    std::optional<size_t> section;  // index of the section's header line
+    std::optional<size_t> key;      // index of the key's line
+    size_t lastInSection = 0;       // last header or entry line of the section
+};
+
+Location Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key)
+{
+    Location loc;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (l.kind == LineKind::Section) {
+            if (loc.section)
+                break;
+            if (SameName(l.name, section))
+                loc.section = loc.lastInSection = i;
+        } else if (loc.section && l.kind == LineKind::Entry) {
+            loc.lastInSection = i;
+            if (!loc.key && SameName(l.name, key))
+                loc.key = i;
+        }
+    }
+    return loc;
+}
+
+std::string_view Unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// New lines follow the file's own line ends.
+std::string_view LineEnd(std::string_view content)
+{
+    const size_t nl = content.find('\n');
+    return nl != std::string_view::npos && nl > 0 && content[nl - 1] == '\r' ? "\r\n" : "\n";
+}
+
+bool HasLineBreak(std::string_view s)
+{
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string WithKey(const std::string& content, std::string_view section, std::string_view key,
+                    std::string_view value)
+{
+    const std::vector<Line> lines = ParseLines(content);
+    const Location loc = Locate(lines, section, key);
+    const std::string_view eol = LineEnd(content);
+    std::string out;
+    if (loc.key) {
+        const Line& l = lines[*loc.key];
+        out.append(content, 0, l.start);
+        out.append(l.name).append("=").append(value);
+        out.append(content, l.end, std::string::npos);
+    } else if (loc.section) {
+        const Line& after = lines[loc.lastInSection];
+        out.append(content, 0, after.next);
+        if (after.next == after.end)  // the last line of the file had no line end
+            out.append(eol);
+        out.append(key).append("=").append(value).append(eol);
+        out.append(content, after.next, std::string::npos);
+    } else {
+        out = content;
+        if (!out.empty() && out.back() != '\n')
+            out.append(eol);
+        out.append("[").append(section).append("]").append(eol);
+        out.append(key).append("=").append(value).append(eol);
+    }
+    return out;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::optional<std::string> IniFile::ReadString(std::string_view section, std::string_view key) const
+{
+    std::string content;
+    if (ReadAll(fileName_, content) != ReadResult::Ok)
+        return std::nullopt;
+    const std::vector<Line> lines = ParseLines(content);
+    const Location loc = Locate(lines, section, key);
+    if (!loc.key)
+        return std::nullopt;
+    return std::string(Unquote(lines[*loc.key].value));
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    // A line break would split the entry and corrupt the file's structure.
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
+        Trim(key).empty() || key.front() == ';' || key.front() == '[') {
+        errno = EINVAL;
+        return false;
+    }
+    std::string content;
+    if (ReadAll(fileName_, content) == ReadResult::Failed)
+        return false;
+    return ReplaceFile(fileName_, WithKey(content, section, key, value));
+}
+
+}  // namespace ql

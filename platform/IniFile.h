@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+// A Windows-style profile (INI) file, read and written one key at a time the
+// way GetPrivateProfileString/WritePrivateProfileString do it:
+//  - section and key names match without regard to ASCII case; the first
+//    section and the first key of a name count;
+//  - blanks around names and values are dropped, as are quotes around a value;
+//  - a write changes the one key's line in place, or adds the key at the end
+//    of its section, or adds the section at the end of the file; every other
+//    byte (comments, unknown keys, line ends) stays as it was.
+// The content is bytes (GBK in practice); nothing is re-encoded. The file is
+// opened only inside each call.
+class IniFile {
+public:
+    explicit IniFile(std::string fileName);
+
+    const std::string& FileName() const { return fileName_; }
+
+    // The key's value; nullopt when the file, the section or the key is
+    // missing, or the file cannot be read.
+    std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
+
+    // Sets the key, creating the file if needed. The file is replaced as a
+    // whole through a temporary file in the same directory, so a failure
+    // leaves it as it was. Returns false when the file cannot be written
+    // (errno tells why); names or values holding line breaks are refused.
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    std::string fileName_;
+};
+
+}  // namespace ql

@@ -1,0 +1,172 @@
+#include "platform/IniFile.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace ql {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    std::string section;
+    std::string key;
+    std::optional<std::string> expected;
+};
+
+class IniFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniFileRead, FindsTheValue)
+{
+    const ReadCase& c = GetParam();
+    TempDir dir;
+    const IniFile ini(dir.Write("config.ini", c.content));
+    EXPECT_EQ(ini.ReadString(c.section, c.key), c.expected);
+}
+
+const ReadCase kReads[] = {
+    {"Plain", "[Win]\nTop=5\n", "Win", "Top", "5"},
+    {"SectionAndKeyIgnoreCase", "[wIN]\ntOP=5\n", "Win", "Top", "5"},
+    {"CrLfLines", "[Win]\r\nTop=5\r\nLeft=6\r\n", "Win", "Left", "6"},
+    {"BlanksAroundNamesAndValue", "  [ Win ]  \n  Top  =  5 7  \n", "Win", "Top", "5 7"},
+    {"QuotesAreDropped", "[G]\nCode=\"a b\"\nX='c'\nY=\"d'\n", "G", "Code", "a b"},
+    {"SingleQuotes", "[G]\nX='c'\n", "G", "X", "c"},
+    {"UnmatchedQuotesStay", "[G]\nY=\"d'\n", "G", "Y", "\"d'"},
+    {"EmptyValueIsPresent", "[G]\nCode=\n", "G", "Code", ""},
+    {"ValueMayHoldEquals", "[G]\nCode=a=b\n", "G", "Code", "a=b"},
+    {"KeyInAnotherSection", "[Win]\nTop=5\n[Option]\n", "Option", "Top", std::nullopt},
+    {"KeyBeforeAnySection", "Top=5\n[Win]\n", "Win", "Top", std::nullopt},
+    {"MissingSection", "[Win]\nTop=5\n", "Google", "Top", std::nullopt},
+    {"FirstOfDuplicateKeys", "[Win]\nTop=1\nTop=2\n", "Win", "Top", "1"},
+    {"CommentIsNoKey", "[Win]\n;Top=1\nTop=2\n", "Win", "Top", "2"},
+    {"NoFinalLineEnd", "[Win]\nTop=9", "Win", "Top", "9"},
+    {"GbkBytesKept", "[G]\nCode=\xC0\xEE\xB0\xD7\n", "G", "Code", "\xC0\xEE\xB0\xD7"},
+    // The second byte of a GBK character is not case-folded: "\xB0\x41" is not "\xB0\x61".
+    {"GbkSecondByteNotFolded", "[\xB0\x41]\nk=1\n", "\xB0\x61", "k", std::nullopt},
+    {"GbkSectionName", "[\xB0\x41]\nk=1\n", "\xB0\x41", "K", "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profile, IniFileRead, ::testing::ValuesIn(kReads),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(IniFile, MissingFileReadsNothing)
+{
+    TempDir dir;
+    EXPECT_EQ(IniFile(dir.File("none.ini")).ReadString("Win", "Top"), std::nullopt);
+}
+
+struct WriteCase {
+    const char* name;
+    std::string before;
+    std::string section;
+    std::string key;
+    std::string value;
+    std::string after;
+};
+
+class IniFileWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniFileWrite, ChangesOnlyTheKey)
+{
+    const WriteCase& c = GetParam();
+    TempDir dir;
+    IniFile ini(dir.Write("config.ini", c.before));
+    ASSERT_TRUE(ini.WriteString(c.section, c.key, c.value));
+    EXPECT_EQ(ReadFile(ini.FileName()), c.after);
+    EXPECT_EQ(ini.ReadString(c.section, c.key), c.value);
+}
+
+const WriteCase kWrites[] = {
+    {"UpdateInPlace", "; mine\n[Win]\nTop=5\nLeft=6\n", "Win", "Top", "16",
+     "; mine\n[Win]\nTop=16\nLeft=6\n"},
+    {"KeepsTheFileSpellingOfTheKey", "[WIN]\n  TOP = 5 ;x\nLeft=6\n", "Win", "Top", "1",
+     "[WIN]\nTOP=1\nLeft=6\n"},
+    {"KeepsCrLf", "[Win]\r\nTop=5\r\nLeft=6\r\n", "Win", "Top", "7", "[Win]\r\nTop=7\r\nLeft=6\r\n"},
+    {"AddToEndOfSection", "[Win]\nTop=5\n\n[Option]\nX=1\n", "Win", "Left", "3",
+     "[Win]\nTop=5\nLeft=3\n\n[Option]\nX=1\n"},
+    {"AddToEmptySection", "[Win]\n[Option]\n", "Win", "Top", "0", "[Win]\nTop=0\n[Option]\n"},
+    {"AddToLastSectionWithoutLineEnd", "[Win]\nTop=5", "Win", "Left", "3", "[Win]\nTop=5\nLeft=3\n"},
+    {"AddToLastSectionCrLf", "[Win]\r\nTop=5\r\n", "win", "Left", "3", "[Win]\r\nTop=5\r\nLeft=3\r\n"},
+    {"AddSectionAtEnd", "[Win]\nTop=5\n", "Google", "Code", "", "[Win]\nTop=5\n[Google]\nCode=\n"},
+    {"AddSectionAfterUnterminatedLine", "# notes", "Win", "Top", "1", "# notes\n[Win]\nTop=1\n"},
+    {"EmptyFile", "", "Win", "Top", "0", "[Win]\nTop=0\n"},
+    {"CommentsAndUnknownKeysStay", "[Win]\n;c1\nOther=x\nTop=1\n  ; c2 \n[Zed]\nq=\xC0\xEE\n", "Win",
+     "Top", "2", "[Win]\n;c1\nOther=x\nTop=2\n  ; c2 \n[Zed]\nq=\xC0\xEE\n"},
+    {"GbkValue", "[G]\nCode=a\n", "G", "Code", "\xC0\xEE\xB0\xD7", "[G]\nCode=\xC0\xEE\xB0\xD7\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profile, IniFileWrite, ::testing::ValuesIn(kWrites),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(IniFile, WriteCreatesTheFileAndLeavesNoTemporaryFiles)
+{
+    TempDir dir;
+    IniFile ini(dir.File("config.ini"));
+    ASSERT_TRUE(ini.WriteString("Win", "Top", "0"));
+    ASSERT_TRUE(ini.WriteString("Win", "Left", "0"));
+    ASSERT_TRUE(ini.WriteString("Option", "SearchType", "2"));
+    EXPECT_EQ(ReadFile(ini.FileName()), "[Win]\nTop=0\nLeft=0\n[Option]\nSearchType=2\n");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(IniFile, WriteKeepsPermissionsAndFollowsALink)
+{
+    TempDir dir;
+    const std::string real = dir.Write("real.ini", "[Win]\nTop=1\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const std::string link = dir.File("config.ini");
+    std::filesystem::create_symlink(real, link);
+
+    IniFile ini(link);
+    ASSERT_TRUE(ini.WriteString("Win", "Top", "2"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(real), "[Win]\nTop=2\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(IniFile, UnwritableLocationsFailAndChangeNothing)
+{
+    TempDir dir;
+    // A parent that is a regular file blocks the write even for root.
+    const std::string notADir = dir.Write("file", "x");
+    IniFile underFile(notADir + "/config.ini");
+    errno = 0;
+    EXPECT_FALSE(underFile.WriteString("Win", "Top", "1"));
+    EXPECT_NE(errno, 0);
+
+    // So does a directory where the file should be.
+    std::filesystem::create_directory(dir.File("config.ini"));
+    IniFile isDir(dir.File("config.ini"));
+    EXPECT_FALSE(isDir.WriteString("Win", "Top", "1"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("config.ini")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("config.ini")));
+    EXPECT_EQ(ReadFile(notADir), "x");
+}
+
+TEST(IniFile, LineBreaksInNamesOrValuesAreRefused)
+{
+    TempDir dir;
+    IniFile ini(dir.Write("config.ini", "[Win]\nTop=1\n"));
+    EXPECT_FALSE(ini.WriteString("Win", "Top", "1\n[Evil]"));
+    EXPECT_FALSE(ini.WriteString("Win", "To\rp", "1"));
+    EXPECT_FALSE(ini.WriteString("W]in", "Top", "1"));
+    EXPECT_FALSE(ini.WriteString("Win", "T=op", "1"));
+    EXPECT_FALSE(ini.WriteString("Win", "", "1"));
+    EXPECT_EQ(ReadFile(ini.FileName()), "[Win]\nTop=1\n");
+}
+
+}  // namespace
+}  // namespace ql
