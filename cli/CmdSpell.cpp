@@ -1,0 +1,80 @@
+// qlq spell: the spell code of a text, as the import makes it.
+#include "cli/ArgParser.h"
+#include "cli/Command.h"
+#include "pinyin/IMCode.h"
+#include "platform/GbkCodec.h"
+
+#include <iostream>
+
+namespace ql::cli {
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hex digits, two per byte; blanks between bytes are allowed for readability.
+std::string BytesFromHex(const std::string& hex)
+{
+    std::string bytes;
+    int high = -1;
+    for (const char c : hex) {
+        if (c == ' ' && high < 0)
+            continue;
+        const int digit = HexDigit(c);
+        if (digit < 0)
+            throw UsageError("'" + hex + "' is not hexadecimal bytes");
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes += static_cast<char>(high * 16 + digit);
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        throw UsageError("'" + hex + "' has an odd number of hex digits");
+    return bytes;
+}
+
+std::string HexFromBytes(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 0xF];
+    }
+    return hex;
+}
+
+int RunSpell(const std::vector<std::string>& args)
+{
+    ArgParser p(args, {"--max"}, {"--full", "--mark-missing", "--keep-all", "--hex"});
+    p.ExpectPositional(1, 1);
+    const int options = (p.Has("--full") ? FullSpell : 0) | (p.Has("--mark-missing") ? MarkMissing : 0) |
+                        (p.Has("--keep-all") ? KeepAllBytes : 0);
+    const int maxLength = p.IntValueOr("--max", 255);
+    const bool hex = p.Has("--hex");
+    const std::string& text = p.Positional()[0];
+
+    const std::string spell = TextToSpell(hex ? BytesFromHex(text) : Utf8ToGbk(text), options, maxLength);
+    // The code is ASCII unless --keep-all lets other bytes through; those are
+    // written as they are, and --hex shows them exactly.
+    std::cout << (hex ? HexFromBytes(spell) : spell) << "\n";
+    return 0;
+}
+
+const CommandRegistration spellCommand{{
+    "spell",
+    "spell [--full] [--mark-missing] [--keep-all] [--max N] [--hex] TEXT",
+    "Prints the pinyin spell code of TEXT (initials, or whole syllables with --full), cut to N bytes "
+    "(default 255); with --hex, TEXT and the result are hexadecimal GBK bytes.",
+    RunSpell,
+}};
+
+}  // namespace
+}  // namespace ql::cli
