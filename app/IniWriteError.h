@@ -1,0 +1,13 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace ql {
+
+// A settings file that cannot be written: "Unable to write to <file name>".
+class IniWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace ql
