@@ -1,0 +1,13 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace ql {
+
+// A failure of the SQLite layer; it carries its message only.
+class EMkSqlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace ql

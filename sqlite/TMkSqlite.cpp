@@ -1,0 +1,211 @@
+#include "sqlite/TMkSqlite.h"
+
+#include "platform/GbkCodec.h"
+#include "sqlite/BusyRule.h"
+#include "sqlite/EMkSqlError.h"
+#include "sqlite/MkSqLite3Api.h"
+#include "sqlite/TMkSqlStmt.h"
+
+#include <algorithm>
+
+namespace ql {
+
+namespace {
+
+void EraseFrom(std::vector<TMkSqlStmt*>& list, TMkSqlStmt* stmt)
+{
+    const auto it = std::find(list.begin(), list.end(), stmt);
+    if (it != list.end())
+        list.erase(it);
+}
+
+}  // namespace
+
+TMkSqlite::TMkSqlite() = default;
+
+TMkSqlite::~TMkSqlite()
+{
+    try {
+        Close();
+    } catch (const EMkSqlError&) {
+        // Nothing to report to in a destructor; the handle was let go anyway.
+    }
+    for (TMkSqlStmt* stmt : statements_)
+        stmt->DetachDatabase();
+}
+
+void TMkSqlite::SetFullColumnNames(bool value)
+{
+    if (connected_)
+        SetPragma("full_column_names", value);
+    fullColumnNames_ = value;
+}
+
+void TMkSqlite::SetEmptyResultSets(bool value)
+{
+    if (connected_)
+        SetPragma("empty_result_callbacks", value);
+    emptyResultSets_ = value;
+}
+
+void TMkSqlite::SetBusyRetryTimeout(int32_t value)
+{
+    busyRetryTimeout_ = value;
+    if (connected_)
+        sqlite3api::sqlite3_busy_timeout(connection_.Get(), value);
+}
+
+void TMkSqlite::Open()
+{
+    sqlite3api::EnsureSqliteLoaded();
+    Close();
+    const std::string name = dbName.empty() ? ":memory:" : dbName;
+    CheckResult(connection_.Open(name.c_str()));
+    connected_ = true;
+    if (emptyResultSets_)
+        SetPragma("empty_result_callbacks", true);
+    if (fullColumnNames_)
+        SetPragma("full_column_names", true);
+    sqlite3api::sqlite3_busy_timeout(connection_.Get(), busyRetryTimeout_);
+}
+
+void TMkSqlite::Close()
+{
+    if (connection_) {
+        try {
+            CloseCursors();
+            FinalizeStatements();
+            CheckResult(connection_.CloseEngine());
+        } catch (...) {
+            connection_.Forget();
+            connected_ = false;
+            throw;
+        }
+    }
+    connection_.Forget();
+    connected_ = false;
+}
+
+void TMkSqlite::Query(const std::string& sql, const TMkSqlParamList* params, IMkSqlStmtPtr& stmt)
+{
+    CreateStmt(stmt);
+    stmt->Open(sql, params);
+}
+
+IMkSqlStmtPtr TMkSqlite::Query(const std::string& sql, const TMkSqlParamList* params)
+{
+    IMkSqlStmtPtr stmt;
+    Query(sql, params, stmt);
+    return stmt;
+}
+
+void TMkSqlite::CreateStmt(IMkSqlStmtPtr& stmt)
+{
+    stmt = std::make_shared<TMkSqlStmt>(this);
+}
+
+IMkSqlStmtPtr TMkSqlite::CreateStmt()
+{
+    return std::make_shared<TMkSqlStmt>(this);
+}
+
+void TMkSqlite::ExecSQL(const std::string& sql)
+{
+    CheckResult(Exec(sql));
+}
+
+int TMkSqlite::Exec(const std::string& sql)
+{
+    sqlite3* db = Handle();
+    return RunUnderBusyRule(StatementTimeout, [&] {
+        return sqlite3api::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    });
+}
+
+sqlite3* TMkSqlite::Handle()
+{
+    if (!connection_)
+        throw EMkSqlError("Database is closed");
+    return connection_.Get();
+}
+
+void TMkSqlite::CheckResult(int code)
+{
+    if (code == SQLITE_OK)
+        return;
+    // The engine echoes pieces of the SQL, which is GBK; messages are UTF-8.
+    const char* message = sqlite3api::sqlite3_errmsg(connection_.Get());
+    throw EMkSqlError(std::to_string(code) + ":" + GbkToUtf8(message ? message : ""));
+}
+
+void TMkSqlite::SetPragma(const std::string& name, bool value)
+{
+    ExecSQL("PRAGMA " + name + "=" + (value ? "ON" : "OFF"));
+}
+
+void TMkSqlite::CloseCursors()
+{
+    while (!cursors_.empty()) {
+        TMkSqlStmt* last = cursors_.back();
+        last->Close();
+        if (!cursors_.empty() && cursors_.back() == last)
+            cursors_.pop_back();
+    }
+}
+
+void TMkSqlite::StartTransaction()
+{
+    if (transactionDepth_ == 0) {
+        if (AutoCloseCursorsOnTrans)
+            CloseCursors();
+        ExecSQL("begin");
+    }
+    ++transactionDepth_;
+}
+
+void TMkSqlite::Commit()
+{
+    if (transactionDepth_ < 1)
+        return;
+    if (transactionDepth_ == 1)
+        ExecSQL("commit");
+    --transactionDepth_;
+}
+
+void TMkSqlite::Rollback()
+{
+    if (transactionDepth_ > 0) {
+        ExecSQL("rollback");
+        transactionDepth_ = 0;
+    }
+}
+
+void TMkSqlite::AddCursor(TMkSqlStmt* stmt)
+{
+    cursors_.push_back(stmt);
+}
+
+void TMkSqlite::RemoveCursor(TMkSqlStmt* stmt)
+{
+    EraseFrom(cursors_, stmt);
+}
+
+void TMkSqlite::Register(TMkSqlStmt* stmt)
+{
+    statements_.push_back(stmt);
+}
+
+void TMkSqlite::Unregister(TMkSqlStmt* stmt)
+{
+    EraseFrom(statements_, stmt);
+}
+
+// Statements that failed inside their Open may still hold an engine
+// statement; the connection cannot close while one is left.
+void TMkSqlite::FinalizeStatements()
+{
+    for (TMkSqlStmt* stmt : statements_)
+        stmt->Finalize();
+}
+
+}  // namespace ql

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "sqlite/IMkSqlStmt.h"
+#include "sqlite/SqliteConnection.h"
+#include "sqlite/TMkSqlParam.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace ql {
+
+class TMkSqlStmt;
+
+// One database connection of the engine. Every failure throws EMkSqlError;
+// engine failures read "code:message". After a failure the object stays
+// usable. Used from one thread at a time.
+class TMkSqlite {
+public:
+    TMkSqlite();
+    // Closes the connection with its cursors; statements still referenced
+    // elsewhere stay readable but can no longer be opened.
+    ~TMkSqlite();
+    TMkSqlite(const TMkSqlite&) = delete;
+    TMkSqlite& operator=(const TMkSqlite&) = delete;
+
+    std::string dbName;               // UTF-8 path; empty = a private in-memory database
+    int32_t StatementTimeout = -1;    // milliseconds of retrying busy/locked; 0 = once, < 0 = no limit
+    bool UseDataTypes = true;         // false reads every column as text
+    bool AutoCloseCursorsOnTrans = false;
+
+    bool FullColumnNames() const { return fullColumnNames_; }
+    void SetFullColumnNames(bool value);
+    bool EmptyResultSets() const { return emptyResultSets_; }
+    void SetEmptyResultSets(bool value);
+    int32_t BusyRetryTimeout() const { return busyRetryTimeout_; }
+    void SetBusyRetryTimeout(int32_t value);
+
+    bool Connected() const { return connected_; }
+    int32_t TransactionDepth() const { return transactionDepth_; }
+
+    // Loads the engine if needed, closes an open connection, opens dbName.
+    void Open();
+    void Close();
+
+    // CreateStmt into stmt, then its Open with sql and params; stmt is handed
+    // out even when Open throws.
+    void Query(const std::string& sql, const TMkSqlParamList* params, IMkSqlStmtPtr& stmt);
+    IMkSqlStmtPtr Query(const std::string& sql, const TMkSqlParamList* params = nullptr);
+    void CreateStmt(IMkSqlStmtPtr& stmt);
+    IMkSqlStmtPtr CreateStmt();
+
+    void ExecSQL(const std::string& sql);
+    // sqlite3_exec under the busy rule; returns the engine's result.
+    int Exec(const std::string& sql);
+    // The connection; throws "Database is closed" without one.
+    sqlite3* Handle();
+    // Throws "code:message" for a non-zero code.
+    void CheckResult(int code);
+    void SetPragma(const std::string& name, bool value);
+    // Closes every open cursor, the last opened first.
+    void CloseCursors();
+
+    // One transaction with a nesting counter: only the outermost
+    // StartTransaction/Commit pair reaches the engine; Rollback always does.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+
+    // The connection, null when there is none (no check).
+    sqlite3* ConnectionHandle() const { return connection_.Get(); }
+
+private:
+    friend class TMkSqlStmt;
+    void AddCursor(TMkSqlStmt* stmt);
+    void RemoveCursor(TMkSqlStmt* stmt);
+    void Register(TMkSqlStmt* stmt);
+    void Unregister(TMkSqlStmt* stmt);
+    void FinalizeStatements();
+
+    SqliteConnection connection_;
+    bool fullColumnNames_ = false;
+    bool connected_ = false;
+    bool emptyResultSets_ = true;
+    int32_t transactionDepth_ = 0;
+    int32_t busyRetryTimeout_ = 10;
+    std::vector<TMkSqlStmt*> cursors_;     // open cursors, not owned
+    std::vector<TMkSqlStmt*> statements_;  // every live statement of this database, not owned
+};
+
+}  // namespace ql
