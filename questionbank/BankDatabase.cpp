@@ -1,0 +1,82 @@
+#include "questionbank/BankDatabase.h"
+
+#include "questionbank/BankSchema.h"
+#include "questionbank/GbkLike.h"
+#include "sqlite/MkSqLite3.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+
+void RequireExistingFile(const std::string& path)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found || path.empty())
+        throw EBankError("question bank not found: " + path);
+    if (st.type() == fs::file_type::directory)
+        throw EBankError("question bank is a directory, not a file: " + path);
+    // Anything else the status could not tell (say, no permission to look) is
+    // left for the engine to report.
+    if (!ec && st.type() != fs::file_type::regular)
+        throw EBankError("question bank is not a regular file: " + path);
+}
+
+void RequireNothingAt(const std::string& path)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (path.empty() || st.type() != fs::file_type::not_found)
+        throw EBankError("will not overwrite, file exists: " + path);
+}
+
+void WriteSchema(TMkSqlite& db)
+{
+    db.StartTransaction();
+    try {
+        for (std::string_view sql : BankSchema::Statements)
+            db.ExecSQL(std::string(sql));
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TMkSqlite> OpenBank(const std::string& path)
+{
+    RequireExistingFile(path);
+    auto bank = std::make_unique<TMkSqlite>();
+    bank->dbName = path;
+    bank->Open();
+    // The engine opens any file lazily; reading the schema now turns a file
+    // that is no database into an error here rather than at the first search.
+    bank->Query("select count(*) from sqlite_master");
+    RegisterGbkLike(*bank);
+    return bank;
+}
+
+std::unique_ptr<TMkSqlite> CreateBank(const std::string& path)
+{
+    RequireNothingAt(path);
+    try {
+        TMkSqlite db;
+        db.dbName = path;
+        db.Open();
+        WriteSchema(db);
+        db.Close();
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        throw;
+    }
+    return OpenBank(path);
+}
+
+}  // namespace ql

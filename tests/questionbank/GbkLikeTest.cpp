@@ -1,0 +1,132 @@
+#include "questionbank/GbkLike.h"
+
+#include "questionbank/BankDatabase.h"
+#include "sqlite/MkSqLite3.h"
+#include "tests/questionbank/TestBank.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ql::test {
+namespace {
+
+struct LikeCase {
+    const char* name;
+    std::string pattern;
+    std::string text;
+    bool matches;
+};
+
+// 的 = B5 C4, 你 = C4 E3, 暗 = B0 B5, 乤 = 81 61, 乢 = 81 5F, 丄 = 81 41.
+std::vector<LikeCase> LikeCases()
+{
+    return {
+        // The engine's own like() misses these: a lead byte of 0xC0 or above
+        // swallows the following bytes as if they continued one UTF-8 character.
+        {"KeywordInsideWord", G("%的%"), G("我的朋友"), true},
+        {"KeywordInsideLine", G("%明月%"), G("床前明月光的下一句"), true},
+        {"KeywordAbsent", G("%明日%"), G("床前明月光的下一句"), false},
+        // 暗你 holds the bytes B5 C4 across its two characters, but no 的.
+        {"BytesAcrossCharactersAreNoMatch", G("%的%"), G("暗你"), false},
+        {"UnderscoreIsOneDoubleByteCharacter", G("_"), G("的"), true},
+        {"TwoUnderscoresAreTwoCharacters", G("__"), G("的"), false},
+        {"UnderscoreThenWord", G("_月"), G("明月"), true},
+        {"UnderscoreInsideSegment", G("%前_月%"), G("床前明月光"), true},
+        {"SegmentStartingWithUnderscore", G("%_明%"), G("明月"), false},
+        {"UnderscoreAsTrailByteIsNoWildcard", "\x81\x5F", "\x81\x41", false},
+        {"UnderscoreAsTrailByteMatchesItself", "%\x81\x5F%", "x\x81\x5Fy", true},
+        {"TrailByteLetterIsNotCaseFolded", "\x81\x61", "\x81\x41", false},
+        {"LetterDoesNotMatchATrailByte", "%A%", "\x81\x41", false},
+        {"LowerLetterDoesNotMatchATrailByte", "%a%", "\x81\x61", false},
+        {"AsciiLettersInEitherCase", "%ab%", "xABy", true},
+        {"AsciiLettersUpperPatternLowerText", "AB", "ab", true},
+        {"OtherBytesExactly", "%1.5%", "a1,5b", false},
+        {"PlainComparisonEqual", G("明月"), G("明月"), true},
+        {"PlainComparisonLonger", G("明月"), G("明月光"), false},
+        {"Prefix", G("床前%"), G("床前明月光"), true},
+        {"PrefixMissing", G("前%"), G("床前明月光"), false},
+        {"Suffix", G("%月光"), G("床前明月光"), true},
+        {"SuffixMissing", G("%明月"), G("床前明月光"), false},
+        {"SuffixWithUnderscore", G("%明_光"), G("床前明月光"), true},
+        {"WordsInOrder", "%AB%CD%", "xxABxxCDxx", true},
+        {"WordsOutOfOrder", "%CD%AB%", "xxABxxCDxx", false},
+        {"RepeatedPrefixNeedsBacktracking", "%aab", "aaab", true},
+        {"PercentMatchesEmpty", "%", "", true},
+        {"DoublePercent", "%%", "x", true},
+        {"EmptyPatternEmptyText", "", "", true},
+        {"EmptyPatternNonEmptyText", "", "a", false},
+        {"UnderscoreNeedsACharacter", "%_%", "", false},
+        {"LoneLeadByteIsOneCharacter", "%\xB5", "\xB5\xC4", false},
+        {"LoneLeadByteAtEnd", "%\xB5", "x\xB5", true},
+        {"BackslashIsNoEscape", "%5\\%", "a5\\b", true},
+        {"QuoteInText", "%\"%", G("他说\"好\""), true},
+    };
+}
+
+class GbkLikeMatchTest : public ::testing::TestWithParam<LikeCase> {};
+
+TEST_P(GbkLikeMatchTest, MatchesAsGbkCharacters)
+{
+    const LikeCase& c = GetParam();
+    EXPECT_EQ(GbkLikeMatch(c.pattern, c.text), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GbkLikeMatchTest, ::testing::ValuesIn(LikeCases()),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(GbkLikeMatch, LongTextWithManyNearMissesStaysCorrect)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += G("明日");
+    EXPECT_FALSE(GbkLikeMatch(G("%明月%"), text));
+    EXPECT_TRUE(GbkLikeMatch(G("%明月%"), text + G("明月")));
+    EXPECT_TRUE(GbkLikeMatch(G("%明%日%明%日%"), text));
+    EXPECT_FALSE(GbkLikeMatch(G("%明%日%月%"), text));
+}
+
+// The same table through the LIKE operator of a bank's connection.
+class GbkLikeSqlTest : public ::testing::Test {
+protected:
+    void SetUp() override { bank_ = CreateBank(dir_.File("GameData.mdb")); }
+
+    std::string One(const std::string& sql) { return VarToStr(bank_->Query(sql)->FieldValue(0)); }
+
+    TempDir dir_;
+    std::unique_ptr<TMkSqlite> bank_;
+};
+
+TEST_F(GbkLikeSqlTest, LikeOperatorOnStoredRowsMatchesTheTable)
+{
+    for (const LikeCase& c : LikeCases()) {
+        SCOPED_TRACE(c.name);
+        bank_->ExecSQL("delete from GameQ");
+        AddRawRow(*bank_, c.text, "'00'");
+        EXPECT_EQ(One("select count(*) from GameQ where Q like " + SqlLiteral(c.pattern)), c.matches ? "1" : "0");
+    }
+}
+
+TEST_F(GbkLikeSqlTest, NullArgumentGivesNull)
+{
+    EXPECT_TRUE(VarIsNull(bank_->Query("select null like 'a'")->FieldValue(0)));
+    EXPECT_TRUE(VarIsNull(bank_->Query("select 'a' like null")->FieldValue(0)));
+    EXPECT_TRUE(VarIsNull(bank_->Query("select like(null, 'a')")->FieldValue(0)));
+}
+
+TEST_F(GbkLikeSqlTest, NumbersAreMatchedAsTheirText)
+{
+    EXPECT_EQ(One("select 12345 like '%234%'"), "1");
+}
+
+TEST_F(GbkLikeSqlTest, EscapeFormIsLeftToTheEngine)
+{
+    EXPECT_EQ(One("select '50%' like '%0!%' escape '!'"), "1");
+    EXPECT_EQ(One("select '500' like '%0!%' escape '!'"), "0");
+}
+
+}  // namespace
+}  // namespace ql::test

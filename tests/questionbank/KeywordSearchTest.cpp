@@ -1,0 +1,203 @@
+#include "questionbank/KeywordSearch.h"
+
+#include "questionbank/BankDatabase.h"
+#include "questionbank/SearchTexts.h"
+#include "tests/questionbank/TestBank.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ql::test {
+namespace {
+
+using Failure = SearchOutcome::Failure;
+
+class KeywordSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bank_ = CreateBank(dir_.File("GameData.mdb"));
+        search_ = std::make_unique<KeywordSearch>(*bank_);
+    }
+
+    std::vector<std::string> Questions() const
+    {
+        std::vector<std::string> out;
+        for (const SearchHit& hit : search_->Hits())
+            out.push_back(hit.question);
+        return out;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<TMkSqlite> bank_;
+    std::unique_ptr<KeywordSearch> search_;
+};
+
+TEST_F(KeywordSearchTest, ThirtyMatchesListTheFirst24ByQuestionNumberedFromOne)
+{
+    // Inserted backwards so that only the ORDER BY puts them in order.
+    for (int i = 30; i >= 1; --i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", i);
+        AddQuestion(*bank_, G("题") + number + G("床前明月光"), G("答") + number);
+    }
+    AddQuestion(*bank_, G("不相干的问题"), G("无"));
+
+    const SearchOutcome outcome = search_->Run(G("明月"), 0);
+    EXPECT_EQ(outcome.failure, Failure::None);
+    EXPECT_EQ(outcome.errorMessage, "");
+    const auto& hits = search_->Hits();
+    ASSERT_EQ(hits.size(), 24u);
+    for (int i = 0; i < 24; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", i + 1);
+        EXPECT_EQ(hits[i].recNo, i + 1);
+        EXPECT_EQ(hits[i].question, G("题") + number + G("床前明月光"));
+        EXPECT_EQ(hits[i].item, std::to_string(i + 1) + ")" + hits[i].question);
+        EXPECT_EQ(hits[i].answer, G("答") + number);
+    }
+    EXPECT_EQ(SearchStatusText(hits.size(), outcome.elapsedMs, ".").rfind("找到24条记录 耗时", 0), 0u);
+}
+
+TEST_F(KeywordSearchTest, FindsWhatTheEngineOwnLikeMisses)
+{
+    AddQuestion(*bank_, G("我的朋友"), G("甲"));
+    AddQuestion(*bank_, G("床前明月光的下一句"), G("疑是地上霜"));
+    // 乤 (81 61) and 丄 (81 41) differ only in a trail byte that looks like a letter.
+    AddQuestion(*bank_, G("乤字"), G("乙"));
+    AddQuestion(*bank_, G("丄字"), G("丙"));
+
+    search_->Run(G("的"), 0);
+    // In the order of the GBK bytes: 床 (B4 B2) before 我 (CE D2).
+    EXPECT_EQ(Questions(), (std::vector<std::string>{G("床前明月光的下一句"), G("我的朋友")}));
+    search_->Run(G("明月"), 0);
+    EXPECT_EQ(Questions(), std::vector<std::string>{G("床前明月光的下一句")});
+    EXPECT_EQ(search_->Hits()[0].answer, G("疑是地上霜"));
+    search_->Run(G("乤"), 0);
+    EXPECT_EQ(Questions(), std::vector<std::string>{G("乤字")});
+}
+
+struct ModeCase {
+    const char* name;
+    SearchMode mode;
+    std::string keyword;
+    std::vector<std::string> questions;
+};
+
+TEST_F(KeywordSearchTest, ModesSearchTheirColumnWithThePreparedKeyword)
+{
+    AddQuestion(*bank_, G("床前明月光的下一句"), G("疑是地上霜"), "CQMYGDXYJ");
+    AddQuestion(*bank_, G("他说\"好\"是谁"), G("我"), "TSHSS");
+    AddQuestion(*bank_, G("百分之50%的人"), G("一半"), "BFZ50%DR");
+    AddQuestion(*bank_, G("CQ开头的英文"), G("无"), "CQKTDYW");
+
+    const ModeCase cases[] = {
+        {"ChineseInQ", 0, G("明月"), {G("床前明月光的下一句")}},
+        {"InitialsAreNotInQ", 0, "cqmy", {}},
+        {"LowerCaseInitialsInSpell", 1, "cqmy", {G("床前明月光的下一句")}},
+        {"WordsInOrderInSpell", 1, " cq  gd ", {G("床前明月光的下一句")}},
+        {"WordsOutOfOrderInSpell", 1, "gd cq", {}},
+        {"ChineseIsNotInSpell", 1, G("明月"), {}},
+        {"FullPinyinModeSearchesQ", 2, G("明月"), {G("床前明月光的下一句")}},
+        {"AsciiInQIgnoresCase", 2, "cq", {G("CQ开头的英文")}},
+        {"SingleQuoteSearchesADoubleQuote", 0, G("说'好"), {G("他说\"好\"是谁")}},
+        {"PercentIsAWildcard", 0, G("床%霜"), {}},
+        {"PercentMatchesEveryRow", 0, "%", {G("CQ开头的英文"), G("他说\"好\"是谁"), G("床前明月光的下一句"), G("百分之50%的人")}},
+        {"UnderscoreIsOneCharacter", 0, G("床_明"), {G("床前明月光的下一句")}},
+        {"BlankBetweenWords", 0, G("床前 下一句"), {G("床前明月光的下一句")}},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchOutcome outcome = search_->Run(c.keyword, c.mode);
+        EXPECT_EQ(outcome.failure, Failure::None) << outcome.errorMessage;
+        std::vector<std::string> sorted = c.questions;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Questions(), sorted);
+    }
+}
+
+TEST_F(KeywordSearchTest, NothingFoundEmptiesTheListsAndReportsAMiss)
+{
+    AddQuestion(*bank_, G("床前明月光"), G("甲"));
+    search_->Run(G("明月"), 0);
+    ASSERT_EQ(search_->Hits().size(), 1u);
+
+    const SearchOutcome outcome = search_->Run(G("大漠孤烟"), 0);
+    EXPECT_EQ(outcome.failure, Failure::None);
+    EXPECT_TRUE(search_->Hits().empty());
+    EXPECT_TRUE(search_->ResultSet()->Eof());
+    EXPECT_EQ(SearchStatusText(0, outcome.elapsedMs, ".").rfind("未找到相关记录! 耗时", 0), 0u);
+}
+
+TEST_F(KeywordSearchTest, FailedQueryKeepsThePreviousResults)
+{
+    AddQuestion(*bank_, G("床前明月光"), G("甲"));
+    AddQuestion(*bank_, G("明月几时有"), G("乙"));
+    search_->Run(G("明月"), 0);
+    ASSERT_EQ(search_->Hits().size(), 2u);
+    const IMkSqlStmtPtr previous = search_->ResultSet();
+
+    bank_->ExecSQL("drop table GameQ");
+    std::vector<std::string> reported;
+    const SearchOutcome outcome =
+        search_->Run(G("明月"), 0, [&](const std::string& message) { reported.push_back(message); });
+
+    EXPECT_EQ(outcome.failure, Failure::QueryFailed);
+    EXPECT_EQ(outcome.errorMessage, "查询发生错误1:no such table: GameQ");
+    EXPECT_EQ(reported, std::vector<std::string>{outcome.errorMessage});
+    EXPECT_EQ(Questions(), (std::vector<std::string>{G("床前明月光"), G("明月几时有")}));
+    EXPECT_EQ(search_->ResultSet(), previous);
+    EXPECT_EQ(SearchStatusText(search_->Hits().size(), 0, "."), "找到2条记录 耗时0秒");
+}
+
+struct RowFailureCase {
+    const char* name;
+    std::string aColumnSql;  // the third row's A as SQL
+    std::string message;
+};
+
+TEST_F(KeywordSearchTest, FailedRowKeepsAndCountsTheRowsBeforeIt)
+{
+    const RowFailureCase cases[] = {
+        {"MalformedCipher", "'ZZ12'", "查询发生错误'$ZZ' is not a valid integer value"},
+        {"NullAnswer", "NULL", "查询发生错误Could not convert variant of type (Null) into type (String)"},
+    };
+    for (const RowFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bank_->ExecSQL("delete from GameQ");
+        AddQuestion(*bank_, G("明月1"), G("甲"));
+        AddQuestion(*bank_, G("明月2"), G("乙"));
+        AddRawRow(*bank_, G("明月3"), c.aColumnSql);
+        AddQuestion(*bank_, G("明月4"), G("丁"));
+
+        std::vector<std::string> reported;
+        const SearchOutcome outcome =
+            search_->Run(G("明月"), 0, [&](const std::string& message) { reported.push_back(message); });
+        EXPECT_EQ(outcome.failure, Failure::RowFailed);
+        EXPECT_EQ(outcome.errorMessage, c.message);
+        EXPECT_EQ(reported, std::vector<std::string>{c.message});
+        ASSERT_EQ(search_->Hits().size(), 2u);
+        EXPECT_EQ(search_->Hits()[1].item, "2)" + G("明月2"));
+        EXPECT_EQ(search_->Hits()[1].answer, G("乙"));
+        EXPECT_EQ(SearchStatusText(search_->Hits().size(), 16, "."), "找到2条记录 耗时0.016秒");
+    }
+}
+
+TEST_F(KeywordSearchTest, SearchStopsAfter24MatchesAlongTheIndexOnQ)
+{
+    const auto plan = bank_->Query("explain query plan select Q,A from GameQ where Q like '%x%' order by Q limit 0,24");
+    std::string details;
+    for (; !plan->Eof(); plan->Next())
+        details += VarToStr(plan->FieldValue(3)) + "\n";
+    EXPECT_NE(details.find("USING INDEX"), std::string::npos) << details;
+    EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << details;
+}
+
+}  // namespace
+}  // namespace ql::test
