@@ -5,13 +5,12 @@
 // the GBK-aware like() that the keyword search depends on.
 
 #include "questionbank/EBankError.h"
+#include "sqlite/MkSqLite3.h"
 
 #include <memory>
 #include <string>
 
 namespace ql {
-
-class TMkSqlite;
 
 // Opens the existing bank at path (UTF-8) and registers the GBK-aware like()
 // on its connection. Throws EBankError when path does not exist or is not a

@@ -1,0 +1,107 @@
+#include "questionbank/BankDatabase.h"
+#include "tests/questionbank/TestBank.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace ql::test {
+namespace {
+
+class SearchCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bankPath_ = dir_.File("bank.mdb");
+        auto bank = CreateBank(bankPath_);
+        AddQuestion(*bank, G("床前明月光的下一句"), G("疑是地上霜"), "CQMYGDXYJ");
+        AddQuestion(*bank, G("明月几时有的下一句"), G("把酒问青天"), "MYJSYDXYJ");
+        AddQuestion(*bank, G("我的朋友"), G("你"), "WDPY");
+    }
+
+    ProcessResult Search(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"search", "--bank", bankPath_});
+        return RunProcess("qlq", args);
+    }
+
+    TempDir dir_;
+    std::string bankPath_;
+};
+
+TEST_F(SearchCli, ListsItemsWithAnswersThenTheStatus)
+{
+    const auto r = Search({"明月"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("1)床前明月光的下一句\t疑是地上霜\n"
+                          "2)明月几时有的下一句\t把酒问青天\n"
+                          "找到2条记录 耗时",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "秒\n");
+}
+
+TEST_F(SearchCli, WordsAreJoinedByABlankAndModeOneSearchesInitials)
+{
+    const auto words = Search({"明月", "下一句"});
+    EXPECT_EQ(words.exitCode, 0);
+    EXPECT_NE(words.out.find("找到2条记录"), std::string::npos) << words.out;
+
+    const auto initials = Search({"--mode", "1", "wd", "py"});
+    EXPECT_EQ(initials.exitCode, 0) << initials.err;
+    EXPECT_EQ(initials.out.rfind("1)我的朋友\t你\n找到1条记录 耗时", 0), 0u) << initials.out;
+}
+
+TEST_F(SearchCli, NothingFoundExitsOne)
+{
+    const auto r = Search({"大漠孤烟"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.rfind("未找到相关记录! 耗时", 0), 0u) << r.out;
+}
+
+TEST_F(SearchCli, QueryErrorExitsTwoWithTheMessageOnStderr)
+{
+    {
+        auto bank = OpenBank(bankPath_);
+        bank->ExecSQL("drop table GameQ");
+    }
+    const auto r = Search({"明月"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "查询发生错误1:no such table: GameQ\n");
+}
+
+TEST_F(SearchCli, MissingBankOrBadArgumentsExitTwo)
+{
+    const auto missing = RunProcess("qlq", {"search", "--bank", dir_.File("none.mdb"), "明月"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("not found"), std::string::npos) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("none.mdb")));
+
+    EXPECT_EQ(Search({"--mode", "3", "明月"}).exitCode, 2);
+    EXPECT_EQ(Search({"  "}).exitCode, 2);
+    EXPECT_EQ(Search({}).exitCode, 2);
+}
+
+TEST(NewBankCli, CreatesAnEmptyBankAndNeverOverwrites)
+{
+    TempDir dir;
+    const std::string path = dir.File("GameData.mdb");
+    const auto created = RunProcess("qlq", {"new-bank", path});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    const auto search = RunProcess("qlq", {"search", "--bank", path, "x"});
+    EXPECT_EQ(search.exitCode, 1) << search.err;
+
+    const std::string existing = dir.Write("other.mdb", "keep me");
+    const auto refused = RunProcess("qlq", {"new-bank", existing});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("exists"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(existing), "keep me");
+}
+
+}  // namespace
+}  // namespace ql::test
