@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodecCase{"gbk4_region", "丂", "\x81\x40"},
                       CodecCase{"fullwidth_punct", "，", "\xA3\xAC"},
                       CodecCase{"mixed", "a明b", "a\xC3\xF7" "b"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(GbkCodec, CharacterGbkCannotHoldBecomesQuestionMark)
 {
