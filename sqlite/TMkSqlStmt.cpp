@@ -65,6 +65,8 @@ int32_t CharSize(const std::string& declared)
         inner.remove_prefix(1);
     while (!inner.empty() && inner.back() == ' ')
         inner.remove_suffix(1);
+    if (inner.size() > 1 && inner.front() == '+')
+        inner.remove_prefix(1);
     int32_t size = 0;
     const auto [end, ec] = std::from_chars(inner.data(), inner.data() + inner.size(), size);
     return ec == std::errc() && end == inner.data() + inner.size() && !inner.empty() ? size : 0;

@@ -40,7 +40,10 @@ inline std::string Text(const SqlVariant& v)
 {
     if (const auto* s = std::get_if<std::string>(&v))
         return *s;
-    return "<" + std::string(VarTypeName(v)) + ">";
+    std::string kind = "<";
+    kind += VarTypeName(v);
+    kind += '>';
+    return kind;
 }
 
 // Runs a query and collects every row as text fields joined by "|".

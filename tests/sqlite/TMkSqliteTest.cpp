@@ -1,13 +1,20 @@
-#include "sqlite/MkSqLite3Api.h"
+#include "platform/GbkCodec.h"
 #include "tests/sqlite/SqliteTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
 namespace ql::test {
 namespace {
 
-using ::testing::HasSubstr;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 class TMkSqliteTest : public ::testing::Test {
 protected:
@@ -19,6 +26,7 @@ protected:
         db.dbName = dir.File(name);
         db.Open();
     }
+    std::string Pragma(const std::string& name) { return Rows(db, "PRAGMA " + name).at(0); }
 };
 
 TEST_F(TMkSqliteTest, DefaultsMatchTheDocumentedOnes)
@@ -42,9 +50,9 @@ TEST_F(TMkSqliteTest, OpenCreatesWritesAndReadsBackAFile)
     db.ExecSQL("insert into GameQ values('q1','a1','S1'); insert into GameQ values('q2','a2','S2')");
     db.Close();
     EXPECT_FALSE(db.Connected());
+    db.Close();  // closing a closed object does nothing
     db.Open();
-    EXPECT_EQ(Rows(db, "select Q, A, spell from GameQ order by Q"),
-              (std::vector<std::string>{"q1|a1|S1", "q2|a2|S2"}));
+    EXPECT_THAT(Rows(db, "select Q, A, spell from GameQ order by Q"), ElementsAre("q1|a1|S1", "q2|a2|S2"));
 }
 
 TEST_F(TMkSqliteTest, EmptyNameOpensAPrivateMemoryDatabase)
@@ -54,8 +62,355 @@ TEST_F(TMkSqliteTest, EmptyNameOpensAPrivateMemoryDatabase)
     TMkSqlite other;
     other.Open();
     EXPECT_EQ(ErrorOf([&] { other.Query("select * from t"); }), "1:no such table: t");
-    EXPECT_EQ(Rows(db, "select count(*) from t"), std::vector<std::string>{"0"});
+    EXPECT_THAT(Rows(db, "select count(*) from t"), ElementsAre("0"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
+
+TEST_F(TMkSqliteTest, OpenAgainClosesTheOldConnectionWithItsCursors)
+{
+    OpenFile("a.db");
+    db.ExecSQL("create table a(x); insert into a values(1)");
+    IMkSqlStmtPtr cursor = db.CreateStmt();
+    cursor->SetIsCursor(true);
+    cursor->Open("select x from a");
+    ASSERT_TRUE(cursor->Active());
+    ASSERT_NE(cursor->Handle(), nullptr);
+
+    OpenFile("b.db");
+    EXPECT_FALSE(cursor->Active());
+    EXPECT_TRUE(cursor->Eof());
+    EXPECT_EQ(cursor->Handle(), nullptr);
+    EXPECT_EQ(ErrorOf([&] { db.Query("select x from a"); }), "1:no such table: a");
+}
+
+TEST_F(TMkSqliteTest, EverythingNeedingTheConnectionFailsWhileClosed)
+{
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"ExecSQL", [&] { db.ExecSQL("select 1"); }},
+        {"Exec", [&] { db.Exec("select 1"); }},
+        {"Handle", [&] { db.Handle(); }},
+        {"SetPragma", [&] { db.SetPragma("full_column_names", true); }},
+        {"StartTransaction", [&] { db.StartTransaction(); }},
+        {"Query", [&] { db.Query("select 1"); }},
+    };
+    for (int round = 0; round < 2; ++round) {  // before the first Open and after a Close
+        for (const auto& [name, call] : calls)
+            EXPECT_EQ(ErrorOf(call), "Database is closed") << name << " " << round;
+        EXPECT_EQ(db.TransactionDepth(), 0);
+        db.Open();
+        db.Close();
+    }
+}
+
+TEST_F(TMkSqliteTest, QueryHandsOutTheStatementEvenWhenItsOpenFails)
+{
+    db.Open();
+    IMkSqlStmtPtr stmt;
+    EXPECT_EQ(ErrorOf([&] { db.Query("select * from missing", nullptr, stmt); }),
+              "1:no such table: missing");
+    ASSERT_TRUE(stmt);
+    EXPECT_FALSE(stmt->Active());
+    EXPECT_EQ(stmt->Database(), &db);
+}
+
+TEST_F(TMkSqliteTest, ExecReturnsTheEngineCodeAndExecSqlRaisesIt)
+{
+    db.Open();
+    EXPECT_EQ(db.Exec("create table t(x)"), 0);
+    EXPECT_EQ(db.Exec("this is not sql"), 1);
+    EXPECT_EQ(ErrorOf([&] { db.ExecSQL("this is not sql"); }), "1:near \"this\": syntax error");
+    EXPECT_NO_THROW(db.CheckResult(0));
+    EXPECT_THAT(ErrorOf([&] { db.CheckResult(5); }), StartsWith("5:"));
+}
+
+TEST_F(TMkSqliteTest, EngineMessagesEchoingGbkTextAreConvertedToUtf8)
+{
+    db.Open();
+    EXPECT_EQ(ErrorOf([&] { db.Query(Utf8ToGbk("select * from 题库")); }), "1:no such table: 题库");
+}
+
+// Unusable banks surface as the engine's "code:message", and the object stays usable.
+struct BadBank {
+    const char* what;
+    std::function<std::string(const TempDir&)> make;  // path of the bad bank
+    const char* message;
+};
+
+class BadBankTest : public TMkSqliteTest, public ::testing::WithParamInterface<BadBank> {};
+
+TEST_P(BadBankTest, FailsWithTheEngineMessageAndTheObjectStaysUsable)
+{
+    const std::string good = dir.File("good.db");
+    {
+        TMkSqlite setup;
+        setup.dbName = good;
+        setup.Open();
+        setup.ExecSQL("create table GameQ(Q varchar(255))");
+        setup.ExecSQL("insert into GameQ values('ok')");
+    }
+    db.dbName = GetParam().make(dir);
+    EXPECT_EQ(ErrorOf([&] {
+                  db.Open();
+                  db.Query("select Q from GameQ");
+              }),
+              GetParam().message);
+
+    db.dbName = good;
+    db.Open();
+    EXPECT_THAT(Rows(db, "select Q from GameQ"), ElementsAre("ok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, BadBankTest,
+    ::testing::Values(
+        BadBank{"Directory",
+                [](const TempDir& d) {
+                    std::filesystem::create_directory(d.File("dir.mdb"));
+                    return d.File("dir.mdb");
+                },
+                "14:unable to open database file"},
+        BadBank{"MissingFolder", [](const TempDir& d) { return d.File("no/such/folder/bank.db"); },
+                "14:unable to open database file"},
+        BadBank{"NotADatabase",
+                [](const TempDir& d) { return d.Write("text.mdb", std::string(4096, 'x')); },
+                "26:file is not a database"},
+        BadBank{"MissingTable",
+                [](const TempDir& d) {
+                    TMkSqlite other;
+                    other.dbName = d.File("other.db");
+                    other.Open();
+                    other.ExecSQL("create table Other(x)");
+                    return other.dbName;
+                },
+                "1:no such table: GameQ"}),
+    [](const auto& tc) { return std::string(tc.param.what); });
+
+TEST_F(TMkSqliteTest, OpenAppliesOnlyTheSwitchesThatAreOnAndTheBusyTimeout)
+{
+    db.Open();
+    EXPECT_EQ(Pragma("empty_result_callbacks"), "1");
+    EXPECT_EQ(Pragma("full_column_names"), "0");
+    EXPECT_EQ(Pragma("busy_timeout"), "10");
+
+    // Setters on an open connection apply at once.
+    db.SetFullColumnNames(true);
+    db.SetEmptyResultSets(false);
+    db.SetBusyRetryTimeout(250);
+    EXPECT_EQ(Pragma("full_column_names"), "1");
+    EXPECT_EQ(Pragma("empty_result_callbacks"), "0");
+    EXPECT_EQ(Pragma("busy_timeout"), "250");
+
+    // On a closed object they only store; the next Open applies them.
+    db.Close();
+    db.SetEmptyResultSets(true);
+    db.SetFullColumnNames(false);
+    db.SetBusyRetryTimeout(0);
+    EXPECT_TRUE(db.EmptyResultSets());
+    EXPECT_FALSE(db.FullColumnNames());
+    db.Open();
+    EXPECT_EQ(Pragma("empty_result_callbacks"), "1");
+    EXPECT_EQ(Pragma("full_column_names"), "0");
+    EXPECT_EQ(Pragma("busy_timeout"), "0");
+
+    db.Close();
+    db.SetEmptyResultSets(false);
+    db.SetFullColumnNames(true);
+    db.Open();
+    EXPECT_EQ(Pragma("empty_result_callbacks"), "0");
+    EXPECT_EQ(Pragma("full_column_names"), "1");
+}
+
+// Transactions: one engine transaction with a nesting counter.
+enum class Op { Start, Commit, Rollback };
+struct TransactionCase {
+    const char* what;
+    std::vector<Op> ops;
+    std::vector<std::string> issued;  // SQL the engine saw
+    int depth;
+};
+
+class TransactionTest : public TMkSqliteTest, public ::testing::WithParamInterface<TransactionCase> {};
+
+TEST_P(TransactionTest, IssuesBeginAndCommitOnlyAtTheOutermostLevel)
+{
+    db.Open();
+    db.ExecSQL("create table t(x)");
+    SqlTrace trace(db.Handle());
+    for (const Op op : GetParam().ops) {
+        switch (op) {
+        case Op::Start: db.StartTransaction(); break;
+        case Op::Commit: db.Commit(); break;
+        case Op::Rollback: db.Rollback(); break;
+        }
+    }
+    EXPECT_EQ(trace.Take(), GetParam().issued);
+    EXPECT_EQ(db.TransactionDepth(), GetParam().depth);
+    EXPECT_EQ(::sqlite3_get_autocommit(db.Handle()) == 0, GetParam().depth > 0);
+}
+
+const Op S = Op::Start, C = Op::Commit, R = Op::Rollback;
+INSTANTIATE_TEST_SUITE_P(
+    Nesting, TransactionTest,
+    ::testing::Values(
+        TransactionCase{"StartStartCommit", {S, S, C}, {"begin"}, 1},
+        TransactionCase{"ThenCommitAgain", {S, S, C, C}, {"begin", "commit"}, 0},
+        TransactionCase{"ThirdCommitDoesNothing", {S, S, C, C, C}, {"begin", "commit"}, 0},
+        TransactionCase{"RollbackFromAnyDepth", {S, S, R}, {"begin", "rollback"}, 0},
+        TransactionCase{"CommitAfterRollbackDoesNothing", {S, S, R, C}, {"begin", "rollback"}, 0},
+        TransactionCase{"RollbackWithoutTransaction", {R, C}, {}, 0},
+        TransactionCase{"Twice", {S, C, S, C}, {"begin", "commit", "begin", "commit"}, 0}),
+    [](const auto& tc) { return std::string(tc.param.what); });
+
+TEST_F(TMkSqliteTest, AFailedBeginCommitOrRollbackLeavesTheDepthAlone)
+{
+    OpenFile();
+    db.ExecSQL("create table t(x); insert into t values(1)");
+
+    db.ExecSQL("begin");  // behind the object's back
+    EXPECT_EQ(ErrorOf([&] { db.StartTransaction(); }),
+              "1:cannot start a transaction within a transaction");
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    db.ExecSQL("rollback");
+
+    db.StartTransaction();
+    db.ExecSQL("insert into t values(2)");
+    {
+        // A reader in the middle of its result keeps a shared lock: commit is busy.
+        TMkSqlite reader;
+        reader.dbName = db.dbName;
+        reader.Open();
+        IMkSqlStmtPtr reading = reader.CreateStmt();
+        reading->SetIsCursor(true);
+        reading->Open("select x from t");
+        db.StatementTimeout = 0;
+        EXPECT_THAT(ErrorOf([&] { db.Commit(); }), StartsWith("5:"));
+        EXPECT_EQ(db.TransactionDepth(), 1);
+    }
+    db.Commit();
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    EXPECT_THAT(Rows(db, "select count(*) from t"), ElementsAre("2"));
+
+    db.StartTransaction();
+    db.ExecSQL("commit");  // behind the object's back
+    EXPECT_EQ(ErrorOf([&] { db.Rollback(); }), "1:cannot rollback - no transaction is active");
+    EXPECT_EQ(db.TransactionDepth(), 1);
+}
+
+TEST_F(TMkSqliteTest, AFailedStatementLeavesTheTransactionOpenForRollback)
+{
+    db.Open();
+    db.ExecSQL("create table t(x integer primary key)");
+    db.StartTransaction();
+    db.Query("insert into t values(1)");
+    EXPECT_EQ(ErrorOf([&] { db.Query("insert into t values(1)"); }),
+              "19:UNIQUE constraint failed: t.x");
+    EXPECT_EQ(db.TransactionDepth(), 1);
+    db.Rollback();
+    EXPECT_THAT(Rows(db, "select count(*) from t"), ElementsAre("0"));
+}
+
+TEST_F(TMkSqliteTest, StartTransactionClosesOpenCursorsOnlyWhenAsked)
+{
+    db.Open();
+    db.ExecSQL("create table t(x); insert into t values(1); insert into t values(2)");
+    for (const bool autoClose : {false, true}) {
+        db.AutoCloseCursorsOnTrans = autoClose;
+        IMkSqlStmtPtr first = db.CreateStmt(), second = db.CreateStmt();
+        for (const IMkSqlStmtPtr& s : {first, second}) {
+            s->SetIsCursor(true);
+            s->Open("select x from t");
+        }
+        db.StartTransaction();
+        EXPECT_EQ(first->Active(), !autoClose);
+        EXPECT_EQ(second->Active(), !autoClose);
+        EXPECT_EQ(second->Handle() == nullptr, autoClose);
+        db.Commit();
+    }
+}
+
+TEST_F(TMkSqliteTest, CloseReleasesStatementsThatFailedHalfway)
+{
+    db.Open();
+    db.ExecSQL("create table t(x integer primary key); insert into t values(1)");
+    IMkSqlStmtPtr failed;
+    EXPECT_THAT(ErrorOf([&] { db.Query("insert into t values(1)", nullptr, failed); }), StartsWith("19:"));
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->Handle(), nullptr);  // it keeps what it held
+    EXPECT_NO_THROW(db.Close());           // but the connection still closes cleanly
+    EXPECT_EQ(failed->Handle(), nullptr);
+    EXPECT_FALSE(db.Connected());
+}
+
+// The busy rule, against a second connection that holds the write lock.
+class BusyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        holder.dbName = subject.dbName = dir.File("busy.db");
+        holder.Open();
+        holder.ExecSQL("create table t(x)");
+        subject.Open();
+        holder.ExecSQL("BEGIN IMMEDIATE");
+    }
+    void TearDown() override
+    {
+        if (releaser.joinable())
+            releaser.join();
+    }
+    // Returns the message of the failed write ("" on success) and how long it took.
+    std::pair<std::string, std::chrono::milliseconds> Write(bool throughQuery)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string message = ErrorOf([&] {
+            if (throughQuery)
+                subject.Query("insert into t values(1)");
+            else
+                subject.ExecSQL("insert into t values(1)");
+        });
+        return {message, std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)};
+    }
+
+    TempDir dir;
+    TMkSqlite holder, subject;
+    std::thread releaser;
+};
+
+class BusyRuleTest : public BusyTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BusyRuleTest, TimeoutZeroTriesOnce)
+{
+    subject.StatementTimeout = 0;
+    const auto [message, elapsed] = Write(GetParam());
+    EXPECT_THAT(message, StartsWith("5:"));
+    EXPECT_LT(elapsed.count(), 5000);
+}
+
+TEST_P(BusyRuleTest, APositiveTimeoutRetriesForThatWindow)
+{
+    subject.StatementTimeout = 300;
+    const auto [message, elapsed] = Write(GetParam());
+    EXPECT_EQ(message, "5:database is locked");
+    EXPECT_GE(elapsed.count(), 280);
+    EXPECT_LT(elapsed.count(), 30000);
+}
+
+TEST_P(BusyRuleTest, TheDefaultWaitsUntilTheOtherSideLetsGo)
+{
+    ASSERT_EQ(subject.StatementTimeout, -1);
+    releaser = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.ExecSQL("commit");
+    });
+    const auto [message, elapsed] = Write(GetParam());
+    EXPECT_EQ(message, "");
+    EXPECT_GE(elapsed.count(), 150);
+    releaser.join();
+    EXPECT_THAT(Rows(holder, "select count(*) from t"), ElementsAre("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ExecAndStep, BusyRuleTest, ::testing::Values(false, true),
+                         [](const auto& tc) { return tc.param ? "Query" : "ExecSQL"; });
 
 }  // namespace
 }  // namespace ql::test
