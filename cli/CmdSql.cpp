@@ -1,0 +1,87 @@
+// qlq sql: runs one SQL text on a bank, the way the tool runs its own.
+#include "cli/ArgParser.h"
+#include "cli/Command.h"
+#include "platform/GbkCodec.h"
+#include "questionbank/BankDatabase.h"
+#include "sqlite/MkSqLite3.h"
+
+#include <iostream>
+
+namespace ql::cli {
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const uint8_t b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0x0F];
+    }
+    return hex;
+}
+
+// Tabs and line breaks inside a value would break the one-line-per-row layout.
+std::string OneLine(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Shown(const SqlVariant& value)
+{
+    if (VarIsNull(value))
+        return "NULL";
+    if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&value))
+        return Hex(*bytes);
+    return OneLine(GbkToUtf8(VarToStr(value)));
+}
+
+void PrintResult(IMkSqlStmt& result)
+{
+    const int columns = result.FieldCount();
+    if (columns == 0)
+        return;
+    for (int i = 0; i < columns; ++i)
+        std::cout << (i ? "\t" : "") << OneLine(GbkToUtf8(result.FieldDef(i)->Name));
+    std::cout << '\n';
+    for (; !result.Eof(); result.Next()) {
+        for (int i = 0; i < columns; ++i)
+            std::cout << (i ? "\t" : "") << Shown(result.FieldValue(i));
+        std::cout << '\n';
+    }
+}
+
+int RunSql(const std::vector<std::string>& args)
+{
+    ArgParser p(args, {"--db"});
+    p.ExpectPositional(1, 1);
+    const auto path = p.Value("--db");
+    if (!path)
+        throw UsageError("--db FILE is required");
+    // OpenBank refuses a missing file instead of letting the engine create an empty one.
+    auto db = OpenBank(*path);
+    PrintResult(*db->Query(Utf8ToGbk(p.Positional()[0])));
+    return 0;
+}
+
+const CommandRegistration sqlCommand{{
+    "sql",
+    "sql --db FILE SQL",
+    "Runs SQL (converted to GBK) on the bank FILE and prints the column names and the rows,"
+    " tab-separated, as UTF-8; NULL as NULL, blobs as hex.",
+    RunSql,
+}};
+
+}  // namespace
+}  // namespace ql::cli
