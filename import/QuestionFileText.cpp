@@ -1,0 +1,83 @@
+#include "import/QuestionFileText.h"
+
+#include "platform/GbkCodec.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace ql {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void ThrowErrno(int error)
+{
+    throw std::runtime_error(std::strerror(error));
+}
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+bool IsGbkLeadByte(unsigned char c)
+{
+    return c >= 0x81 && c <= 0xFE;
+}
+
+}  // namespace
+
+std::string ReadQuestionFileBytes(const std::string& path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        ThrowErrno(errno);
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const size_t n = std::fread(buf, 1, sizeof buf, file.get());
+        bytes.append(buf, n);
+        if (n < sizeof buf)
+            break;
+    }
+    if (std::ferror(file.get()))
+        ThrowErrno(errno ? errno : EIO);
+    return bytes;
+}
+
+std::string QuestionFileToGbk(std::string bytes)
+{
+    if (IsPlainAscii(bytes) || !IsValidUtf8(bytes))
+        return bytes;
+    std::string_view text = bytes;
+    if (text.substr(0, Utf8Bom.size()) == Utf8Bom)
+        text.remove_prefix(Utf8Bom.size());
+    return Utf8ToGbk(text);
+}
+
+std::string_view TrimControl(std::string_view text)
+{
+    auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && isControl(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isControl(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+size_t FindBar(std::string_view gbkLine)
+{
+    for (size_t i = 0; i < gbkLine.size(); ++i) {
+        const auto c = static_cast<unsigned char>(gbkLine[i]);
+        if (c == '|')
+            return i;
+        if (IsGbkLeadByte(c) && i + 1 < gbkLine.size())
+            ++i;  // skip the second byte of a double-byte character
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace ql

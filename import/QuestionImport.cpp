@@ -1,0 +1,180 @@
+#include "import/QuestionImport.h"
+
+#include "import/ImportTexts.h"
+#include "import/QuestionFileText.h"
+#include "import/SqlText.h"
+#include "pinyin/IMCode.h"
+#include "platform/GbkCodec.h"
+#include "questionbank/encrypt.h"
+#include "sqlite/MkSqLite3.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+
+namespace ql {
+namespace {
+
+// Reports percentages to the caller only when they rise, so a long list does
+// not repaint the display once per row.
+class ProgressReporter {
+public:
+    explicit ProgressReporter(const ImportProgress& progress) : progress_(progress) {}
+
+    void Fraction(size_t done, size_t total)
+    {
+        Percent(total == 0 ? 100 : static_cast<int>(done * 100 / total));
+    }
+    void Percent(int percent)
+    {
+        percent = std::clamp(percent, 0, 100);
+        if (percent <= last_)
+            return;
+        last_ = percent;
+        if (progress_.setPosition)
+            progress_.setPosition(percent);
+    }
+    void Title(const char* title) const
+    {
+        if (progress_.setTitle)
+            progress_.setTitle(title);
+    }
+
+private:
+    const ImportProgress& progress_;
+    int last_ = -1;
+};
+
+ImportStepResult Failure(const char* prefix, const std::exception& e)
+{
+    // Database messages may quote GBK text of the statement; people read UTF-8.
+    std::string reason = e.what();
+    if (!IsValidUtf8(reason))
+        reason = GbkToUtf8(reason);
+    return {ImportStepResult::Status::Failed, prefix + reason};
+}
+
+std::string WithoutNul(std::string_view text)
+{
+    std::string out(text);
+    out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
+    return out;
+}
+
+long long CountLike(TMkSqlite& bank, const std::string& question)
+{
+    const IMkSqlStmtPtr stmt =
+        bank.Query("select count(*) as num from GameQ where Q like '" + SqlStringBody(question) + "'");
+    if (!stmt || stmt->Eof())
+        throw std::runtime_error("the duplicate test returned no row");
+    return std::stoll(VarToStr(stmt->FieldValue(0)));
+}
+
+void Insert(TMkSqlite& bank, const PreviewRow& row)
+{
+    bank.Query(std::string("INSERT INTO GameQ (Q,A,spell)") + " VALUES('" + SqlStringBody(row.question) +
+               "','" + SqlStringBody(Encrypt(row.answer, AnswerKey)) + "','" + SqlStringBody(row.spell) +
+               "')");
+}
+
+}  // namespace
+
+ImportStepResult QuestionImport::ImportToPreview(const std::string& fileName, const ImportProgress& progress)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec))
+        return {ImportStepResult::Status::FileMissing, importtext::FileMissing};
+
+    ProgressReporter reporter(progress);
+    try {
+        const std::string text = QuestionFileToGbk(ReadQuestionFileBytes(fileName));
+        reporter.Percent(0);
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string_view line(text.data() + pos, end - pos);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            AppendLine(line);
+            pos = end + 1;
+            reporter.Fraction(std::min(pos, text.size()), text.size());
+        }
+        reporter.Percent(100);
+        reporter.Title(importtext::FlagTitle);
+    } catch (const std::exception& e) {
+        return Failure(importtext::ImportFailedPrefix, e);
+    }
+    return {};
+}
+
+void QuestionImport::AppendLine(std::string_view rawLine)
+{
+    // NUL bytes cannot travel inside an SQL text; a text file has no use for them.
+    const std::string line = WithoutNul(rawLine);
+    // A line of nothing but blanks is as empty as an empty one.
+    if (TrimControl(line).empty())
+        return;
+    const size_t bar = FindBar(line);
+    if (bar == std::string::npos) {
+        ++summary_.skippedLines;
+        return;
+    }
+    PreviewRow row;
+    row.question = std::string(TrimControl(std::string_view(line).substr(0, bar)));
+    row.answer = std::string(TrimControl(std::string_view(line).substr(bar + 1)));
+    row.spell = TextToSpell(row.question, 0, 255);
+    row.number = std::to_string(rows_.size() + 1);
+    rows_.push_back(std::move(row));
+    ++summary_.rowsRead;
+}
+
+ImportStepResult QuestionImport::SavePreview(TMkSqlite& bank, const ImportProgress& progress)
+{
+    summary_.inserted = 0;
+    summary_.alreadyInBank = 0;
+    try {
+        bank.StartTransaction();
+    } catch (const std::exception& e) {
+        return Failure(importtext::SaveFailedPrefix, e);
+    }
+    try {
+        SaveRows(bank, progress);
+    } catch (const std::exception& e) {
+        summary_.inserted = 0;
+        summary_.alreadyInBank = 0;
+        try {
+            bank.Rollback();
+        } catch (const std::exception&) {
+            // The engine ends a transaction by itself on some failures; the
+            // failure worth reporting is the first one.
+        }
+        return Failure(importtext::SaveFailedPrefix, e);
+    }
+    return {};
+}
+
+void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
+{
+    ProgressReporter reporter(progress);
+    reporter.Percent(0);
+    // One share of the work per row and one for the flag and the commit.
+    const size_t shares = rows_.size() + 1;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (CountLike(bank, rows_[i].question) > 0) {
+            ++summary_.alreadyInBank;
+        } else {
+            Insert(bank, rows_[i]);
+            ++summary_.inserted;
+        }
+        reporter.Fraction(i + 1, shares);
+    }
+    reporter.Title(importtext::FlagTitle);
+    bank.Query("update ImportFlag set Flag=1");
+    bank.Commit();
+    reporter.Percent(100);
+}
+
+}  // namespace ql

@@ -1,0 +1,100 @@
+#include "import/ImportTexts.h"
+#include "questionbank/BankDatabase.h"
+#include "sqlite/MkSqLite3.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace ql::test {
+namespace {
+
+class QlqImport : public testing::Test {
+protected:
+    QlqImport() { CreateBank(bank_)->Close(); }
+
+    ProcessResult Import(const std::string& file) { return RunProcess("qlq", {"import", "--bank", bank_, file}); }
+    int QuestionCount() { return std::stoi(VarToStr(OpenBank(bank_)->Query("select count(*) from GameQ")->FieldValue(0))); }
+
+    TempDir dir_;
+    const std::string bank_ = dir_.File("GameData.mdb");
+};
+
+TEST_F(QlqImport, SecondImportOfTheSameFileInsertsNothing)
+{
+    const std::string file = dir_.Write("q.txt", "床前明月光的下一句|疑是地上霜\n\nno bar here\nIt's|yes\n");
+    const auto first = Import(file);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("rows read: 2\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("inserted: 2\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("already in the bank: 0\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("skipped lines: 1\n"), std::string::npos) << first.out;
+    // stderr is no terminal here: no progress bar.
+    EXPECT_EQ(first.err, "");
+
+    const auto second = Import(file);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.out.find("inserted: 0\n"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("already in the bank: 2\n"), std::string::npos) << second.out;
+    EXPECT_EQ(QuestionCount(), 2);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* bankSql;   // prepares the bank, or ""
+    bool fileIsDirectory;  // else a good question file
+    bool fileMissing;
+    const char* message;   // expected at the start of stderr
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QlqImportFailure : public QlqImport, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(QlqImportFailure, ExitsTwoAndLeavesTheBankUnchanged)
+{
+    const FailureCase& c = GetParam();
+    if (*c.bankSql)
+        OpenBank(bank_)->ExecSQL(c.bankSql);
+    std::string file = dir_.Write("q.txt", "first|1\nsecond|2\nthird|3\n");
+    if (c.fileIsDirectory)
+        file = dir_.Path();
+    if (c.fileMissing)
+        file = dir_.File("absent.txt");
+    const std::string before = ReadFile(bank_);
+
+    const auto r = Import(file);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    EXPECT_EQ(ReadFile(bank_), before);
+    EXPECT_EQ(QuestionCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QlqImportFailure,
+    testing::Values(
+        FailureCase{"SaveFailsOnSecondRow",
+                    "create trigger refuse before insert on GameQ when new.Q = 'second' "
+                    "begin select raise(abort, 'refused'); end",
+                    false, false, importtext::SaveFailedPrefix},
+        FailureCase{"UnreadableFile", "", true, false, importtext::ImportFailedPrefix},
+        FailureCase{"MissingFile", "", false, true, importtext::FileMissing}),
+    [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(QlqImport, MissingBankIsAFailureAndIsNotCreated)
+{
+    const std::string absent = dir_.File("nobank.mdb");
+    const auto r = RunProcess("qlq", {"import", "--bank", absent, dir_.Write("q.txt", "a|b\n")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
+}  // namespace
+}  // namespace ql::test

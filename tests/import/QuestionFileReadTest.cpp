@@ -1,0 +1,177 @@
+#include "import/ImportTexts.h"
+#include "import/QuestionImport.h"
+#include "pinyin/IMCode.h"
+#include "platform/GbkCodec.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ql::test {
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;  // question, answer (UTF-8)
+
+std::string Gbk(const std::string& utf8)
+{
+    return Utf8ToGbk(utf8);
+}
+
+Rows QuestionsAndAnswers(const QuestionImport& import)
+{
+    Rows out;
+    for (const auto& row : import.Rows())
+        out.emplace_back(GbkToUtf8(row.question), GbkToUtf8(row.answer));
+    return out;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string fileUtf8;  // written to the file as GBK
+    Rows expected;
+    int skipped;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadQuestionFile : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadQuestionFile, GivesTheTrimmedRowsNumberedInOrder)
+{
+    const ReadCase& c = GetParam();
+    TempDir dir;
+    QuestionImport import;
+    const auto r = import.ImportToPreview(dir.Write("q.txt", Gbk(c.fileUtf8)));
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(QuestionsAndAnswers(import), c.expected);
+    EXPECT_EQ(import.Summary().rowsRead, static_cast<int>(c.expected.size()));
+    EXPECT_EQ(import.Summary().skippedLines, c.skipped);
+    for (size_t i = 0; i < import.Rows().size(); ++i) {
+        const PreviewRow& row = import.Rows()[i];
+        EXPECT_EQ(row.number, std::to_string(i + 1));
+        EXPECT_EQ(row.spell, TextToSpell(row.question, 0, 255));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadQuestionFile,
+    testing::Values(
+        ReadCase{"Empty", "", {}, 0},
+        ReadCase{"TrimsBlanksAndControls", "  题目一 \t|\t 答案一  \n", {{"题目一", "答案一"}}, 0},
+        ReadCase{"FullWidthBlankStays", "　题　|　答　\n", {{"　题　", "　答　"}}, 0},
+        ReadCase{"EmptyLinesLeaveNoGaps", "\n一|1\n\n\n二|2\n\n", {{"一", "1"}, {"二", "2"}}, 0},
+        ReadCase{"BlankOnlyLineIsEmpty", "一|1\n   \t \n二|2", {{"一", "1"}, {"二", "2"}}, 0},
+        ReadCase{"CrLf", "一|1\r\n二|2\r\n\r\n", {{"一", "1"}, {"二", "2"}}, 0},
+        ReadCase{"LastLineWithoutBreak", "一|1\n二|2", {{"一", "1"}, {"二", "2"}}, 0},
+        ReadCase{"FurtherBarsBelongToTheAnswer", "题|答|案\n", {{"题", "答|案"}}, 0},
+        ReadCase{"LeadingBarGivesEmptyQuestion", "|答案\n", {{"", "答案"}}, 0},
+        ReadCase{"LinesWithoutBarAreSkippedAndCounted", "没有竖线\n一|1\nno bar either\r\n二|2\n",
+                 {{"一", "1"}, {"二", "2"}}, 2},
+        // 亅 is 81 7C in GBK: its second byte is a "|" and must not split the line.
+        ReadCase{"BarByteInsideDoubleByteCharacter", "亅字题|答\n亅\n", {{"亅字题", "答"}}, 1},
+        // NUL bytes cannot travel in an SQL text and are dropped.
+        ReadCase{"NulBytesDropped", std::string("a\0b|c\0d\n", 8), {{"ab", "cd"}}, 0}),
+    [](const testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
+
+TEST(ReadQuestionFileEncoding, Utf8WithOrWithoutBomAndGbkGiveTheSameRows)
+{
+    const std::string text = "床前明月光的下一句|疑是地上霜\r\nQuenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n";
+    struct Variant {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Variant> variants = {
+        {"gbk", Gbk(text)},
+        {"utf-8", text},
+        {"utf-8 with bom", "\xEF\xBB\xBF" + text},
+    };
+    TempDir dir;
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.name);
+        QuestionImport import;
+        ASSERT_TRUE(import.ImportToPreview(dir.Write("q.txt", v.bytes)).ok());
+        ASSERT_EQ(import.Rows().size(), 2u);
+        EXPECT_EQ(import.Rows()[0].question, Gbk("床前明月光的下一句"));
+        EXPECT_EQ(import.Rows()[0].answer, Gbk("疑是地上霜"));
+        EXPECT_EQ(import.Rows()[0].spell.substr(0, 5), "CQMYG");
+        EXPECT_EQ(import.Rows()[1].question, Gbk("Quenlor卡牌中底色为“绿色”的牌属于"));
+        EXPECT_EQ(import.Rows()[1].spell.substr(0, 7), "QUENLOR");
+    }
+}
+
+TEST(ReadQuestionFileEncoding, PlainAsciiAndInvalidUtf8StayAsTheyAre)
+{
+    TempDir dir;
+    // B4 B2 is GBK for 床 but not UTF-8; the file must not be touched.
+    const std::string gbk = "\xB4\xB2|x\nabc|def\n";
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(dir.Write("q.txt", gbk)).ok());
+    ASSERT_EQ(import.Rows().size(), 2u);
+    EXPECT_EQ(import.Rows()[0].question, "\xB4\xB2");
+    EXPECT_EQ(import.Rows()[1].question, "abc");
+    EXPECT_EQ(import.Rows()[1].answer, "def");
+}
+
+TEST(ReadQuestionFileAgain, AppendsAndNumbersOn)
+{
+    TempDir dir;
+    const std::string file = dir.Write("q.txt", Gbk("一|1\n二|2\n"));
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(file).ok());
+    ASSERT_TRUE(import.ImportToPreview(file).ok());
+    EXPECT_EQ(QuestionsAndAnswers(import), (Rows{{"一", "1"}, {"二", "2"}, {"一", "1"}, {"二", "2"}}));
+    EXPECT_EQ(import.Rows()[3].number, "4");
+    EXPECT_EQ(import.Summary().rowsRead, 4);
+}
+
+TEST(ReadQuestionFileFailure, MissingFileChangesNothing)
+{
+    TempDir dir;
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(dir.Write("q.txt", "a|b\n")).ok());
+    const auto r = import.ImportToPreview(dir.File("absent.txt"));
+    EXPECT_EQ(r.status, ImportStepResult::Status::FileMissing);
+    EXPECT_EQ(r.message, "题库文件不存在!");
+    EXPECT_EQ(import.Rows().size(), 1u);
+}
+
+TEST(ReadQuestionFileFailure, UnreadableFileIsReportedWithThePrefix)
+{
+    // A directory exists but cannot be read as a file (also for root, which
+    // file permissions would not stop).
+    TempDir dir;
+    QuestionImport import;
+    const auto r = import.ImportToPreview(dir.Path());
+    EXPECT_EQ(r.status, ImportStepResult::Status::Failed);
+    EXPECT_EQ(r.message.rfind(importtext::ImportFailedPrefix, 0), 0u) << r.message;
+    EXPECT_GT(r.message.size(), std::string(importtext::ImportFailedPrefix).size());
+    EXPECT_TRUE(import.Rows().empty());
+}
+
+TEST(ReadQuestionFileProgress, RisesToExactlyOneHundredAndRetitles)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "question " + std::to_string(i) + "|answer\n";
+    std::vector<int> positions;
+    std::vector<std::string> titles;
+    const ImportProgress progress{[&](int p) { positions.push_back(p); },
+                                  [&](const std::string& t) { titles.push_back(t); }};
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(dir.Write("q.txt", text), progress).ok());
+    ASSERT_GT(positions.size(), 10u);
+    EXPECT_EQ(positions.back(), 100);
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_LT(positions[i - 1], positions[i]);
+    EXPECT_EQ(titles, std::vector<std::string>{importtext::FlagTitle});
+}
+
+}  // namespace
+}  // namespace ql::test

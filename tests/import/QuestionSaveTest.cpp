@@ -1,0 +1,234 @@
+#include "import/ImportTexts.h"
+#include "import/QuestionImport.h"
+#include "pinyin/IMCode.h"
+#include "tests/import/BankFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ql::test {
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;  // question, answer (GBK)
+
+class SaveQuestions : public testing::Test, public BankFixture {
+protected:
+    // Reads the file text (UTF-8, written as GBK) and saves it into the bank.
+    ImportStepResult ImportAndSave(QuestionImport& import, const std::string& utf8)
+    {
+        const auto read = import.ImportToPreview(QuestionFile("q.txt", Gbk(utf8)));
+        EXPECT_TRUE(read.ok()) << read.message;
+        return import.SavePreview(Bank());
+    }
+    ImportStepResult ImportAndSave(const std::string& utf8)
+    {
+        QuestionImport import;
+        return ImportAndSave(import, utf8);
+    }
+};
+
+TEST_F(SaveQuestions, StoresQuestionCipheredAnswerAndSpellAndSetsTheFlag)
+{
+    QuestionImport import;
+    const auto r = ImportAndSave(import, "床前明月光的下一句|疑是地上霜\n  Apple 树 | 苹果 \n");
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(Questions(), (Rows{{Gbk("床前明月光的下一句"), Gbk("疑是地上霜")}, {Gbk("Apple 树"), Gbk("苹果")}}));
+    EXPECT_EQ(Scalar("select spell from GameQ where rowid = 1"), TextToSpell(Gbk("床前明月光的下一句"), 0, 255));
+    EXPECT_EQ(Scalar("select spell from GameQ where rowid = 2"), TextToSpell(Gbk("Apple 树"), 0, 255));
+    // The answer column holds upper-case hex: 2 digits of seed + 2 per byte.
+    const std::string cipher = Scalar("select A from GameQ where rowid = 2");
+    EXPECT_EQ(cipher.size(), 2 + 2 * Gbk("苹果").size());
+    EXPECT_EQ(cipher.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(Scalar("select Flag from ImportFlag"), "1");
+    EXPECT_EQ(import.Summary().inserted, 2);
+    EXPECT_EQ(import.Summary().alreadyInBank, 0);
+}
+
+TEST_F(SaveQuestions, FileSavedTwiceInsertsItsQuestionsOnce)
+{
+    const std::string file = "一|1\n二|2\n一|again\n";  // the repeat inside the file counts too
+    QuestionImport first;
+    ASSERT_TRUE(ImportAndSave(first, file).ok());
+    EXPECT_EQ(first.Summary().inserted, 2);
+    EXPECT_EQ(first.Summary().alreadyInBank, 1);
+
+    QuestionImport second;
+    ASSERT_TRUE(ImportAndSave(second, file).ok());
+    EXPECT_EQ(second.Summary().inserted, 0);
+    EXPECT_EQ(second.Summary().alreadyInBank, 3);
+    EXPECT_EQ(Questions(), (Rows{{Gbk("一"), "1"}, {Gbk("二"), "2"}}));
+}
+
+TEST_F(SaveQuestions, EmptyPreviewStillSetsTheFlag)
+{
+    QuestionImport import;
+    ASSERT_TRUE(ImportAndSave(import, "").ok());
+    EXPECT_EQ(Scalar("select count(*) from GameQ"), "0");
+    EXPECT_EQ(Scalar("select Flag from ImportFlag"), "1");
+}
+
+// The duplicate test is LIKE with the new question as the pattern.
+struct DuplicateCase {
+    const char* name;
+    const char* question;
+    bool alreadyInBank;
+};
+
+void PrintTo(const DuplicateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DuplicateTest : public SaveQuestions, public testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(DuplicateTest, UsesTheQuestionAsLikePattern)
+{
+    ASSERT_TRUE(ImportAndSave("Apple tree|1\n100% sure|2\naxb|3\n乣字|4\n").ok());
+    const DuplicateCase& c = GetParam();
+    QuestionImport import;
+    ASSERT_TRUE(ImportAndSave(import, std::string(c.question) + "|new\n").ok());
+    EXPECT_EQ(import.Summary().alreadyInBank, c.alreadyInBank ? 1 : 0);
+    EXPECT_EQ(import.Summary().inserted, c.alreadyInBank ? 0 : 1);
+    EXPECT_EQ(Scalar("select count(*) from GameQ"), c.alreadyInBank ? "4" : "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CaseAndWildcards, DuplicateTest,
+    testing::Values(DuplicateCase{"SameText", "Apple tree", true},
+                    DuplicateCase{"OtherAsciiCase", "aPPLE TREE", true},
+                    DuplicateCase{"PercentInQuestion", "100% sure", true},
+                    DuplicateCase{"PercentMatchesAnotherQuestion", "1%e", true},
+                    DuplicateCase{"UnderscoreMatchesAnotherQuestion", "a_b", true},
+                    DuplicateCase{"PatternMustCoverTheWholeQuestion", "Apple", false},
+                    DuplicateCase{"UnderscoreNeedsOneCharacter", "a_xb", false},
+                    // 乢 is 81 5F: its second byte is "_" but it is no wildcard,
+                    // so it does not match 乣 (81 60).
+                    DuplicateCase{"GbkTrailByteIsNoWildcard", "乢字", false},
+                    DuplicateCase{"GbkCharacterItself", "乣字", true}),
+    [](const testing::TestParamInfo<DuplicateCase>& p) { return std::string(p.param.name); });
+
+TEST_F(SaveQuestions, QuoteInQuestionIsStoredExactlyAndRunsNothing)
+{
+    const std::vector<std::string> questions = {"a'); drop table GameQ; --", "It's", "''", "x' or '1'='1"};
+    std::string file;
+    for (const auto& q : questions)
+        file += q + "|it's'\n";
+    QuestionImport import;
+    ASSERT_TRUE(ImportAndSave(import, file).ok());
+    Rows expected;
+    for (const auto& q : questions)
+        expected.emplace_back(q, "it's'");
+    EXPECT_EQ(Questions(), expected);
+    EXPECT_EQ(Scalar("select count(*) from sqlite_master where name = 'GameQ'"), "1");
+    EXPECT_EQ(Scalar("select count(*) from sqlite_master where name = 'ImportFlag'"), "1");
+
+    // The duplicate test reads the quotes the same way: all found again.
+    QuestionImport again;
+    ASSERT_TRUE(ImportAndSave(again, file).ok());
+    EXPECT_EQ(again.Summary().alreadyInBank, static_cast<int>(questions.size()));
+    EXPECT_EQ(Questions(), expected);
+}
+
+struct SabotageCase {
+    const char* name;
+    const char* sql;         // run on the bank before the save
+    const char* reasonPart;  // expected in the failure message
+};
+
+void PrintTo(const SabotageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FailingSave : public SaveQuestions, public testing::WithParamInterface<SabotageCase> {};
+
+TEST_P(FailingSave, RollsBackEveryRowOfTheSave)
+{
+    ASSERT_TRUE(ImportAndSave("earlier|0\n").ok());
+    Bank().ExecSQL("update ImportFlag set Flag = 0");
+    Bank().ExecSQL(GetParam().sql);
+
+    QuestionImport import;
+    const auto r = ImportAndSave(import, "first|1\nsecond|2\nthird|3\nfourth|4\n");
+    EXPECT_EQ(r.status, ImportStepResult::Status::Failed);
+    EXPECT_EQ(r.message.rfind(importtext::SaveFailedPrefix, 0), 0u) << r.message;
+    EXPECT_NE(r.message.find(GetParam().reasonPart), std::string::npos) << r.message;
+    EXPECT_EQ(import.Summary().inserted, 0);
+    EXPECT_EQ(Questions(), (Rows{{"earlier", "0"}}));
+    EXPECT_EQ(Bank().TransactionDepth(), 0);
+    // Nothing of the save holds the bank any more: another connection can write.
+    auto other = OpenBank(Path());
+    other->StatementTimeout = 0;
+    EXPECT_NO_THROW(other->ExecSQL("begin immediate"));
+    other->ExecSQL("rollback");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Midway, FailingSave,
+    testing::Values(SabotageCase{"InsertOfThirdRow",
+                                 "create trigger refuse_third before insert on GameQ when new.Q = 'third' "
+                                 "begin select raise(abort, 'row three refused'); end",
+                                 "row three refused"},
+                    SabotageCase{"FlagUpdate", "create trigger refuse_flag before update on ImportFlag "
+                                               "begin select raise(abort, 'flag refused'); end",
+                                 "flag refused"},
+                    SabotageCase{"FlagTableGone", "drop table ImportFlag", "ImportFlag"}),
+    [](const testing::TestParamInfo<SabotageCase>& p) { return std::string(p.param.name); });
+
+TEST_F(SaveQuestions, LockedBankFailsTheSaveAndStoresNothing)
+{
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(QuestionFile("q.txt", "a|1\nb|2\n")).ok());
+    {
+        // Another connection holds the bank's write lock and does not let go.
+        auto other = OpenBank(Path());
+        other->ExecSQL("begin exclusive");
+        other->ExecSQL("insert into GameQ (Q, A, spell) values ('other', '00', '')");
+        Bank().StatementTimeout = 0;
+        const auto r = import.SavePreview(Bank());
+        EXPECT_EQ(r.status, ImportStepResult::Status::Failed);
+        EXPECT_EQ(r.message.rfind(importtext::SaveFailedPrefix, 0), 0u) << r.message;
+        other->ExecSQL("rollback");
+    }
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(Scalar("select Flag from ImportFlag"), "0");
+}
+
+TEST_F(SaveQuestions, FailingStartTransactionIsReportedLikeOtherFailures)
+{
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(QuestionFile("q.txt", "a|1\n")).ok());
+    Bank().Close();  // StartTransaction cannot reach a closed database
+    const auto r = import.SavePreview(Bank());
+    EXPECT_EQ(r.status, ImportStepResult::Status::Failed);
+    EXPECT_EQ(r.message, std::string(importtext::SaveFailedPrefix) + "Database is closed");
+    EXPECT_EQ(import.Summary().inserted, 0);
+}
+
+TEST_F(SaveQuestions, ProgressRisesToExactlyOneHundred)
+{
+    std::string file;
+    for (int i = 0; i < 250; ++i)
+        file += "question " + std::to_string(i) + "|answer\n";
+    file += "question 7|repeat\n";
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(QuestionFile("q.txt", file)).ok());
+    std::vector<int> positions;
+    std::vector<std::string> titles;
+    const ImportProgress progress{[&](int p) { positions.push_back(p); },
+                                  [&](const std::string& t) { titles.push_back(t); }};
+    ASSERT_TRUE(import.SavePreview(Bank(), progress).ok());
+    ASSERT_GT(positions.size(), 50u);
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(positions.back(), 100);
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_LT(positions[i - 1], positions[i]);
+    EXPECT_EQ(titles, std::vector<std::string>{importtext::FlagTitle});
+    EXPECT_EQ(import.Summary().inserted, 250);
+    EXPECT_EQ(import.Summary().alreadyInBank, 1);
+}
+
+}  // namespace
+}  // namespace ql::test
