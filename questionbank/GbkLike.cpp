@@ -192,11 +192,15 @@ bool GbkLikeMatch(std::string_view patternText, std::string_view textBytes)
     }
 }
 
+int CreateGbkLikeFunction(sqlite3* db)
+{
+    return sqlite3api::sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                               &GbkLikeFunction, nullptr, nullptr);
+}
+
 void RegisterGbkLike(TMkSqlite& bank)
 {
-    bank.CheckResult(sqlite3api::sqlite3_create_function(bank.Handle(), "like", 2,
-                                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                                         &GbkLikeFunction, nullptr, nullptr));
+    bank.CheckResult(CreateGbkLikeFunction(bank.Handle()));
 }
 
 }  // namespace ql

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+struct sqlite3;
+
 namespace ql {
 
 class TMkSqlite;
@@ -28,5 +30,10 @@ bool GbkLikeMatch(std::string_view pattern, std::string_view text);
 // gives NULL, as with the engine's own. Throws the database's "%d:%s" error
 // when the engine refuses the function.
 void RegisterGbkLike(TMkSqlite& bank);
+
+// The same on a connection of the engine that was opened by other means (the
+// benchmarks' reference side); the binding must be loaded already. Returns
+// the engine's result code.
+int CreateGbkLikeFunction(sqlite3* db);
 
 }  // namespace ql

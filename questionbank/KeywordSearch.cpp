@@ -15,6 +15,14 @@ void Fail(SearchOutcome& outcome, SearchOutcome::Failure failure, const std::exc
     outcome.errorMessage = QueryErrorText(e.what());
 }
 
+// Text of a field value as VarToStr gives it; a string is moved, not copied.
+std::string TakeText(SqlVariant value)
+{
+    if (auto* text = std::get_if<std::string>(&value))
+        return std::move(*text);
+    return VarToStr(value);
+}
+
 }  // namespace
 
 KeywordSearch::KeywordSearch(TMkSqlite& bank) : bank_(bank) {}
@@ -52,9 +60,11 @@ void KeywordSearch::ReadRows()
     while (!rows.Eof()) {
         SearchHit hit;
         hit.recNo = rows.RecNo();
-        hit.question = VarToStr(rows.FieldValue(0));
-        hit.answer = Decrypt(VarToStr(rows.FieldValue(1)), AnswerKey);
-        hit.item = std::to_string(hit.recNo) + ")" + hit.question;
+        hit.question = TakeText(rows.FieldValue(0));
+        hit.answer = Decrypt(TakeText(rows.FieldValue(1)), AnswerKey);
+        hit.item = std::to_string(hit.recNo);
+        hit.item += ')';
+        hit.item += hit.question;
         hits_.push_back(std::move(hit));
         rows.Next();
     }

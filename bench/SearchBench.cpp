@@ -1,0 +1,215 @@
+// The keyword search on synthetic banks of 10k, 100k and 1M questions, three
+// ways side by side on the same bank file and the same SQL text:
+//   ours         KeywordSearch::Run on a bank opened with OpenBank
+//   raw-gbk      the engine's C API directly, with the same GBK-aware like(),
+//                reading and deciphering the rows into the same list
+//   raw-builtin  as raw-gbk, but with the engine's own like()
+// At the end: ours / raw-gbk (the cost of our layers) and raw-gbk /
+// raw-builtin (the cost of the GBK-aware like()), as ratios of time.
+#include "bench/SyntheticBank.h"
+#include "questionbank/BankDatabase.h"
+#include "questionbank/GbkLike.h"
+#include "questionbank/KeywordSearch.h"
+#include "questionbank/encrypt.h"
+#include "sqlite/MkSqLite3Api.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ql::bench {
+namespace {
+
+const size_t kBankSizes[] = {10000, 100000, 1000000};
+
+struct SearchCase {
+    const char* name;
+    SearchMode mode;
+    std::string keyword;
+};
+
+const std::vector<SearchCase>& SearchCases()
+{
+    static const std::vector<SearchCase> cases = {
+        {"zh-common", 0, SyntheticBank::CommonKeyword()},
+        {"zh-poem", 0, SyntheticBank::PoemKeyword()},
+        {"zh-miss", 0, SyntheticBank::MissingKeyword()},
+        {"initials-common", 1, SyntheticBank::CommonInitials()},
+        {"initials-miss", 1, SyntheticBank::MissingInitials()},
+    };
+    return cases;
+}
+
+class RawConnection {
+public:
+    RawConnection(const std::string& path, bool gbkLike)
+    {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        if (gbkLike && CreateGbkLikeFunction(db_) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    ~RawConnection() { sqlite3_close(db_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // The reference search: the same rows into the same list as KeywordSearch.
+    std::vector<SearchHit> Search(const std::string& sql) const
+    {
+        std::vector<SearchHit> hits;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            SearchHit hit;
+            hit.recNo = static_cast<int>(hits.size()) + 1;
+            hit.question.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+            const std::string cipher(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                     static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
+            hit.answer = Decrypt(cipher, AnswerKey);
+            hit.item = std::to_string(hit.recNo) + ")" + hit.question;
+            hits.push_back(std::move(hit));
+        }
+        sqlite3_finalize(stmt);
+        return hits;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The three connections to one bank, opened on first use and kept, as the
+// tool keeps its one connection.
+struct BankConnections {
+    std::unique_ptr<TMkSqlite> ours;
+    std::unique_ptr<RawConnection> rawGbk;
+    std::unique_ptr<RawConnection> rawBuiltin;
+};
+
+BankConnections& Bank(size_t size)
+{
+    static std::map<size_t, BankConnections> banks;
+    BankConnections& b = banks[size];
+    if (!b.ours) {
+        const std::string path = SyntheticBank::Cached(size);
+        b.ours = OpenBank(path);  // also loads the binding the raw side's like() calls through
+        b.rawGbk = std::make_unique<RawConnection>(path, true);
+        b.rawBuiltin = std::make_unique<RawConnection>(path, false);
+        // One pass of every search on each connection first, so that no side
+        // pays for reading the file into the page cache.
+        KeywordSearch warmUp(*b.ours);
+        for (const SearchCase& c : SearchCases()) {
+            const std::string sql = BuildSearchSql(c.mode, PrepareKeyword(c.keyword));
+            warmUp.Run(c.keyword, c.mode);
+            b.rawGbk->Search(sql);
+            b.rawBuiltin->Search(sql);
+        }
+    }
+    return b;
+}
+
+void BM_Ours(benchmark::State& state, size_t size, const SearchCase& c)
+{
+    KeywordSearch search(*Bank(size).ours);
+    for (auto _ : state) {
+        const SearchOutcome outcome = search.Run(c.keyword, c.mode);
+        if (outcome.failure != SearchOutcome::Failure::None)
+            state.SkipWithError(outcome.errorMessage.c_str());
+        benchmark::DoNotOptimize(search.Hits().data());
+    }
+    state.counters["rows"] = static_cast<double>(search.Hits().size());
+}
+
+void BM_Raw(benchmark::State& state, size_t size, const SearchCase& c, bool gbkLike)
+{
+    const BankConnections& bank = Bank(size);
+    const RawConnection& db = gbkLike ? *bank.rawGbk : *bank.rawBuiltin;
+    const std::string sql = BuildSearchSql(c.mode, PrepareKeyword(c.keyword));
+    size_t rows = 0;
+    for (auto _ : state) {
+        const std::vector<SearchHit> hits = db.Search(sql);
+        rows = hits.size();
+        benchmark::DoNotOptimize(hits.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The console report, then the ratios of each search and bank size.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-26s %16s %22s\n", "search/bank size", "ours / raw-gbk", "raw-gbk / raw-builtin");
+        for (size_t size : kBankSizes)
+            for (const SearchCase& c : SearchCases()) {
+                const std::string key = std::string(c.name) + "/" + std::to_string(size);
+                const double ours = Time("ours/" + key), gbk = Time("raw-gbk/" + key),
+                             builtin = Time("raw-builtin/" + key);
+                if (gbk <= 0)
+                    continue;
+                std::printf("%-26s %16s %22s\n", key.c_str(), Ratio(ours, gbk).c_str(), Ratio(gbk, builtin).c_str());
+            }
+    }
+
+private:
+    double Time(const std::string& name) const
+    {
+        const auto it = seconds_.find("search/" + name);
+        return it == seconds_.end() ? 0 : it->second;
+    }
+    static std::string Ratio(double a, double b)
+    {
+        if (a <= 0 || b <= 0)
+            return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", a / b);
+        return text;
+    }
+
+    std::map<std::string, double> seconds_;
+};
+
+void RegisterAll()
+{
+    for (size_t size : kBankSizes)
+        for (const SearchCase& c : SearchCases()) {
+            const std::string key = std::string(c.name) + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(("search/ours/" + key).c_str(), BM_Ours, size, c)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("search/raw-gbk/" + key).c_str(), BM_Raw, size, c, true)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("search/raw-builtin/" + key).c_str(), BM_Raw, size, c, false)
+                ->Unit(benchmark::kMicrosecond);
+        }
+}
+
+}  // namespace
+}  // namespace ql::bench
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ql::bench::RegisterAll();
+    ql::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
