@@ -17,7 +17,7 @@ class TMkSqlStmt;
 
 // A statement and its result set, shared through IMkSqlStmtPtr; the statement
 // is closed and freed when the last reference goes. Column indexes are
-// 0-based; an index outside 0 to FieldCount() - 1 throws EMkSqlError.
+// 0-based; reading a column outside 0 to FieldCount() - 1 throws EMkSqlError.
 class IMkSqlStmt {
 public:
     virtual ~IMkSqlStmt() = default;

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// The library stays loaded until program end; connections are to be closed
+// before then (a TMkSqlite of static storage duration would outlive it).
+
 // The engine functions the binding resolves, in the order they are looked up.
 #define QL_SQLITE3_API_FUNCTIONS(X)                                                      \
     X(sqlite3_libversion) X(sqlite3_close) X(sqlite3_exec) X(sqlite3_last_insert_rowid)  \

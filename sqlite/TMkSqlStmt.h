@@ -15,8 +15,8 @@ class TMkSqlite;
 // default): Open reads every row into memory and releases the engine
 // statement at once. Cursor: the engine statement stays open, Next fetches
 // row by row, and the database lists the statement among its open cursors.
-// Created by TMkSqlite::CreateStmt; the database must outlive no reference
-// (a statement whose database is gone can still be read and released).
+// Created by TMkSqlite::CreateStmt. A statement may outlive its database: it
+// can still be read and released, but not opened again.
 class TMkSqlStmt final : public IMkSqlStmt {
 public:
     explicit TMkSqlStmt(TMkSqlite* database);

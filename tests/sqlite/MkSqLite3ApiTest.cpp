@@ -67,6 +67,7 @@ struct LoadFailure {
     std::string (*path)(const TempDir&);
     const char* message;
 };
+void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.what; }
 
 class LoadFailureTest : public MkSqLite3ApiTest, public ::testing::WithParamInterface<LoadFailure> {};
 

@@ -111,6 +111,7 @@ struct TextCase {
     std::vector<std::string> rows;   // what the statement serves
     std::vector<std::string> table;  // names in t afterwards, beyond the first three
 };
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
 
 class SqlTextTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<TextCase> {};
 
@@ -163,6 +164,7 @@ struct TypingCase {
     int size;
     SqlVariant value;
 };
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.declared << " holding " << c.stored; }
 
 class ColumnTypingTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<TypingCase> {};
 
@@ -411,6 +413,7 @@ struct BindCase {
     const char* storedType;  // typeof() in the engine
     const char* stored;      // quote() in the engine
 };
+void PrintTo(const BindCase& c, std::ostream* os) { *os << "type " << static_cast<int>(c.type) << " -> " << c.stored; }
 
 class BindTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<BindCase> {};
 

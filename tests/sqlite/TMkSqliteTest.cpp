@@ -135,6 +135,7 @@ struct BadBank {
     std::function<std::string(const TempDir&)> make;  // path of the bad bank
     const char* message;
 };
+void PrintTo(const BadBank& c, std::ostream* os) { *os << c.what; }
 
 class BadBankTest : public TMkSqliteTest, public ::testing::WithParamInterface<BadBank> {};
 
@@ -228,6 +229,7 @@ struct TransactionCase {
     std::vector<std::string> issued;  // SQL the engine saw
     int depth;
 };
+void PrintTo(const TransactionCase& c, std::ostream* os) { *os << c.what; }
 
 class TransactionTest : public TMkSqliteTest, public ::testing::WithParamInterface<TransactionCase> {};
 
