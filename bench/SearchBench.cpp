@@ -5,7 +5,10 @@
 //                reading and deciphering the rows into the same list
 //   raw-builtin  as raw-gbk, but with the engine's own like()
 // At the end: ours / raw-gbk (the cost of our layers) and raw-gbk /
-// raw-builtin (the cost of the GBK-aware like()), as ratios of time.
+// raw-builtin (the cost of the GBK-aware like()), as ratios of CPU time: the
+// work is single-threaded and reads a cached file, so CPU time is its
+// latency, and unlike wall time it does not grow when other programs share
+// the machine.
 #include "bench/SyntheticBank.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/GbkLike.h"
@@ -149,7 +152,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
 
     void Finalize() override

@@ -189,14 +189,16 @@ TEST_F(KeywordSearchTest, FailedRowKeepsAndCountsTheRowsBeforeIt)
     }
 }
 
-TEST_F(KeywordSearchTest, SearchStopsAfter24MatchesAlongTheIndexOnQ)
+TEST_F(KeywordSearchTest, BothColumnsAreSearchedAlongTheIndexInTheOrderOfQ)
 {
-    const auto plan = bank_->Query("explain query plan select Q,A from GameQ where Q like '%x%' order by Q limit 0,24");
-    std::string details;
-    for (; !plan->Eof(); plan->Next())
-        details += VarToStr(plan->FieldValue(3)) + "\n";
-    EXPECT_NE(details.find("USING INDEX"), std::string::npos) << details;
-    EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << details;
+    for (SearchMode mode : {0, 1}) {
+        const auto plan = bank_->Query("explain query plan " + BuildSearchSql(mode, "X"));
+        std::string details;
+        for (; !plan->Eof(); plan->Next())
+            details += VarToStr(plan->FieldValue(3)) + "\n";
+        EXPECT_NE(details.find("USING INDEX GameQ_Q"), std::string::npos) << details;
+        EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << details;
+    }
 }
 
 }  // namespace
