@@ -1,0 +1,234 @@
+// Saving 1,000 new questions into a bank of 100,000, two ways side by side:
+//   ours  QuestionImport::SavePreview on a bank opened with OpenBank
+//   raw   a plain loop on the engine's C API with the same GBK-aware like():
+//         the same SQL texts (duplicate test, insert with the enciphered
+//         answer, flag update) in one transaction
+// Every iteration starts from a fresh copy of the bank, made outside the
+// timing. The preview rows are read from a question file once, beforehand.
+// At the end: ours / raw as a ratio of time.
+#include "bench/SyntheticBank.h"
+#include "import/QuestionImport.h"
+#include "platform/GbkCodec.h"
+#include "questionbank/BankDatabase.h"
+#include "questionbank/GbkLike.h"
+#include "questionbank/encrypt.h"
+#include "sqlite/MkSqLite3.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <unistd.h>
+
+namespace ql::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kBankSize = 100000;
+constexpr size_t kNewQuestions = 1000;
+
+// The bank to start from, a question file of new questions read into a
+// preview once, and the path each iteration copies the bank to.
+struct ImportSetup {
+    fs::path dir;
+    std::string base;
+    std::string work;
+    QuestionImport preview;
+
+    ImportSetup()
+    {
+        dir = fs::temp_directory_path() / ("ql-import-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        base = SyntheticBank::Cached(kBankSize);
+        work = (dir / "GameData.mdb").string();
+        const std::string file = (dir / "questions.txt").string();
+        {
+            // Another seed than the bank's, and a numbered tail, so that every
+            // question is new to the bank.
+            SyntheticBank source(7);
+            std::ofstream out(file, std::ios::binary);
+            for (size_t i = 0; i < kNewQuestions; ++i) {
+                const SyntheticQuestion q = source.Next();
+                out << q.question << Utf8ToGbk("（新" + std::to_string(i) + "）") << '|' << q.answer << '\n';
+            }
+        }
+        const ImportStepResult r = preview.ImportToPreview(file);
+        if (!r.ok() || preview.Rows().size() != kNewQuestions)
+            throw std::runtime_error("cannot read the question file: " + r.message);
+        // Read the bank once so that neither side pays for the page cache.
+        FreshCopy();
+    }
+    ~ImportSetup()
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void FreshCopy() const { fs::copy_file(base, work, fs::copy_options::overwrite_existing); }
+};
+
+ImportSetup& Setup()
+{
+    static ImportSetup setup;
+    return setup;
+}
+
+// The inside of an SQL string literal: quotes doubled.
+std::string Quoted(const std::string& value)
+{
+    std::string out;
+    for (const char c : value) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out;
+}
+
+class RawBank {
+public:
+    explicit RawBank(const std::string& path)
+    {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            CreateGbkLikeFunction(db_) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    ~RawBank() { sqlite3_close(db_); }
+    RawBank(const RawBank&) = delete;
+    RawBank& operator=(const RawBank&) = delete;
+
+    // The save of the import, statement for statement; returns the rows inserted.
+    int Save(const std::vector<PreviewRow>& rows)
+    {
+        int inserted = 0;
+        Exec("begin");
+        for (const PreviewRow& row : rows) {
+            if (Count("select count(*) as num from GameQ where Q like '" + Quoted(row.question) + "'") > 0)
+                continue;
+            Exec("INSERT INTO GameQ (Q,A,spell) VALUES('" + Quoted(row.question) + "','" +
+                 Quoted(Encrypt(row.answer, AnswerKey)) + "','" + Quoted(row.spell) + "')");
+            ++inserted;
+        }
+        Exec("update ImportFlag set Flag=1");
+        Exec("commit");
+        return inserted;
+    }
+
+private:
+    void Exec(const std::string& sql)
+    {
+        sqlite3_stmt* stmt = Prepare(sql);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    sqlite3_int64 Count(const std::string& sql)
+    {
+        sqlite3_stmt* stmt = Prepare(sql);
+        const sqlite3_int64 n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        if (n < 0)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        return n;
+    }
+    sqlite3_stmt* Prepare(const std::string& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        return stmt;
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+void BM_Ours(benchmark::State& state)
+{
+    ImportSetup& setup = Setup();
+    int inserted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.FreshCopy();
+        auto bank = OpenBank(setup.work);
+        state.ResumeTiming();
+        const ImportStepResult r = setup.preview.SavePreview(*bank);
+        state.PauseTiming();
+        if (!r.ok())
+            state.SkipWithError(r.message.c_str());
+        inserted = setup.preview.Summary().inserted;
+        bank.reset();
+        state.ResumeTiming();
+    }
+    state.counters["inserted"] = inserted;
+}
+
+void BM_Raw(benchmark::State& state)
+{
+    ImportSetup& setup = Setup();
+    // The binding that the GBK-aware like() calls through is loaded by OpenBank.
+    OpenBank(setup.base);
+    int inserted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.FreshCopy();
+        auto bank = std::make_unique<RawBank>(setup.work);
+        state.ResumeTiming();
+        inserted = bank->Save(setup.preview.Rows());
+        state.PauseTiming();
+        bank.reset();
+        state.ResumeTiming();
+    }
+    state.counters["inserted"] = inserted;
+}
+
+// The console report, then ours / raw in CPU time (steady on a busy machine)
+// and in real time (which also holds the commit's wait for the disk).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                times_[run.run_name.function_name] = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto ours = times_.find("import/ours");
+        const auto raw = times_.find("import/raw");
+        if (ours == times_.end() || raw == times_.end())
+            return;
+        std::printf("\nsaving %zu new questions into %zu, ours / raw: %.2f in CPU time, %.2f in real time\n",
+                    kNewQuestions, kBankSize, ours->second.first / raw->second.first,
+                    ours->second.second / raw->second.second);
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> times_;  // CPU, real
+};
+
+}  // namespace
+}  // namespace ql::bench
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    using namespace ql::bench;
+    benchmark::RegisterBenchmark("import/ours", BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("import/raw", BM_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
