@@ -1,13 +1,15 @@
 #include "pinyin/IMCode.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace ql {
 
 // Table order, not alphabetical: ji (92), qiao (127) and yao (220) stand where
 // SyllableIndex expects them. lia, the empty 394 and jv/qv/xv are kept only so
 // that the numbers hold. pinyin/tools/make_syllable_index.py reads this list.
-const char SyllableTable[SyllableCount][7] = {
+const char SyllableTable[SyllableCount][8] = {
     "a", "ai", "an", "ang", "ao", "ba", "bai", "ban", "bang", "bao",  // 1-10
     "bei", "ben", "beng", "bi", "bian", "biao", "bie", "bin", "bing", "bo",  // 11-20
     "bu", "ca", "cai", "can", "cang", "cao", "ce", "ceng", "cha", "chai",  // 21-30
@@ -84,20 +86,25 @@ const char GreekTable[24][3] = {
 
 namespace {
 
+// Speed notes, measured on real text: the per-character loop is short enough
+// that every instruction in it shows. The output pointer moves by amounts the
+// branch predictor can guess (a plain "if" before each append) rather than by
+// computed lengths, which stall the loop on the table loads; the rows with
+// tables of their own are tested only when SyllableIndex gives 0.
+
 struct SpellOptions {
     bool full;
     bool markMissing;
     bool keepAll;
 };
 
-bool IsAsciiDigit(unsigned c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char UpperAscii(unsigned c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+bool IsAsciiAlnum(unsigned c) { return (c - '0' < 10u) | ((c | 0x20u) - 'a' < 26u); }
+unsigned UpperAscii(unsigned c) { return c - ((c - 'a' < 26u) << 5); }
 
 char* AppendUpper(char* out, const char* piece)
 {
     for (; *piece; ++piece)
-        *out++ = UpperAscii(static_cast<unsigned char>(*piece));
+        *out++ = static_cast<char>(UpperAscii(static_cast<unsigned char>(*piece)));
     return out;
 }
 
@@ -111,10 +118,27 @@ char* AppendMissing(char* out, const SpellOptions& o)
 // A byte that does not start a double-byte character.
 char* ConvertSingle(char* out, unsigned c, const SpellOptions& o)
 {
-    if (o.keepAll || c == ' ' || IsAsciiDigit(c) || IsAsciiLetter(c))
-        *out++ = UpperAscii(c);
+    if (o.keepAll || c == ' ' || IsAsciiAlnum(c))
+        *out++ = static_cast<char>(UpperAscii(c));
     return out;
 }
+
+// 0xFF is neither a lead nor a trail byte: it lies outside every table, and
+// taking it as one would index past the end of SyllableIndex or into the next
+// row. A lead byte before a trail byte of 0xFF is a single byte too. Blocks
+// without 0xFF, which is every block of valid GBK, skip that test.
+template <bool MayHoldFF>
+bool StartsDoubleByte(unsigned lead, unsigned trail)
+{
+    if constexpr (MayHoldFF)
+        return lead - 0x81u < 0x7Eu && trail - 0x40u < 0xBFu;  // 81-FE, 40-FE
+    else
+        return lead >= 0x81 && trail >= 0x40;
+}
+
+constexpr unsigned kLeadNumberSymbols = 0xA2;
+constexpr unsigned kLeadFullWidth = 0xA3;
+constexpr unsigned kLeadGreek = 0xA6;
 
 // Row A2: numbered symbols stand for their number.
 char* ConvertNumberSymbol(char* out, unsigned trail, const SpellOptions& o)
@@ -128,7 +152,7 @@ char* ConvertNumberSymbol(char* out, unsigned trail, const SpellOptions& o)
 char* ConvertFullWidth(char* out, unsigned trail, const SpellOptions& o)
 {
     const unsigned c = (trail - 0x80) & 0xFF;
-    if (o.keepAll || IsAsciiDigit(c) || IsAsciiLetter(c))
+    if (o.keepAll || IsAsciiAlnum(c))
         *out++ = static_cast<char>(c);
     return out;
 }
@@ -143,39 +167,82 @@ char* ConvertGreek(char* out, unsigned trail, const SpellOptions& o)
     return AppendMissing(out, o);
 }
 
-char* ConvertHanzi(char* out, unsigned lead, unsigned trail, const SpellOptions& o)
+// Syllable number (nonzero) in upper case: the whole of it, or its first
+// letter. The empty syllable 394 needs no test: no SyllableIndex entry holds
+// it (the generator has no reading for it, and a test checks the table), just
+// as none holds a number above 405.
+template <bool Full>
+char* AppendSyllable(char* out, unsigned number)
 {
-    const unsigned number = SyllableIndex[SyllableIndexPosition(lead, trail)];
-    if (number == 0)
-        return AppendMissing(out, o);
     const char* syllable = SyllableTable[number - 1];
-    if (o.full)
+    if constexpr (!Full) {
+        *out = static_cast<char>(syllable[0] & 0xDF);
+        return out + 1;
+    } else if constexpr (std::endian::native == std::endian::little) {
+        // The entry, zero-padded to 8 bytes, is moved as one word: clearing
+        // bit 5 upper-cases the letters and leaves the padding zero, and the
+        // highest nonzero byte gives the length. The caller's buffer has room.
+        std::uint64_t word;
+        std::memcpy(&word, syllable, sizeof word);
+        word &= 0xDFDFDFDFDFDFDFDFull;
+        std::memcpy(out, &word, sizeof word);
+        return out + (64 - std::countl_zero(word) + 7) / 8;
+    } else {
         return AppendUpper(out, syllable);
-    if (*syllable)
-        *out++ = UpperAscii(static_cast<unsigned char>(*syllable));
-    return out;
-}
-
-char* ConvertDouble(char* out, unsigned lead, unsigned trail, const SpellOptions& o)
-{
-    switch (lead) {
-    case 0xA2: return ConvertNumberSymbol(out, trail, o);
-    case 0xA3: return ConvertFullWidth(out, trail, o);
-    case 0xA6: return ConvertGreek(out, trail, o);
-    default: return ConvertHanzi(out, lead, trail, o);
     }
 }
 
-// 0xFF is neither a lead nor a trail byte: it lies outside every table, and
-// taking it as one would index past the end of SyllableIndex or into the next row.
-bool StartsDoubleByte(unsigned lead, unsigned trail)
+// Output bytes one input byte can give at most: a pair gives at most a
+// six-letter syllable, or two characters without FullSpell.
+constexpr std::size_t MaxOutputPerByte(bool full) { return full ? 3 : 1; }
+
+// Input bytes converted per block, and the block's output buffer: room for
+// the most a block can give (its last pair may take one byte more), plus a
+// syllable word written past the end.
+constexpr std::size_t kBlockBytes = 1024;
+constexpr std::size_t kBlockBufferSize = MaxOutputPerByte(true) * (kBlockBytes + 1) + 8;
+
+struct BlockEnd {
+    std::size_t next;  // index of the first byte not taken: end or end + 1
+    char* out;         // end of the output
+};
+
+// Converts the characters that start before end, where end < text length, so
+// that the byte after each start exists. MayHoldFF: s[i..end] may hold 0xFF.
+template <bool Full, bool MayHoldFF>
+BlockEnd ConvertBlock(const unsigned char* s, std::size_t i, std::size_t end, char* out, SpellOptions o)
 {
-    return lead >= 0x81 && lead != 0xFF && trail >= 0x40 && trail != 0xFF;
+    while (i < end) {
+        const unsigned lead = s[i];
+        const unsigned trail = s[i + 1];
+        if (!StartsDoubleByte<MayHoldFF>(lead, trail)) {
+            out = ConvertSingle(out, lead, o);
+            ++i;
+            continue;
+        }
+        i += 2;
+        // SyllableIndex is 0 in rows A2, A3 and A6, which have tables of their own.
+        const unsigned number = SyllableIndex[SyllableIndexPosition(lead, trail)];
+        if (number != 0) {
+            out = AppendSyllable<Full>(out, number);
+        } else if (lead == kLeadFullWidth) {
+            out = ConvertFullWidth(out, trail, o);
+        } else if ((lead | 0x04) == kLeadGreek) [[unlikely]] {  // A2 or A6, both rare
+            out = lead == kLeadGreek ? ConvertGreek(out, trail, o) : ConvertNumberSymbol(out, trail, o);
+        } else if (o.markMissing) {
+            *out++ = '?';
+        }
+    }
+    return {i, out};
 }
 
-// Most output bytes one input byte can give: a single byte gives one, a pair
-// gives at most a six-letter syllable, or two characters without FullSpell.
-constexpr std::size_t kMaxOutputPerByte = 3;
+template <bool Full>
+BlockEnd ConvertBlock(const unsigned char* s, std::size_t i, std::size_t end, char* out, SpellOptions o)
+{
+    if (std::memchr(s + i, 0xFF, end + 1 - i) != nullptr) [[unlikely]]
+        return ConvertBlock<Full, true>(s, i, end, out, o);
+    return ConvertBlock<Full, false>(s, i, end, out, o);
+}
 
 }  // namespace
 
@@ -185,33 +252,31 @@ std::string TextToSpell(std::string_view text, int Options, int MaxLength)
         return {};
     const SpellOptions o{(Options & FullSpell) != 0, (Options & MarkMissing) != 0,
                          (Options & KeepAllBytes) != 0};
-
-    // Conversion stops once MaxLength bytes are written, since only they are
-    // kept; the buffer holds that much plus the longest piece.
-    const std::size_t limit = std::min(static_cast<std::size_t>(MaxLength),
-                                       text.size() * (o.full ? kMaxOutputPerByte : 1));
-    std::string result(limit + 6, '\0');
-    char* const begin = result.data();
-    char* const stop = begin + limit;
-    char* out = begin;
-
+    const auto limit = static_cast<std::size_t>(MaxLength);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
+
+    std::string result;
+    result.reserve(std::min(limit, n * MaxOutputPerByte(o.full)));
+    // Converted a block at a time into a small buffer, so that the loop checks
+    // neither the output's room nor the text's end per character, and stops
+    // once MaxLength bytes are there: the cut is made after conversion, so
+    // later characters cannot change the bytes kept.
+    char block[kBlockBufferSize];
     std::size_t i = 0;
-    while (i + 1 < n && out < stop) {
-        if (StartsDoubleByte(s[i], s[i + 1])) {
-            out = ConvertDouble(out, s[i], s[i + 1], o);
-            i += 2;
-        } else {
-            out = ConvertSingle(out, s[i], o);
-            ++i;
-        }
+    while (i + 1 < n && result.size() < limit) {
+        const std::size_t end = std::min(n - 1, i + kBlockBytes);
+        const BlockEnd done = o.full ? ConvertBlock<true>(s, i, end, block, o) : ConvertBlock<false>(s, i, end, block, o);
+        result.append(block, static_cast<std::size_t>(done.out - block));
+        i = done.next;
     }
     // The last byte has no follower, so even a lead byte stands alone.
-    if (i < n && out < stop)
-        out = ConvertSingle(out, s[i], o);
-
-    result.resize(std::min(static_cast<std::size_t>(out - begin), static_cast<std::size_t>(MaxLength)));
+    if (i + 1 == n && result.size() < limit) {
+        char* const out = ConvertSingle(block, s[i], o);
+        result.append(block, static_cast<std::size_t>(out - block));
+    }
+    if (result.size() > limit)
+        result.resize(limit);
     return result;
 }
 

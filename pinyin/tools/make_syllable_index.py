@@ -62,7 +62,7 @@ TONE_MARKS = {"\u0300", "\u0301", "\u0304", "\u030C", "\u0302"}  # grave, acute,
 def read_syllable_table(path):
     """Syllable -> number, from SyllableTable in IMCode.cpp."""
     source = path.read_text(encoding="utf-8")
-    block = re.search(r"SyllableTable\[SyllableCount\]\[7\]\s*=\s*\{(.*?)\};", source, re.S)
+    block = re.search(r"SyllableTable\[SyllableCount\]\[8\]\s*=\s*\{(.*?)\};", source, re.S)
     if not block:
         sys.exit(f"{path}: SyllableTable not found")
     body = re.sub(r"//[^\n]*", "", block.group(1))

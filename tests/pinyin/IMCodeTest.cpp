@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpellCase{"a2_roman_ten", "\xA2\xAA", 0, 255, "10"},
         SpellCase{"a3_low_trail_dropped", "\xA3\x40", MarkMissing, 255, ""},
         SpellCase{"a3_low_trail_kept", "\xA3\x40", KeepAllBytes, 255, "\xC0"},
+        SpellCase{"a3_80_kept_as_nul", "\xA3\x80", KeepAllBytes, 255, std::string(1, '\0')},
         SpellCase{"a3_fullwidth_blank_dropped", "\xA3\xA0", 0, 255, ""},
         SpellCase{"a3_fullwidth_blank_kept", "\xA3\xA0", KeepAllBytes, 255, " "},
         SpellCase{"greek_small_letters", Gbk("αψω"), 0, 255, "APSO"},
@@ -115,6 +116,28 @@ TEST(TextToSpell, CutAfterConversionAtEveryLength)
         for (int length = 0; length <= static_cast<int>(whole.size()) + 2; ++length)
             EXPECT_EQ(TextToSpell(text, options, length), whole.substr(0, length))
                 << "options " << options << ", length " << length;
+    }
+}
+
+TEST(TextToSpell, LongTextEqualsItsPiecesConverted)
+{
+    // Whole characters convert on their own, so a long text gives its pieces'
+    // codes in a row, wherever its pairs fall against the converter's blocks.
+    const std::string withFF = Gbk("中华，Ωθ①a 1、學") + "\xFF" "b";
+    const std::string validGbk = Gbk("朝辞白帝彩云间，ＡＢ１ａ！") + "x";
+    for (const std::string& piece : {withFF, validGbk}) {
+        for (const std::string& lead : {std::string(), std::string("z")}) {
+            for (int options : {0, FullSpell, MarkMissing | KeepAllBytes, FullSpell | MarkMissing | KeepAllBytes}) {
+                std::string text = lead;
+                std::string expected = TextToSpell(lead, options, INT_MAX);
+                for (int k = 0; k < 400; ++k) {
+                    text += piece;
+                    expected += TextToSpell(piece, options, INT_MAX);
+                }
+                EXPECT_EQ(TextToSpell(text, options, INT_MAX), expected) << "options " << options;
+                EXPECT_EQ(TextToSpell(text, options, 3000), expected.substr(0, 3000)) << "options " << options;
+            }
+        }
     }
 }
 

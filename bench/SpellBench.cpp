@@ -1,0 +1,202 @@
+// TextToSpell on 1 MiB of real Chinese text, beside a bare loop that walks the
+// same bytes and looks up every pair in SyllableIndex. Each run reports
+// characters per second; at the end the spell runs are given as a ratio of
+// the bare loop's rate.
+#include "pinyin/IMCode.h"
+#include "platform/GbkCodec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kTextBytes = 1 << 20;
+
+// The classical poems of fortunes-zh: UTF-8 with terminal colour codes.
+const char* const kFortuneDirs[] = {"/usr/share/games/fortunes/zh", "/usr/share/games/fortunes"};
+const char* const kFortuneFiles[] = {"tang300", "song100"};
+
+std::string StripColourCodes(const std::string& text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            i += 2;
+            while (i < text.size() && !(text[i] >= '@' && text[i] <= '~'))
+                ++i;
+            continue;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
+std::string ReadFortunes()
+{
+    std::string utf8;
+    for (const char* name : kFortuneFiles) {
+        for (const char* dir : kFortuneDirs) {
+            std::ifstream in(std::string(dir) + "/" + name, std::ios::binary);
+            if (!in)
+                continue;
+            std::ostringstream content;
+            content << in.rdbuf();
+            utf8 += StripColourCodes(content.str());
+            break;
+        }
+    }
+    return utf8;
+}
+
+// Length of the prefix of gbk holding whole characters only, at most limit bytes.
+std::size_t WholeCharacterPrefix(const std::string& gbk, std::size_t limit)
+{
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const std::size_t step = static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < gbk.size() ? 2 : 1;
+        if (i + step > limit)
+            break;
+        i += step;
+    }
+    return i;
+}
+
+// 1 MiB of GBK text, repeated if the fortunes are shorter, cut at a character boundary.
+const std::string& SampleText()
+{
+    static const std::string text = [] {
+        const std::string gbk = ql::Utf8ToGbk(ReadFortunes());
+        if (gbk.empty())
+            return std::string();
+        std::string sample;
+        while (sample.size() < kTextBytes)
+            sample += gbk;
+        sample.resize(WholeCharacterPrefix(sample, kTextBytes));
+        return sample;
+    }();
+    return text;
+}
+
+std::int64_t CountCharacters(const std::string& gbk)
+{
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < gbk.size(); ++count)
+        i += static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < gbk.size() &&
+                     static_cast<unsigned char>(gbk[i + 1]) >= 0x40
+                 ? 2
+                 : 1;
+    return count;
+}
+
+bool PrepareText(benchmark::State& state, const std::string& text)
+{
+    if (text.empty()) {
+        state.SkipWithError("no fortunes-zh text found (install fortunes-zh)");
+        return false;
+    }
+    return true;
+}
+
+void ReportRate(benchmark::State& state, const std::string& text)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["chars/s"] = benchmark::Counter(static_cast<double>(CountCharacters(text)) *
+                                                       static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+
+// The reference: the same walk over the bytes, one SyllableIndex lookup per pair, nothing written.
+void BM_BareLookup(benchmark::State& state)
+{
+    const std::string& text = SampleText();
+    if (!PrepareText(state, text))
+        return;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (auto _ : state) {
+        unsigned sum = 0;
+        std::size_t i = 0;
+        while (i + 1 < n) {
+            if (s[i] >= 0x81 && s[i + 1] >= 0x40) {
+                sum += ql::SyllableIndex[ql::SyllableIndexPosition(s[i], s[i + 1])];
+                i += 2;
+            } else {
+                sum += s[i];
+                ++i;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    ReportRate(state, text);
+}
+
+void BM_TextToSpell(benchmark::State& state, int options)
+{
+    const std::string& text = SampleText();
+    if (!PrepareText(state, text))
+        return;
+    std::size_t length = 0;
+    for (auto _ : state) {
+        const std::string spell = ql::TextToSpell(text, options, INT_MAX);
+        length = spell.size();
+        benchmark::DoNotOptimize(spell.data());
+    }
+    ReportRate(state, text);
+    state.counters["spell_bytes"] = static_cast<double>(length);
+}
+
+BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TextToSpell, initials, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TextToSpell, full, ql::FullSpell)->Unit(benchmark::kMicrosecond);
+
+// The console report, followed by each spell run's rate as a share of the bare loop's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto rate = run.counters.find("chars/s");
+            if (run.error_occurred || rate == run.counters.end())
+                continue;
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                rates_[run.run_name.function_name + "/" + run.run_name.args] = rate->second.value;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto bare = rates_.find("BM_BareLookup/");
+        if (bare == rates_.end() || bare->second <= 0)
+            return;
+        for (const auto& [name, rate] : rates_)
+            if (name != bare->first)
+                std::printf("%-32s %.2f of the bare lookup loop\n", name.c_str(), rate / bare->second);
+    }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
