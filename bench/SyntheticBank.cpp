@@ -123,6 +123,12 @@ const std::vector<QuestionForm>& Forms()
     return forms;
 }
 
+const std::string& Comma()
+{
+    static const std::string comma = G("，");
+    return comma;
+}
+
 class Connection {
 public:
     explicit Connection(const std::string& path)
@@ -210,6 +216,9 @@ SyntheticQuestion SyntheticBank::Next()
     const QuestionForm& form = Forms()[random_() % Forms().size()];
     SyntheticQuestion q;
     q.question = form.before + Phrase();
+    // Half the time two phrases, so that even a 1M bank holds few repeats.
+    if (form.middle.empty() && random_() % 2)
+        q.question += Comma() + Phrase();
     if (!form.middle.empty())
         q.question += form.middle + Phrase();
     q.question += form.after;
@@ -230,6 +239,8 @@ std::vector<SyntheticQuestion> SyntheticBank::Take(size_t count)
 
 void SyntheticBank::Write(const std::string& path, size_t count, uint32_t seed)
 {
+    if (fs::exists(path))
+        throw std::runtime_error("will not overwrite, file exists: " + path);
     const std::string partial = path + ".partial";
     std::error_code ec;
     fs::remove(partial, ec);
@@ -249,7 +260,7 @@ std::string SyntheticBank::Cached(size_t count)
     const fs::path dir = env && *env ? fs::path(env) : fs::path(QL_BENCH_BANK_DIR);
     fs::create_directories(dir);
     // The name changes whenever the generator's output does.
-    const std::string path = (dir / ("synthetic-v2-" + std::to_string(count) + ".mdb")).string();
+    const std::string path = (dir / ("synthetic-v3-" + std::to_string(count) + ".mdb")).string();
     if (!fs::exists(path))
         Write(path, count);
     return path;

@@ -29,7 +29,8 @@ public:
     // Writes a new bank of count questions at path: the schema of CreateBank,
     // then all rows in one transaction through one prepared statement, with
     // answers enciphered with AnswerKey and spell codes from TextToSpell. The
-    // file appears only when complete. Throws std::runtime_error on failure.
+    // file appears only when complete; an existing file is never replaced.
+    // Throws std::runtime_error on failure.
     static void Write(const std::string& path, size_t count, uint32_t seed = 20080305);
 
     // Path of a bank of count questions in the cache folder, written on first
