@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,63 @@ TEST(GbkLikeMatch, LongTextWithManyNearMissesStaysCorrect)
     EXPECT_TRUE(GbkLikeMatch(G("%明月%"), text + G("明月")));
     EXPECT_TRUE(GbkLikeMatch(G("%明%日%明%日%"), text));
     EXPECT_FALSE(GbkLikeMatch(G("%明%日%月%"), text));
+}
+
+// A plain dynamic-programming matcher over GBK characters, to check the fast
+// one against on random byte strings.
+std::vector<std::string> SplitGbk(const std::string& s)
+{
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const auto trail = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        const size_t len = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+        chars.push_back(s.substr(i, len));
+        i += len;
+    }
+    return chars;
+}
+
+bool CharEquals(const std::string& p, const std::string& t)
+{
+    if (p.size() == 1 && t.size() == 1)
+        return std::tolower(static_cast<unsigned char>(p[0])) == std::tolower(static_cast<unsigned char>(t[0]));
+    return p == t;
+}
+
+bool ReferenceLike(const std::string& pattern, const std::string& text)
+{
+    const auto p = SplitGbk(pattern), t = SplitGbk(text);
+    // match[i][j]: the first i pattern characters match the first j text characters.
+    std::vector<std::vector<char>> match(p.size() + 1, std::vector<char>(t.size() + 1, 0));
+    match[0][0] = 1;
+    for (size_t i = 1; i <= p.size(); ++i)
+        for (size_t j = 0; j <= t.size(); ++j) {
+            if (p[i - 1] == "%")
+                match[i][j] = match[i - 1][j] || (j > 0 && match[i][j - 1]);
+            else if (j > 0)
+                match[i][j] = match[i - 1][j - 1] && (p[i - 1] == "_" || CharEquals(p[i - 1], t[j - 1]));
+        }
+    return match[p.size()][t.size()];
+}
+
+TEST(GbkLikeMatch, AgreesWithAPlainMatcherOnRandomStrings)
+{
+    // Bytes that are wildcards, letters, lead bytes and trail bytes in turn.
+    const unsigned char alphabet[] = {'%', '_', 'a', 'A', 'b', 0x81, 0x5F, 0x41, 0x61, 0xB5, 0xC4, 0xE3, 0x7F};
+    std::mt19937 random(42);
+    const auto randomString = [&](size_t maxLength) {
+        std::string s(random() % (maxLength + 1), ' ');
+        for (char& c : s)
+            c = static_cast<char>(alphabet[random() % sizeof alphabet]);
+        return s;
+    };
+    for (int n = 0; n < 200000; ++n) {
+        const std::string pattern = randomString(7);
+        const std::string text = randomString(12);
+        ASSERT_EQ(GbkLikeMatch(pattern, text), ReferenceLike(pattern, text))
+            << "pattern " << ::testing::PrintToString(pattern) << " text " << ::testing::PrintToString(text);
+    }
 }
 
 // The same table through the LIKE operator of a bank's connection.
