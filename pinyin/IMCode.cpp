@@ -1,7 +1,8 @@
 #include "pinyin/IMCode.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace ql {
@@ -9,7 +10,7 @@ namespace ql {
 // Table order, not alphabetical: ji (92), qiao (127) and yao (220) stand where
 // SyllableIndex expects them. lia, the empty 394 and jv/qv/xv are kept only so
 // that the numbers hold. pinyin/tools/make_syllable_index.py reads this list.
-const char SyllableTable[SyllableCount][8] = {
+constexpr char SyllableTable[SyllableCount][8] = {
     "a", "ai", "an", "ang", "ao", "ba", "bai", "ban", "bang", "bao",  // 1-10
     "bei", "ben", "beng", "bi", "bian", "biao", "bie", "bin", "bing", "bo",  // 11-20
     "bu", "ca", "cai", "can", "cang", "cao", "ce", "ceng", "cha", "chai",  // 21-30
@@ -167,6 +168,16 @@ char* ConvertGreek(char* out, unsigned trail, const SpellOptions& o)
     return AppendMissing(out, o);
 }
 
+// Letters of each syllable, worked out by the compiler: one lookup beside the
+// syllable's own, rather than a count made after loading it.
+constexpr auto kSyllableLength = [] {
+    std::array<std::uint8_t, SyllableCount> length{};
+    for (int n = 0; n < SyllableCount; ++n)
+        while (SyllableTable[n][length[n]] != '\0')
+            ++length[n];
+    return length;
+}();
+
 // Syllable number (nonzero) in upper case: the whole of it, or its first
 // letter. The empty syllable 394 needs no test: no SyllableIndex entry holds
 // it (the generator has no reading for it, and a test checks the table), just
@@ -178,17 +189,15 @@ char* AppendSyllable(char* out, unsigned number)
     if constexpr (!Full) {
         *out = static_cast<char>(syllable[0] & 0xDF);
         return out + 1;
-    } else if constexpr (std::endian::native == std::endian::little) {
-        // The entry, zero-padded to 8 bytes, is moved as one word: clearing
-        // bit 5 upper-cases the letters and leaves the padding zero, and the
-        // highest nonzero byte gives the length. The caller's buffer has room.
+    } else {
+        // The entry, zero-padded to 8 bytes, is moved as one word; clearing
+        // bit 5 of every byte upper-cases the letters in either byte order.
+        // The caller's buffer has room for the whole word.
         std::uint64_t word;
         std::memcpy(&word, syllable, sizeof word);
         word &= 0xDFDFDFDFDFDFDFDFull;
         std::memcpy(out, &word, sizeof word);
-        return out + (64 - std::countl_zero(word) + 7) / 8;
-    } else {
-        return AppendUpper(out, syllable);
+        return out + kSyllableLength[number - 1];
     }
 }
 
