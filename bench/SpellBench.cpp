@@ -1,6 +1,6 @@
 // TextToSpell on 1 MiB of real Chinese text, beside a bare loop that walks the
 // same bytes and looks up every pair in SyllableIndex. Each run reports
-// characters per second; at the end the spell runs are given as a ratio of
+// characters per second; at the end every other run is given as a ratio of
 // the bare loop's rate.
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
@@ -139,6 +139,37 @@ void BM_BareLookup(benchmark::State& state)
     ReportRate(state, text);
 }
 
+// A second reference: the same walk writing each hanzi's initial into a buffer
+// made beforehand, with none of TextToSpell's rules (punctuation, symbol rows,
+// options, MaxLength); it shows what writing the output costs by itself.
+void BM_BareInitials(benchmark::State& state)
+{
+    const std::string& text = SampleText();
+    if (!PrepareText(state, text))
+        return;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::vector<char> buffer(n);
+    for (auto _ : state) {
+        char* out = buffer.data();
+        std::size_t i = 0;
+        while (i + 1 < n) {
+            if (s[i] >= 0x81 && s[i + 1] >= 0x40) {
+                const unsigned number = ql::SyllableIndex[ql::SyllableIndexPosition(s[i], s[i + 1])];
+                if (number != 0)
+                    *out++ = static_cast<char>(ql::SyllableTable[number - 1][0] & 0xDF);
+                i += 2;
+            } else {
+                *out++ = static_cast<char>(s[i]);
+                ++i;
+            }
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    ReportRate(state, text);
+}
+
 void BM_TextToSpell(benchmark::State& state, int options)
 {
     const std::string& text = SampleText();
@@ -155,6 +186,7 @@ void BM_TextToSpell(benchmark::State& state, int options)
 }
 
 BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareInitials)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TextToSpell, initials, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TextToSpell, full, ql::FullSpell)->Unit(benchmark::kMicrosecond);
 
