@@ -72,7 +72,7 @@ TEST(SyllableTable, HoldsEachSyllableOnceInLowerCase)
     EXPECT_EQ(seen.count("gei"), 0u);
 }
 
-TEST(SyllableIndex, TellingRows)
+TEST(SyllableIndex, CharactersWithSettledReadings)
 {
     const struct {
         const char* ch;
@@ -89,7 +89,7 @@ TEST(SyllableIndex, TellingRows)
         {"谁", 0xCBAD, 291}, {"率", 0xC2CA, 404}, {"绿", 0xC2CC, 404}, {"女", 0xC5AE, 405}, {"略", 0xC2D4, 177},
         {"虐", 0xC5B0, 219}, {"嗯", 0xE0C5, 76},  {"诶", 0xDAC0, 395}, {"嗲", 0xE0C7, 398}, {"佛", 0xB7F0, 0},
         {"给", 0xB8F8, 0},   {"丂", 0x8140, 354}, {"們", 0x8283, 187}, {"國", 0x87F8, 104}, {"學", 0x8C57, 342},
-        {"、", 0xA1A2, 0},   {"髟", 0xF7D4, 0},
+        {"、", 0xA1A2, 0},   {"髟", 0xF7D4, 0},   {"俩", 0xC1A9, 167},
     };
     for (const auto& r : rows) {
         const std::string gbk = Utf8ToGbk(r.ch);
