@@ -15,12 +15,12 @@ void Fail(SearchOutcome& outcome, SearchOutcome::Failure failure, const std::exc
     outcome.errorMessage = QueryErrorText(e.what());
 }
 
-// Text of a field value as VarToStr gives it; a string is moved, not copied.
-std::string TakeText(SqlVariant value)
+// The answer column deciphered; a string value is read in place.
+std::string DecryptAnswer(const SqlVariant& value)
 {
-    if (auto* text = std::get_if<std::string>(&value))
-        return std::move(*text);
-    return VarToStr(value);
+    if (const auto* cipher = std::get_if<std::string>(&value))
+        return Decrypt(*cipher, AnswerKey);
+    return Decrypt(VarToStr(value), AnswerKey);
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ void KeywordSearch::ReadRows()
     while (!rows.Eof()) {
         SearchHit hit;
         hit.recNo = rows.RecNo();
-        hit.question = TakeText(rows.FieldValue(0));
-        hit.answer = Decrypt(TakeText(rows.FieldValue(1)), AnswerKey);
+        hit.question = VarToStr(rows.FieldValueRef(0));
+        hit.answer = DecryptAnswer(rows.FieldValueRef(1));
         hit.item = std::to_string(hit.recNo);
         hit.item += ')';
         hit.item += hit.question;

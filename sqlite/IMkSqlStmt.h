@@ -32,6 +32,10 @@ public:
     virtual const TmkSqlFieldDef* FieldDef(int index) const = 0;
     virtual SqlVariant FieldValueByName(const std::string& name) = 0;
     virtual SqlVariant FieldValue(int index) = 0;
+    // FieldValue without the copy, buffered mode only ("wrong cursor state"
+    // in cursor mode). The reference stays valid until the statement is
+    // opened, closed or destroyed, or SetFieldValue replaces that value.
+    virtual const SqlVariant& FieldValueRef(int index) const = 0;
     virtual void SetFieldValue(int index, const SqlVariant& value) = 0;
     virtual bool Eof() const = 0;
     virtual sqlite3_stmt* Handle() const = 0;

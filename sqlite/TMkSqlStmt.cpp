@@ -123,7 +123,7 @@ TMkSqlite& TMkSqlStmt::LiveDatabase() const
 
 int TMkSqlStmt::FieldCount() const
 {
-    return columns_ ? static_cast<int>(columns_->size()) : 0;
+    return static_cast<int>(columns_.size());
 }
 
 void TMkSqlStmt::CheckIndex(int index) const
@@ -135,17 +135,17 @@ void TMkSqlStmt::CheckIndex(int index) const
 int TMkSqlStmt::FieldIndex(const std::string& name) const
 {
     for (int i = 0; i < FieldCount(); ++i)
-        if (EqualsIgnoringAsciiCase((*columns_)[static_cast<size_t>(i)].Name, name))
+        if (EqualsIgnoringAsciiCase(columns_[static_cast<size_t>(i)].Name, name))
             return i;
     return -1;
 }
 
 const TmkSqlFieldDef* TMkSqlStmt::FieldDef(int index) const
 {
-    if (!columns_)
+    if (columns_.empty())
         return nullptr;
     CheckIndex(index);
-    return &(*columns_)[static_cast<size_t>(index)];
+    return &columns_[static_cast<size_t>(index)];
 }
 
 SqlVariant TMkSqlStmt::FieldValueByName(const std::string& name)
@@ -165,10 +165,18 @@ SqlVariant TMkSqlStmt::FieldValue(int index)
         int32_t storageClass = 0;
         return ReadColumn(index, storageClass);
     }
-    if (!HasRows())
-        return SqlEmpty{};
+    return FieldValueRef(index);
+}
+
+const SqlVariant& TMkSqlStmt::FieldValueRef(int index) const
+{
+    static const SqlVariant kEmpty = SqlEmpty{};
+    if (isCursor_)
+        throw EMkSqlError("wrong cursor state");
+    if (eof_ || !HasRows())
+        return kEmpty;
     CheckIndex(index);
-    return (*rows_)[static_cast<size_t>(rowIndex_)].Values[static_cast<size_t>(index)];
+    return values_[Slot(index)];
 }
 
 void TMkSqlStmt::SetFieldValue(int index, const SqlVariant& value)
@@ -178,7 +186,7 @@ void TMkSqlStmt::SetFieldValue(int index, const SqlVariant& value)
     if (eof_ || !HasRows())
         throw EMkSqlError("at eof");
     CheckIndex(index);
-    (*rows_)[static_cast<size_t>(rowIndex_)].Values[static_cast<size_t>(index)] = value;
+    values_[Slot(index)] = value;
 }
 
 void TMkSqlStmt::Next()
@@ -191,7 +199,7 @@ void TMkSqlStmt::Next()
             Finalize();
     } else if (HasRows()) {
         ++rowIndex_;
-        eof_ = rowIndex_ >= static_cast<int32_t>(rows_->size());
+        eof_ = rowIndex_ >= rowCount_;
     } else {
         eof_ = true;
     }
@@ -220,7 +228,7 @@ int TMkSqlStmt::ColumnType(int index)
     if (!HasRows())
         return SQLITE_NULL;
     CheckIndex(index);
-    return (*rows_)[static_cast<size_t>(rowIndex_)].Types[static_cast<size_t>(index)];
+    return types_[Slot(index)];
 }
 
 void TMkSqlStmt::BindParam(const TMkSqlParam& param, int index)
@@ -292,7 +300,7 @@ int TMkSqlStmt::RecordCount() const
 {
     if (isCursor_ || !HasRows() || !active_)
         return -1;
-    return static_cast<int>(rows_->size());
+    return rowCount_;
 }
 
 int TMkSqlStmt::RecNo() const
@@ -309,7 +317,7 @@ void TMkSqlStmt::SetRecNo(int value)
         return;
     }
     rowIndex_ = value - 1;
-    eof_ = rowIndex_ < 0 || rowIndex_ >= static_cast<int32_t>(rows_->size());
+    eof_ = rowIndex_ < 0 || rowIndex_ >= rowCount_;
 }
 
 void TMkSqlStmt::SetIsCursor(bool value)
@@ -363,8 +371,10 @@ void TMkSqlStmt::Open(const std::string& sql, const TMkSqlParamList* params)
 void TMkSqlStmt::Close()
 {
     Finalize();
-    rows_.reset();
-    columns_.reset();
+    values_ = {};
+    types_ = {};
+    rowCount_ = 0;
+    columns_ = {};
     eof_ = true;
     active_ = false;
 }
@@ -416,14 +426,10 @@ void TMkSqlStmt::BuildColumns()
 {
     sqlite3_stmt* h = stmt_.Get();
     const int n = api::sqlite3_column_count(h);
-    if (n == 0) {
-        columns_.reset();
-        return;
-    }
     const bool useDataTypes = LiveDatabase().UseDataTypes;
-    columns_ = std::make_unique<std::vector<TmkSqlFieldDef>>(static_cast<size_t>(n));
+    columns_.assign(static_cast<size_t>(n), TmkSqlFieldDef{});
     for (int i = 0; i < n; ++i) {
-        TmkSqlFieldDef& def = (*columns_)[static_cast<size_t>(i)];
+        TmkSqlFieldDef& def = columns_[static_cast<size_t>(i)];
         def.Stmt = this;
         const char* name = api::sqlite3_column_name(h, i);
         def.Name = name ? name : "";
@@ -434,19 +440,22 @@ void TMkSqlStmt::BuildColumns()
 
 void TMkSqlStmt::FetchAll()
 {
-    rows_ = std::make_unique<std::vector<TsqlRow>>();
-    const auto n = static_cast<size_t>(FieldCount());
+    // Room for a short result (a search lists at most 24 rows) without regrowing.
+    constexpr size_t kFirstRows = 32;
+    const int n = FieldCount();
+    values_.reserve(kFirstRows * columns_.size());
+    types_.reserve(kFirstRows * columns_.size());
     while (!eof_) {
-        TsqlRow row;
-        row.Values.resize(n);
-        row.Types.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            row.Values[i] = ReadColumn(static_cast<int>(i), row.Types[i]);
-        rows_->push_back(std::move(row));
+        for (int i = 0; i < n; ++i) {
+            int32_t storageClass = SQLITE_NULL;
+            values_.push_back(ReadColumn(i, storageClass));
+            types_.push_back(storageClass);
+        }
+        ++rowCount_;
         Step();
     }
     rowIndex_ = 0;
-    eof_ = rows_->empty();
+    eof_ = rowCount_ == 0;
 }
 
 SqlVariant TMkSqlStmt::ReadColumn(int index, int32_t& storageClass) const
@@ -455,7 +464,7 @@ SqlVariant TMkSqlStmt::ReadColumn(int index, int32_t& storageClass) const
     storageClass = h ? api::sqlite3_column_type(h, index) : SQLITE_NULL;
     if (storageClass == SQLITE_NULL)
         return SqlNull{};
-    switch ((*columns_)[static_cast<size_t>(index)].FieldType) {
+    switch (columns_[static_cast<size_t>(index)].FieldType) {
     case TmkSqlFieldType::Integer:
         return static_cast<int32_t>(api::sqlite3_column_int(h, index));
     case TmkSqlFieldType::Float:

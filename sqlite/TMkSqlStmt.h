@@ -2,9 +2,7 @@
 
 #include "sqlite/IMkSqlStmt.h"
 #include "sqlite/SqliteStatement.h"
-#include "sqlite/TsqlRow.h"
 
-#include <memory>
 #include <vector>
 
 namespace ql {
@@ -31,6 +29,7 @@ public:
     const TmkSqlFieldDef* FieldDef(int index) const override;
     SqlVariant FieldValueByName(const std::string& name) override;
     SqlVariant FieldValue(int index) override;
+    const SqlVariant& FieldValueRef(int index) const override;
     void SetFieldValue(int index, const SqlVariant& value) override;
     bool Eof() const override { return eof_; }
     sqlite3_stmt* Handle() const override { return stmt_.Get(); }
@@ -66,16 +65,26 @@ private:
     void FetchAll();
     SqlVariant ReadColumn(int index, int32_t& storageClass) const;
     void CheckIndex(int index) const;
-    bool HasRows() const { return rows_ && !rows_->empty(); }
+    bool HasRows() const { return rowCount_ > 0; }
+    // Where a column of the current buffered row sits in values_ and types_.
+    size_t Slot(int index) const
+    {
+        return static_cast<size_t>(rowIndex_) * columns_.size() + static_cast<size_t>(index);
+    }
 
     TMkSqlite* database_;
-    std::unique_ptr<std::vector<TmkSqlFieldDef>> columns_;
+    std::vector<TmkSqlFieldDef> columns_;  // empty when the result has no columns
     bool isCursor_ = false;
     bool eof_ = false;
     bool keepOpenAtEof_ = false;
     bool active_ = false;
     SqliteStatement stmt_;
-    std::unique_ptr<std::vector<TsqlRow>> rows_;
+    // Buffered rows one after another, FieldCount() entries each: a value and
+    // the engine storage class (1 integer, 2 float, 3 text, 4 blob, 5 null) it
+    // was read with. Flat arrays, so that a row costs no allocation of its own.
+    std::vector<SqlVariant> values_;
+    std::vector<int32_t> types_;
+    int32_t rowCount_ = 0;
     int32_t rowIndex_ = 0;
 };
 
