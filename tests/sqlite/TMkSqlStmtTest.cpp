@@ -74,6 +74,11 @@ TEST_F(TMkSqlStmtTest, BufferedOpenReadsAllRowsAndReleasesTheEngineStatement)
     s->First();
     EXPECT_FALSE(s->Eof());
     EXPECT_EQ(VarToStr(s->FieldValue(1)), "one");
+    // The reference reads the same buffered value without copying it.
+    EXPECT_EQ(&s->FieldValueRef(1), &s->FieldValueRef(1));
+    EXPECT_EQ(VarToStr(s->FieldValueRef(1)), "one");
+    s->SetRecNo(4);
+    EXPECT_TRUE(VarIsEmpty(s->FieldValueRef(1)));
 }
 
 TEST_F(TMkSqlStmtTest, ASelectThatFindsNothingHasNoRowsWhateverEmptyResultSetsIs)
@@ -359,6 +364,7 @@ TEST_F(TMkSqlStmtTest, BufferedOnlyAndCursorOnlyOperationsAreGuarded)
     IMkSqlStmtPtr cursor = Cursor("select id from t");
     EXPECT_EQ(ErrorOf([&] { cursor->First(); }), "wrong cursor state");
     EXPECT_EQ(ErrorOf([&] { cursor->SetFieldValue(0, int32_t{1}); }), "wrong cursor state");
+    EXPECT_EQ(ErrorOf([&] { cursor->FieldValueRef(0); }), "wrong cursor state");
     EXPECT_EQ(ErrorOf([&] { cursor->SetIsCursor(false); }), "wrong active state");
     cursor->Close();
     EXPECT_EQ(ErrorOf([&] { cursor->Reset(); }), "wrong active state");
