@@ -24,7 +24,7 @@ std::string TextToSpell(std::string_view text, int Options, int MaxLength);
 inline constexpr int SyllableCount = 405;
 // Pinyin syllables in lower case without tones (ü written v), numbered from 1:
 // syllable n is SyllableTable[n - 1]. Entry 394 is empty. Each entry is
-// zero-padded to 8 bytes so that it can be copied as one word.
+// zero-padded to 8 bytes.
 extern const char SyllableTable[SyllableCount][8];
 
 // Syllable number (0 = none) of every double-byte code with lead byte
