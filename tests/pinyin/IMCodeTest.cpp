@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpellCase{"ascii_kept_and_upper", "Ab 1,x", 0, 255, "AB 1X"},
         SpellCase{"keep_all_single_bytes", "a,b", KeepAllBytes, 255, "A,B"},
         SpellCase{"fullwidth_keeps_case", Gbk("ＡＢ１ａ"), 0, 255, "AB1a"},
+        SpellCase{"fullwidth_keeps_case_full", Gbk("ＡＢ１ａ"), FullSpell, 255, "AB1a"},
         SpellCase{"numbered_symbols", Gbk("①⑩⒛Ⅻ"), 0, 255, "1102012"},
         SpellCase{"numbered_symbols_full", Gbk("①⑩⒛Ⅻ"), FullSpell, 255, "1102012"},
         SpellCase{"greek_whole", Gbk("Ωθ"), 0, 255, "OTH"},
