@@ -2,6 +2,7 @@
 // same bytes and looks up every pair in SyllableIndex. Each run reports
 // characters per second; at the end every other run is given as a ratio of
 // the bare loop's rate.
+#include "data/tools/FortuneText.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
 
@@ -20,41 +21,10 @@ namespace {
 
 constexpr std::size_t kTextBytes = 1 << 20;
 
-// The classical poems of fortunes-zh: UTF-8 with terminal colour codes.
-const char* const kFortuneDirs[] = {"/usr/share/games/fortunes/zh", "/usr/share/games/fortunes"};
-const char* const kFortuneFiles[] = {"tang300", "song100"};
-
-std::string StripColourCodes(const std::string& text)
-{
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-            i += 2;
-            while (i < text.size() && !(text[i] >= '@' && text[i] <= '~'))
-                ++i;
-            continue;
-        }
-        plain += text[i];
-    }
-    return plain;
-}
-
+// The classical poems of fortunes-zh.
 std::string ReadFortunes()
 {
-    std::string utf8;
-    for (const char* name : kFortuneFiles) {
-        for (const char* dir : kFortuneDirs) {
-            std::ifstream in(std::string(dir) + "/" + name, std::ios::binary);
-            if (!in)
-                continue;
-            std::ostringstream content;
-            content << in.rdbuf();
-            utf8 += StripColourCodes(content.str());
-            break;
-        }
-    }
-    return utf8;
+    return ql::data::ReadFortuneText("tang300") + ql::data::ReadFortuneText("song100");
 }
 
 // Length of the prefix of gbk holding whole characters only, at most limit bytes.

@@ -1,4 +1,5 @@
 #include "bench/SyntheticBank.h"
+#include "data/tools/FortuneText.h"
 
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
@@ -21,24 +22,10 @@ namespace fs = std::filesystem;
 
 std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
 
-const char* const kFortuneDirs[] = {"/usr/share/games/fortunes/zh", "/usr/share/games/fortunes"};
 const char* const kFortuneFiles[] = {"tang300", "song100", "chinese"};
 
 constexpr size_t kMinPhraseChars = 4;
 constexpr size_t kMaxPhraseChars = 14;
-
-std::string ReadFortuneFile(const char* name)
-{
-    for (const char* dir : kFortuneDirs) {
-        std::ifstream in(std::string(dir) + "/" + name, std::ios::binary);
-        if (!in)
-            continue;
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-    return {};
-}
 
 // Code point of the UTF-8 sequence at text[i], advancing i; 0 for a stray byte.
 char32_t DecodeUtf8(const std::string& text, size_t& i)
@@ -97,7 +84,7 @@ const std::vector<std::string>& Phrases()
     static const std::vector<std::string> phrases = [] {
         std::vector<std::string> all;
         for (const char* name : kFortuneFiles)
-            AddPhrases(ReadFortuneFile(name), all);
+            AddPhrases(data::ReadFortuneText(name), all);
         if (all.size() < 1000)
             AddRandomPhrases(all);
         return all;

@@ -1,28 +1,12 @@
 #include "data/tools/PoemQuestions.h"
 
+#include "data/tools/FortuneText.h"
 #include "platform/GbkCodec.h"
 
 #include <algorithm>
 
 namespace ql::data {
 namespace {
-
-// Terminal colour codes: ESC "[" parameters and a final letter.
-std::string WithoutColourCodes(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-            i += 2;
-            while (i < text.size() && !((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z')))
-                ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 std::u32string Decode(std::string_view utf8)
 {
