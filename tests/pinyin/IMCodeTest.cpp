@@ -142,6 +142,41 @@ TEST(TextToSpell, LongTextEqualsItsPiecesConverted)
     }
 }
 
+TEST(TextToSpell, GreekCapitalsAndSmallLettersShareOneTranscription)
+{
+    // Alpha to omega in GBK order, whole even for initials.
+    const char* const letters[24] = {"A", "B", "G", "D", "E", "Z", "E", "TH", "I", "K", "L", "M",
+                                     "N", "X", "O", "P", "R", "S", "T", "U", "PH", "KH", "PS", "O"};
+    for (unsigned k = 0; k < 24; ++k) {
+        const char capital[] = {'\xA6', static_cast<char>(0xA1 + k)};
+        const char small[] = {'\xA6', static_cast<char>(0xC1 + k)};
+        for (int options : {0, FullSpell, MarkMissing, FullSpell | KeepAllBytes}) {
+            EXPECT_EQ(TextToSpell(std::string_view(capital, 2), options, 255), letters[k])
+                << "capital " << k << ", options " << options;
+            EXPECT_EQ(TextToSpell(std::string_view(small, 2), options, 255), letters[k])
+                << "small " << k << ", options " << options;
+        }
+    }
+}
+
+TEST(TextToSpell, CommonOptionsAgreeWithMarkedConversionOnEveryPair)
+{
+    // Options 0 and FullSpell take their own tables; with MarkMissing added the
+    // rules are followed one by one. Past the marks, both must give the same.
+    for (unsigned lead = 0x81; lead <= 0xFF; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFF; ++trail) {
+            const char pair[] = {static_cast<char>(lead), static_cast<char>(trail), 'a'};
+            const std::string_view text(pair, 3);
+            for (int options : {0, FullSpell}) {
+                std::string marked = TextToSpell(text, options | MarkMissing, 255);
+                std::erase(marked, '?');
+                EXPECT_EQ(TextToSpell(text, options, 255), marked)
+                    << std::hex << lead << trail << ", options " << options;
+            }
+        }
+    }
+}
+
 TEST(TextToSpell, EveryDoubleByteCodeGivesUpperCaseLettersOrMark)
 {
     // Walks the whole lead/trail rectangle with FullSpell | MarkMissing: a hanzi
