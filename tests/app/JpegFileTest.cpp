@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ struct Decoded {
     int height = 0;
     int components = 0;
     bool progressive = true;
+    int firstLumaStep = 0;  // first entry of quantisation table 0
     std::vector<std::uint8_t> rgb;
 };
 
@@ -51,6 +53,8 @@ bool Decode(const std::string& bytes, Decoded& out)
     jpeg_read_header(&cinfo, TRUE);
     out.progressive = cinfo.progressive_mode;
     out.components = cinfo.num_components;
+    if (cinfo.quant_tbl_ptrs[0])
+        out.firstLumaStep = cinfo.quant_tbl_ptrs[0]->quantval[0];
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     out.width = static_cast<int>(cinfo.output_width);
@@ -122,6 +126,8 @@ TEST(SaveJpegFile, WritesABaselineColourJpegOfThePicture)
     EXPECT_EQ(d.height, 768);
     EXPECT_EQ(d.components, 3);
     EXPECT_FALSE(d.progressive);
+    // Quality 80 scales the standard luminance table to 40%: its first step 16 becomes 6.
+    EXPECT_EQ(d.firstLumaStep, 6);
     EXPECT_TRUE(Near(PixelAt(d, 100, 100), {255, 0, 0}));
     EXPECT_TRUE(Near(PixelAt(d, 380, 700), {0, 255, 0}));
     EXPECT_TRUE(Near(PixelAt(d, 640, 10), {0, 0, 255}));
