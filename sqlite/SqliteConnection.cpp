@@ -32,9 +32,14 @@ int SqliteConnection::Open(const char* name)
     return sqlite3api::sqlite3_open(name, &handle_);
 }
 
-int SqliteConnection::CloseEngine()
+int SqliteConnection::Close()
 {
-    return handle_ ? sqlite3api::sqlite3_close(handle_) : SQLITE_OK;
+    if (!handle_)
+        return SQLITE_OK;
+    const int result = sqlite3api::sqlite3_close(handle_);
+    if (result == SQLITE_OK)
+        handle_ = nullptr;
+    return result;
 }
 
 }  // namespace ql

@@ -22,10 +22,11 @@ public:
     // the holder keeps it so its message can be read and it is released later.
     int Open(const char* name);
 
-    // sqlite3_close on the held connection; returns its result. The handle
-    // stays until Forget(), so a failure's message can still be read.
-    int CloseEngine();
-    void Forget() { handle_ = nullptr; }
+    // sqlite3_close on the held connection; returns its result. Only a closed
+    // connection leaves the holder: one the engine refuses to close (a
+    // statement of it is still alive) stays held, so its message can be read
+    // and the close tried again later instead of the connection leaking.
+    int Close();
 
 private:
     sqlite3* handle_ = nullptr;

@@ -28,7 +28,8 @@ TMkSqlite::~TMkSqlite()
     try {
         Close();
     } catch (const EMkSqlError&) {
-        // Nothing to report to in a destructor; the handle was let go anyway.
+        // Nothing to report to in a destructor; the connection holder tries
+        // the close once more when it goes.
     }
     for (TMkSqlStmt* stmt : statements_)
         stmt->DetachDatabase();
@@ -71,19 +72,15 @@ void TMkSqlite::Open()
 
 void TMkSqlite::Close()
 {
-    if (connection_) {
-        try {
-            CloseCursors();
-            FinalizeStatements();
-            CheckResult(connection_.CloseEngine());
-        } catch (...) {
-            connection_.Forget();
-            connected_ = false;
-            throw;
-        }
-    }
-    connection_.Forget();
     connected_ = false;
+    if (!connection_)
+        return;
+    CloseCursors();
+    FinalizeStatements();
+    // The engine refuses while a statement made outside this object is still
+    // alive; the connection then stays held, so that a later Close, Open or
+    // the destructor releases it instead of leaking it with its locks.
+    CheckResult(connection_.Close());
 }
 
 void TMkSqlite::Query(const std::string& sql, const TMkSqlParamList* params, IMkSqlStmtPtr& stmt)

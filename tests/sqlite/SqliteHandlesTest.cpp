@@ -35,12 +35,13 @@ TEST(SqliteHandles, MovingHandsOverOwnershipAndTheLastOwnerReleases)
         moved = std::move(stmt);
         EXPECT_FALSE(stmt);
         EXPECT_EQ(moved.Get(), handle);
-        // While the statement lives, the connection refuses to close.
-        EXPECT_EQ(second.CloseEngine(), SQLITE_BUSY);
+        // While the statement lives, the connection refuses to close and stays held.
+        EXPECT_EQ(second.Close(), SQLITE_BUSY);
+        EXPECT_EQ(second.Get(), db);
     }
     // The moved-to owner finalised it on going out of scope.
-    EXPECT_EQ(second.CloseEngine(), SQLITE_OK);
-    second.Forget();
+    EXPECT_EQ(second.Close(), SQLITE_OK);
+    EXPECT_FALSE(second);
 }
 
 TEST(SqliteHandles, AStatementHolderStaysEmptyForATextWithoutSql)

@@ -343,6 +343,33 @@ TEST_F(TMkSqliteTest, CloseReleasesStatementsThatFailedHalfway)
     EXPECT_FALSE(db.Connected());
 }
 
+TEST_F(TMkSqliteTest, AConnectionTheEngineRefusesToCloseIsKeptAndReleasedLater)
+{
+    OpenFile();
+    db.ExecSQL("create table t(x)");
+    db.StartTransaction();
+    db.ExecSQL("insert into t values(1)");  // the open transaction holds the write lock
+    // A statement made behind the object's back keeps the engine from closing.
+    sqlite3_stmt* outside = nullptr;
+    ASSERT_EQ(::sqlite3_prepare_v2(db.Handle(), "select x from t", -1, &outside, nullptr), SQLITE_OK);
+    const std::string refused = "5:unable to close due to unfinalized statements or unfinished backups";
+    EXPECT_EQ(ErrorOf([&] { db.Close(); }), refused);
+    EXPECT_FALSE(db.Connected());
+    EXPECT_EQ(ErrorOf([&] { db.Open(); }), refused);  // nor is it dropped for a new one
+
+    TMkSqlite writer;
+    writer.dbName = db.dbName;
+    writer.StatementTimeout = 0;
+    writer.Open();
+    EXPECT_THAT(ErrorOf([&] { writer.ExecSQL("insert into t values(2)"); }), StartsWith("5:"));
+
+    ::sqlite3_finalize(outside);
+    EXPECT_NO_THROW(db.Close());  // the engine closes it now, ending its transaction
+    EXPECT_EQ(ErrorOf([&] { db.Handle(); }), "Database is closed");
+    EXPECT_EQ(ErrorOf([&] { writer.ExecSQL("insert into t values(2)"); }), "");
+    EXPECT_THAT(Rows(writer, "select x from t"), ElementsAre("2"));
+}
+
 // The busy rule, against a second connection that holds the write lock.
 class BusyTest : public ::testing::Test {
 protected:
