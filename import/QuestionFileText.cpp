@@ -1,6 +1,7 @@
 #include "import/QuestionFileText.h"
 
 #include "platform/GbkCodec.h"
+#include "questionbank/GbkChar.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,11 +23,6 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 }
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-
-bool IsGbkLeadByte(unsigned char c)
-{
-    return c >= 0x81 && c <= 0xFE;
-}
 
 }  // namespace
 
@@ -70,13 +66,10 @@ std::string_view TrimControl(std::string_view text)
 
 size_t FindBar(std::string_view gbkLine)
 {
-    for (size_t i = 0; i < gbkLine.size(); ++i) {
-        const auto c = static_cast<unsigned char>(gbkLine[i]);
-        if (c == '|')
+    const auto* bytes = reinterpret_cast<const unsigned char*>(gbkLine.data());
+    for (size_t i = 0; i < gbkLine.size(); i += GbkCharLength(bytes, i, gbkLine.size()))
+        if (bytes[i] == '|')
             return i;
-        if (IsGbkLeadByte(c) && i + 1 < gbkLine.size())
-            ++i;  // skip the second byte of a double-byte character
-    }
     return std::string_view::npos;
 }
 
