@@ -8,6 +8,7 @@
 // At the end: ours / raw as a ratio of time.
 #include "bench/SyntheticBank.h"
 #include "import/QuestionImport.h"
+#include "import/SqlText.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/GbkLike.h"
@@ -80,18 +81,6 @@ ImportSetup& Setup()
     return setup;
 }
 
-// The inside of an SQL string literal: quotes doubled.
-std::string Quoted(const std::string& value)
-{
-    std::string out;
-    for (const char c : value) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out;
-}
-
 class RawBank {
 public:
     explicit RawBank(const std::string& path)
@@ -110,10 +99,10 @@ public:
         int inserted = 0;
         Exec("begin");
         for (const PreviewRow& row : rows) {
-            if (Count("select count(*) as num from GameQ where Q like '" + Quoted(row.question) + "'") > 0)
+            if (Count("select count(*) as num from GameQ where Q like '" + SqlStringBody(row.question) + "'") > 0)
                 continue;
-            Exec("INSERT INTO GameQ (Q,A,spell) VALUES('" + Quoted(row.question) + "','" +
-                 Quoted(Encrypt(row.answer, AnswerKey)) + "','" + Quoted(row.spell) + "')");
+            Exec("INSERT INTO GameQ (Q,A,spell) VALUES('" + SqlStringBody(row.question) + "','" +
+                 SqlStringBody(Encrypt(row.answer, AnswerKey)) + "','" + SqlStringBody(row.spell) + "')");
             ++inserted;
         }
         Exec("update ImportFlag set Flag=1");
