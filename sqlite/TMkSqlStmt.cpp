@@ -7,7 +7,6 @@
 #include "sqlite/TMkSqlite.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace ql {
 

@@ -98,7 +98,7 @@ IMkSqlStmtPtr TMkSqlite::Query(const std::string& sql, const TMkSqlParamList* pa
 
 void TMkSqlite::CreateStmt(IMkSqlStmtPtr& stmt)
 {
-    stmt = std::make_shared<TMkSqlStmt>(this);
+    stmt = CreateStmt();
 }
 
 IMkSqlStmtPtr TMkSqlite::CreateStmt()

@@ -69,9 +69,6 @@ public:
     void Commit();
     void Rollback();
 
-    // The connection, null when there is none (no check).
-    sqlite3* ConnectionHandle() const { return connection_.Get(); }
-
 private:
     friend class TMkSqlStmt;
     void AddCursor(TMkSqlStmt* stmt);
