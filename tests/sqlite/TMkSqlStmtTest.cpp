@@ -77,6 +77,13 @@ TEST_F(TMkSqlStmtTest, BufferedOpenReadsAllRowsAndReleasesTheEngineStatement)
     // The reference reads the same buffered value without copying it.
     EXPECT_EQ(&s->FieldValueRef(1), &s->FieldValueRef(1));
     EXPECT_EQ(VarToStr(s->FieldValueRef(1)), "one");
+    // It is the buffered value of the current row itself, not a copy.
+    const SqlVariant* const firstRow = &s->FieldValueRef(1);
+    s->Next();
+    EXPECT_NE(&s->FieldValueRef(1), firstRow);
+    EXPECT_EQ(VarToStr(s->FieldValueRef(1)), "two");
+    s->First();
+    EXPECT_EQ(&s->FieldValueRef(1), firstRow);
     s->SetRecNo(4);
     EXPECT_TRUE(VarIsEmpty(s->FieldValueRef(1)));
 }
