@@ -27,29 +27,13 @@ const char* const kFortuneFiles[] = {"tang300", "song100", "chinese"};
 constexpr size_t kMinPhraseChars = 4;
 constexpr size_t kMaxPhraseChars = 14;
 
-// Code point of the UTF-8 sequence at text[i], advancing i; 0 for a stray byte.
-char32_t DecodeUtf8(const std::string& text, size_t& i)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + len > text.size() || (len == 1 && c >= 0x80)) {
-        ++i;
-        return 0;
-    }
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += len;
-    return cp;
-}
-
 // Runs of CJK ideographs of a readable length, converted to GBK.
 void AddPhrases(const std::string& utf8, std::vector<std::string>& phrases)
 {
     size_t runStart = 0, runChars = 0;
     for (size_t i = 0; i < utf8.size();) {
         const size_t at = i;
-        const char32_t cp = DecodeUtf8(utf8, i);
+        const char32_t cp = NextCodePoint(utf8, i);
         if (cp >= 0x4E00 && cp <= 0x9FFF) {
             if (runChars++ == 0)
                 runStart = at;

@@ -127,4 +127,19 @@ bool IsPlainAscii(std::string_view bytes)
     return true;
 }
 
+char32_t NextCodePoint(std::string_view utf8, size_t& i)
+{
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = Utf8SequenceLength(c);
+    if (c >= 0x80 && (n == 1 || utf8.size() - i < n || !IsValidUtf8(utf8.substr(i, n)))) {
+        ++i;
+        return U'\uFFFD';
+    }
+    char32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += n;
+    return cp;
+}
+
 }  // namespace ql

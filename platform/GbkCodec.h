@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,10 @@ bool IsValidUtf8(std::string_view bytes);
 
 // True when no byte has its high bit set.
 bool IsPlainAscii(std::string_view bytes);
+
+// The code point of the UTF-8 character at utf8[i] (i < size), moving i past
+// it. A byte that does not start a well-formed character gives U+FFFD and
+// moves i by one.
+char32_t NextCodePoint(std::string_view utf8, size_t& i);
 
 }  // namespace ql

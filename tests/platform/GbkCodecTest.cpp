@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ql {
 namespace {
 
@@ -62,6 +65,19 @@ TEST(GbkCodec, Utf8Validity)
     EXPECT_FALSE(IsValidUtf8("\xE4\xB8"));          // truncated
     EXPECT_TRUE(IsPlainAscii("abc|def"));
     EXPECT_FALSE(IsPlainAscii("ab\x80"));
+}
+
+TEST(GbkCodec, NextCodePointDecodesOneCharacterAtATime)
+{
+    const std::string text = "a\xC3\xA9中😀\xFF\xE4中\xE4\xB8";
+    std::u32string decoded;
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < text.size();) {
+        decoded += NextCodePoint(text, i);
+        ends.push_back(i);
+    }
+    EXPECT_EQ(decoded, U"a\u00E9中😀\uFFFD\uFFFD中\uFFFD\uFFFD");
+    EXPECT_EQ(ends, (std::vector<size_t>{1, 3, 6, 10, 11, 12, 15, 16, 17}));
 }
 
 }  // namespace
