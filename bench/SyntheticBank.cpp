@@ -231,7 +231,7 @@ std::string SyntheticBank::Cached(size_t count)
     const fs::path dir = env && *env ? fs::path(env) : fs::path(QL_BENCH_BANK_DIR);
     fs::create_directories(dir);
     // The name changes whenever the generator's output does.
-    const std::string path = (dir / ("synthetic-v3-" + std::to_string(count) + ".mdb")).string();
+    const std::string path = (dir / ("synthetic-v4-" + std::to_string(count) + ".mdb")).string();
     if (!fs::exists(path))
         Write(path, count);
     return path;
