@@ -43,6 +43,9 @@ public:
 
     // Loads the engine if needed, closes an open connection, opens dbName.
     void Open();
+    // Closes the cursors and the connection. A connection the engine refuses
+    // to close (a statement made outside this object is still alive) throws
+    // and stays held until a later Close, Open or the destructor releases it.
     void Close();
 
     // CreateStmt into stmt, then its Open with sql and params; stmt is handed
