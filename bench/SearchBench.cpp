@@ -14,7 +14,6 @@
 #include "questionbank/GbkLike.h"
 #include "questionbank/KeywordSearch.h"
 #include "questionbank/encrypt.h"
-#include "sqlite/MkSqLite3Api.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "bench/SyntheticBank.h"
-#include "data/tools/FortuneText.h"
 
+#include "data/tools/FortuneText.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
@@ -11,8 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace ql::bench {

@@ -2,7 +2,6 @@
 
 #include "platform/GbkCodec.h"
 
-#include <clocale>
 #include <langinfo.h>
 #include <locale.h>
 
