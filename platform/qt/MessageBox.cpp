@@ -1,0 +1,67 @@
+#include "platform/qt/MessageBox.h"
+
+#include <QApplication>
+
+#include <deque>
+
+namespace ql::qt {
+namespace {
+
+std::deque<QMessageBox::StandardButton>& PendingAnswers() {
+  static std::deque<QMessageBox::StandardButton> answers;
+  return answers;
+}
+
+std::vector<MessageBox::Request>& AnsweredRequests() {
+  static std::vector<MessageBox::Request> requests;
+  return requests;
+}
+
+QString OrDefault(const QString& caption, const char* fallback) {
+  return caption.isEmpty() ? QString::fromUtf8(fallback) : caption;
+}
+
+}  // namespace
+
+QMessageBox::StandardButton MessageBox::Show(QWidget* parent, const Request& request) {
+  if (!PendingAnswers().empty()) {
+    const QMessageBox::StandardButton answer = PendingAnswers().front();
+    PendingAnswers().pop_front();
+    AnsweredRequests().push_back(request);
+    return answer;
+  }
+  QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+  if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
+  box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  if (request.stayOnTop) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const int pressed = box.exec();
+  // exec() returns the standard button for boxes made of standard buttons;
+  // closing with Esc gives the escape button, or NoButton when there is none.
+  return static_cast<QMessageBox::StandardButton>(pressed);
+}
+
+void MessageBox::SetNextAnswer(QMessageBox::StandardButton answer) { PendingAnswers().push_back(answer); }
+
+const std::vector<MessageBox::Request>& MessageBox::Answered() { return AnsweredRequests(); }
+
+void MessageBox::ClearAnswered() {
+  AnsweredRequests().clear();
+  PendingAnswers().clear();
+}
+
+bool MessageBox::HasPendingAnswers() { return !PendingAnswers().empty(); }
+
+void InfoBox(const QString& text, const QString& caption, QMessageBox::Icon icon,
+             QMessageBox::StandardButtons buttons) {
+  MessageBox::Show(nullptr, {icon, OrDefault(caption, "提示"), text, buttons});
+}
+
+void WarningBox(const QString& text, const QString& caption) {
+  MessageBox::Show(nullptr, {QMessageBox::Warning, OrDefault(caption, "警告"), text, QMessageBox::Ok});
+}
+
+void ErrorBox(const QString& text, const QString& caption) {
+  MessageBox::Show(nullptr, {QMessageBox::Critical, OrDefault(caption, "错误"), text, QMessageBox::Ok});
+}
+
+}  // namespace ql::qt
