@@ -1,0 +1,125 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql::upgrade {
+
+// A list of name=value entries: the name is the text before the first "=",
+// the value the text after it.
+class TauStringList {
+public:
+    int Count() const { return int(entries_.size()); }
+    bool Empty() const { return entries_.empty(); }
+    const std::string& operator[](int i) const { return entries_[size_t(i)]; }
+    std::string Name(int i) const;
+    std::string Value(int i) const;
+    // Rewrites an entry that has a separator as name=value; one without is
+    // left unchanged.
+    void SetValue(int i, const std::string& value);
+    // Adds the entry unless an equal one (ignoring case) is already listed;
+    // returns whether it was added.
+    bool Add(const std::string& entry);
+    void Clear() { entries_.clear(); }
+
+private:
+    std::vector<std::string> entries_;
+};
+
+enum class TacUpgradeMethod { umSelfUpgrade = 0, umUseExternalSetup = 1, umRedirectToURL = 2 };
+enum class TauVevuVavividuVersionControl { byDate, byNumber };
+
+// Value of a key in the information file: found anywhere, ignoring case,
+// as key + "=" (+ "{" when braced); runs up to the first control character
+// (for braced values up to the first "}") and never into the file's last two
+// characters. Empty or missing gives the default.
+std::string InfoValue(std::string_view text, std::string_view key, bool braced, const std::string& def = {});
+
+// What an update information file says.
+struct TauUpdateInfo {
+    std::string date;      // "#date", MM/DD/YYYY
+    std::string version;   // "#version"
+    std::string message;   // "#message"
+    TacUpgradeMethod method = TacUpgradeMethod::umSelfUpgrade;
+    // File entries from "#url", "#url0", "#url1", ...: address[=target].
+    TauStringList files;
+    // For each file entry, the lower-case SHA-256 from the "#sha256" key with
+    // the same suffix as its "#url" key, or empty when the file gives none.
+    std::vector<std::string> sha256;
+};
+
+TauUpdateInfo ParseUpdateInfo(std::string_view text);
+TacUpgradeMethod UpgradeMethodFromText(std::string_view methodValue);
+
+using VersionDate = std::chrono::sys_days;
+
+VersionDate Today();
+// MM/DD/YYYY; anything unreadable or impossible gives `today`.
+VersionDate ParseVersionDate(std::string_view text, VersionDate today = Today());
+std::string FormatVersionDate(VersionDate date);
+
+// Compares two versions of up to four dot-separated numbers (missing parts
+// are 0): 1, 0 or -1. When a part is not a number the whole texts are
+// compared byte by byte instead.
+int CompareVersions(std::string_view a, std::string_view b);
+
+struct TauVersionSettings {
+    TauVevuVavividuVersionControl control = TauVevuVavividuVersionControl::byDate;
+    std::string versionDate;    // of the running program, MM/DD/YYYY
+    std::string versionNumber;  // of the running program
+};
+
+// Whether the information text describes a release newer than the program.
+bool IsNewer(std::string_view infoText, const TauVersionSettings& settings, VersionDate today = Today());
+
+// Whether the information text offers an update: newer, with at least one file.
+bool UpdateAvailable(std::string_view infoText, const TauVersionSettings& settings, VersionDate today = Today());
+
+// Which built-in messages and dialogs appear.
+enum class TauShowMessage : uint8_t {
+    mAskUpgrade, mConnLost, mHostUnreachable, mLostFile, mNoInfoFile, mNoUpdateAvailable, mPasswordRequest,
+};
+
+class TauVevuVavividuShowMessages {
+public:
+    TauVevuVavividuShowMessages() = default;
+    TauVevuVavividuShowMessages(std::initializer_list<TauShowMessage> items)
+    {
+        for (TauShowMessage m : items)
+            Include(m);
+    }
+    static TauVevuVavividuShowMessages Defaults()
+    {
+        return {TauShowMessage::mAskUpgrade, TauShowMessage::mConnLost, TauShowMessage::mLostFile,
+                TauShowMessage::mPasswordRequest};
+    }
+    bool Has(TauShowMessage m) const { return bits_ & Bit(m); }
+    void Include(TauShowMessage m) { bits_ |= Bit(m); }
+    void Exclude(TauShowMessage m) { bits_ &= uint8_t(~Bit(m)); }
+    bool operator==(const TauVevuVavividuShowMessages&) const = default;
+
+private:
+    static uint8_t Bit(TauShowMessage m) { return uint8_t(1u << unsigned(m)); }
+    uint8_t bits_ = 0;
+};
+
+// How a check or a download ended, as far as the built-in messages care.
+enum class TauCheckOutcome { NoUpdateAvailable, NoInfoFile, HostUnreachable, ConnectionLost };
+
+// A built-in message box: the text (already formatted) and the Windows-style
+// flags (16 error icon, 64 information icon).
+struct TauUpgradeMessage {
+    std::string text;
+    int flags = 0;
+};
+
+// The message an outcome shows, if any. A check started by the timer stays
+// silent when nothing was found and when the host cannot be reached.
+std::optional<TauUpgradeMessage> OutcomeMessage(TauCheckOutcome outcome, const TauVevuVavividuShowMessages& show,
+                                                bool autoCheckRunning, const std::string& hostName = {});
+
+}  // namespace ql::upgrade

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace ql::upgrade {
+
+// The languages of the upgrade texts, numbered 1 to 29 in table order.
+enum class TauVevuVavividuLanguage : int {
+    wlAuto = 0,
+    wlEnglish, wlRussian, wlGerman, wlFrench, wlSpanish, wlPortuguese, wlPortugueseBrazilian,
+    wlItalian, wlDutch, wlDanish, wlSwedish, wlFinnish, wlEstonian, wlUkrainian, wlPolish,
+    wlCzech, wlHungarian, wlRomanian, wlCatalan, wlBasque, wlAfrikaans, wlChineseTraditional,
+    wlChineseSimplified, wlIndonesian, wlMalay, wlIcelandic, wlTurkish, wlNorwegian, wlSlovak,
+};
+
+inline constexpr int kLanguageCount = 29;
+inline constexpr int kTextCount = 31;
+
+// Text of one entry in one language (UTF-8, "\n" line breaks, printf-style
+// placeholders); null for an index or language outside the table.
+const char* LanguageText(TauVevuVavividuLanguage language, int index);
+
+// The language current for the whole process; detected from the environment
+// on first use.
+TauVevuVavividuLanguage CurrentLanguage();
+// Makes a language current; wlAuto detects it again.
+void SetCurrentLanguage(TauVevuVavividuLanguage language);
+// First identifier of the language's text block (41000 + 50 x (number - 1)),
+// the numbering the texts have always been stored under.
+int BaseIdentifier();
+
+// Windows language numbers stand in for the system language: the locale name
+// (LC_ALL, else LC_MESSAGES, else LANG) becomes a language identifier whose
+// low 10 bits are the primary language and the bits above the sublanguage.
+uint16_t LanguageIdFromLocale(std::string_view locale);
+TauVevuVavividuLanguage LanguageFromId(uint16_t languageId);
+std::string SystemLocaleName();
+// Chooses the language from the system and makes it current.
+TauVevuVavividuLanguage DetectLanguage();
+
+// Text of the index in the current language; empty outside the table.
+std::string Text(int index);
+
+namespace detail {
+std::string FormatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline const char* FormatArg(const std::string& s) { return s.c_str(); }
+inline const char* FormatArg(const char* s) { return s; }
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+T FormatArg(T v) { return v; }
+}  // namespace detail
+
+// Text of the index formatted with the arguments (%d takes int, %.1f double,
+// %s text).
+template <typename... Args>
+std::string FormatText(int index, const Args&... args)
+{
+    const std::string format = Text(index);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    return detail::FormatPrintf(format.c_str(), detail::FormatArg(args)...);
+#pragma GCC diagnostic pop
+}
+
+}  // namespace ql::upgrade
