@@ -1,11 +1,14 @@
-// Saving 1,000 new questions into a bank of 100,000, two ways side by side:
-//   ours  QuestionImport::SavePreview on a bank opened with OpenBank
-//   raw   a plain loop on the engine's C API with the same GBK-aware like():
-//         the same SQL texts (duplicate test, insert with the enciphered
-//         answer, flag update) in one transaction
+// Saving 10,000 new questions into a bank of 100,000, side by side:
+//   ours      QuestionImport::SavePreview on a bank opened with OpenBank
+//   raw       a plain loop on the engine's C API that runs only the inserts
+//             (the same SQL texts, answers enciphered the same way) and the
+//             flag update, in one transaction: no duplicate test at all
+//   old-scan  the same loop with the duplicate test the import used before,
+//             "select count(*) ... where Q like '...'" per question through
+//             the GBK-aware like(), which reads the whole table every time
 // Every iteration starts from a fresh copy of the bank, made outside the
 // timing. The preview rows are read from a question file once, beforehand.
-// At the end: ours / raw as a ratio of time.
+// At the end: ours / raw and old-scan / raw as ratios of time.
 #include "bench/SyntheticBank.h"
 #include "import/QuestionImport.h"
 #include "import/SqlText.h"
@@ -33,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kBankSize = 100000;
-constexpr size_t kNewQuestions = 1000;
+constexpr size_t kNewQuestions = 10000;
 
 // The bank to start from, a question file of new questions read into a
 // preview once, and the path each iteration copies the bank to.
@@ -93,13 +96,15 @@ public:
     RawBank(const RawBank&) = delete;
     RawBank& operator=(const RawBank&) = delete;
 
-    // The save of the import, statement for statement; returns the rows inserted.
-    int Save(const std::vector<PreviewRow>& rows)
+    // The save of the import, statement for statement, with or without the
+    // old duplicate test; returns the rows inserted.
+    int Save(const std::vector<PreviewRow>& rows, bool likeScan)
     {
         int inserted = 0;
         Exec("begin");
         for (const PreviewRow& row : rows) {
-            if (Count("select count(*) as num from GameQ where Q like '" + SqlStringBody(row.question) + "'") > 0)
+            if (likeScan &&
+                Count("select count(*) as num from GameQ where Q like '" + SqlStringBody(row.question) + "'") > 0)
                 continue;
             Exec("INSERT INTO GameQ (Q,A,spell) VALUES('" + SqlStringBody(row.question) + "','" +
                  SqlStringBody(Encrypt(row.answer, AnswerKey)) + "','" + SqlStringBody(row.spell) + "')");
@@ -159,7 +164,7 @@ void BM_Ours(benchmark::State& state)
     state.counters["inserted"] = inserted;
 }
 
-void BM_Raw(benchmark::State& state)
+void RunRaw(benchmark::State& state, bool likeScan)
 {
     ImportSetup& setup = Setup();
     // The binding that the GBK-aware like() calls through is loaded by OpenBank.
@@ -170,12 +175,22 @@ void BM_Raw(benchmark::State& state)
         setup.FreshCopy();
         auto bank = std::make_unique<RawBank>(setup.work);
         state.ResumeTiming();
-        inserted = bank->Save(setup.preview.Rows());
+        inserted = bank->Save(setup.preview.Rows(), likeScan);
         state.PauseTiming();
         bank.reset();
         state.ResumeTiming();
     }
     state.counters["inserted"] = inserted;
+}
+
+void BM_Raw(benchmark::State& state)
+{
+    RunRaw(state, false);
+}
+
+void BM_OldScan(benchmark::State& state)
+{
+    RunRaw(state, true);
 }
 
 // The console report, then ours / raw in CPU time (steady on a busy machine)
@@ -192,13 +207,17 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto ours = times_.find("import/ours");
         const auto raw = times_.find("import/raw");
-        if (ours == times_.end() || raw == times_.end())
+        if (raw == times_.end())
             return;
-        std::printf("\nsaving %zu new questions into %zu, ours / raw: %.2f in CPU time, %.2f in real time\n",
-                    kNewQuestions, kBankSize, ours->second.first / raw->second.first,
-                    ours->second.second / raw->second.second);
+        for (const char* side : {"import/ours", "import/old-scan"}) {
+            const auto it = times_.find(side);
+            if (it != times_.end())
+                std::printf("\nsaving %zu new questions into %zu, %s / raw: %.2f in CPU time, %.2f in real time",
+                            kNewQuestions, kBankSize, side + 7, it->second.first / raw->second.first,
+                            it->second.second / raw->second.second);
+        }
+        std::printf("\n");
     }
 
 private:
@@ -216,6 +235,8 @@ int main(int argc, char** argv)
     using namespace ql::bench;
     benchmark::RegisterBenchmark("import/ours", BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("import/raw", BM_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
+    // Minutes for one save; --benchmark_filter='ours|raw' leaves it out.
+    benchmark::RegisterBenchmark("import/old-scan", BM_OldScan)->Unit(benchmark::kMillisecond)->Iterations(1);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "import/QuestionImport.h"
 
 #include "import/ImportTexts.h"
+#include "import/KnownQuestions.h"
 #include "import/QuestionFileText.h"
 #include "import/SqlText.h"
 #include "pinyin/IMCode.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 
 namespace ql {
 namespace {
@@ -60,15 +60,6 @@ std::string WithoutNul(std::string_view text)
     std::string out(text);
     out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
     return out;
-}
-
-long long CountLike(TMkSqlite& bank, const std::string& question)
-{
-    const IMkSqlStmtPtr stmt =
-        bank.Query("select count(*) as num from GameQ where Q like '" + SqlStringBody(question) + "'");
-    if (!stmt || stmt->Eof())
-        throw std::runtime_error("the duplicate test returned no row");
-    return std::stoll(VarToStr(stmt->FieldValue(0)));
 }
 
 void Insert(TMkSqlite& bank, const PreviewRow& row)
@@ -162,11 +153,13 @@ void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
     reporter.Percent(0);
     // One share of the work per row and one for the flag and the commit.
     const size_t shares = rows_.size() + 1;
+    KnownQuestions known(bank, rows_);
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (CountLike(bank, rows_[i].question) > 0) {
+        if (known.Contains(rows_[i].question)) {
             ++summary_.alreadyInBank;
         } else {
             Insert(bank, rows_[i]);
+            known.Add(rows_[i].question);
             ++summary_.inserted;
         }
         reporter.Fraction(i + 1, shares);

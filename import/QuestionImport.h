@@ -43,10 +43,10 @@ public:
     // read gives Failed, keeping the rows appended before the failure.
     ImportStepResult ImportToPreview(const std::string& fileName, const ImportProgress& progress = {});
 
-    // Stores the rows whose question the bank does not hold yet (a LIKE test
-    // with the question as pattern), marks the import flag and commits, all in
-    // one transaction of bank; any failure rolls it all back. bank must be
-    // open on a bank whose like() understands GBK.
+    // Stores the rows whose question the bank does not hold yet (the same
+    // text, ASCII letters in either case; see KnownQuestions), each question
+    // once, marks the import flag and commits, all in one transaction of
+    // bank; any failure rolls it all back.
     ImportStepResult SavePreview(TMkSqlite& bank, const ImportProgress& progress = {});
 
     const std::vector<PreviewRow>& Rows() const { return rows_; }

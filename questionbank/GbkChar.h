@@ -7,6 +7,8 @@
 // whole characters to not mistake a trail byte for one of those.
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace ql {
 
@@ -17,6 +19,22 @@ inline bool IsGbkTrailByte(unsigned char c) { return c >= 0x40 && c != 0x7F && c
 inline size_t GbkCharLength(const unsigned char* bytes, size_t i, size_t n)
 {
     return (IsGbkLeadByte(bytes[i]) && i + 1 < n && IsGbkTrailByte(bytes[i + 1])) ? 2 : 1;
+}
+
+// Writes text into out with every ASCII letter that is a character of its own
+// upper-cased, so two texts that differ only in the case of such letters come
+// out equal. A trail byte that looks like a letter is part of a two-byte
+// character and stays as it is.
+inline void GbkUpperAsciiInto(std::string_view text, std::string& out)
+{
+    out.assign(text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = GbkCharLength(bytes, i, text.size());
+        if (length == 1 && bytes[i] >= 'a' && bytes[i] <= 'z')
+            out[i] = static_cast<char>(bytes[i] - ('a' - 'A'));
+        i += length;
+    }
 }
 
 }  // namespace ql

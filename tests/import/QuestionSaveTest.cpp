@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -69,45 +71,114 @@ TEST_F(SaveQuestions, EmptyPreviewStillSetsTheFlag)
     EXPECT_EQ(Scalar("select Flag from ImportFlag"), "1");
 }
 
-// The duplicate test is LIKE with the new question as the pattern.
+// The duplicate rule written out plainly, as a reference: the same number of
+// GBK characters, each one the same bytes, or both one-byte ASCII letters
+// equal but for case.
+std::vector<std::string> GbkCharacters(const std::string& text)
+{
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const bool pair = lead >= 0x81 && lead <= 0xFE && i + 1 < text.size() &&
+                          static_cast<unsigned char>(text[i + 1]) >= 0x40 &&
+                          static_cast<unsigned char>(text[i + 1]) != 0x7F &&
+                          static_cast<unsigned char>(text[i + 1]) != 0xFF;
+        chars.push_back(text.substr(i, pair ? 2 : 1));
+        i += pair ? 2 : 1;
+    }
+    return chars;
+}
+
+bool SameQuestion(const std::string& a, const std::string& b)
+{
+    const auto ca = GbkCharacters(a), cb = GbkCharacters(b);
+    if (ca.size() != cb.size())
+        return false;
+    for (size_t i = 0; i < ca.size(); ++i) {
+        const bool letters = ca[i].size() == 1 && cb[i].size() == 1 && std::isalpha(static_cast<unsigned char>(ca[i][0])) &&
+                             std::isalpha(static_cast<unsigned char>(cb[i][0]));
+        if (letters ? std::toupper(static_cast<unsigned char>(ca[i][0])) != std::toupper(static_cast<unsigned char>(cb[i][0]))
+                    : ca[i] != cb[i])
+            return false;
+    }
+    return true;
+}
+
+// One line of the question file and whether the save stores it.
 struct DuplicateCase {
-    const char* name;
-    const char* question;
-    bool alreadyInBank;
+    std::string question;  // GBK
+    bool stored;
+    const char* why;
 };
 
-void PrintTo(const DuplicateCase& c, std::ostream* os)
+TEST_F(SaveQuestions, DuplicateTestAgreesWithThePlainRule)
 {
-    *os << c.name;
-}
+    // 乢 is 81 5F, 乣 is 81 60: a trail byte of "_" or "`" beside a letter.
+    // 亐 is 81 61 and 乗 is 81 41: the same character but for a trail byte
+    // that looks like "a" / "A", which must not be case-folded.
+    const std::vector<std::string> bank = {
+        "Apple tree", "100% sure", "axb", Gbk("乣字"), Gbk("李白字什么"), "\x81\x61z", "Q\x81\x20" "a", ""};
+    const std::vector<DuplicateCase> cases = {
+        {"Apple tree", false, "same text"},
+        {"aPPLE TREE", false, "other ASCII case"},
+        {"100% SURE", false, "percent sign as itself, other case"},
+        {Gbk("李白字_么"), true, "underscore is no wildcard"},
+        {Gbk("李白字%"), true, "percent sign is no wildcard"},
+        {"1%e", true, "percent sign is no wildcard"},
+        {"a_b", true, "underscore is no wildcard"},
+        {"Apple", true, "a prefix of a stored question"},
+        {Gbk("乢字"), true, "GBK trail byte 5F is no underscore"},
+        {Gbk("乣字"), false, "GBK character itself"},
+        {"\x81\x41z", true, "trail byte 'A' differs from trail byte 'a'"},
+        {"\x81\x61Z", false, "trail byte kept, lone letter folded"},
+        {"q\x81\x20" "A", false, "a lead byte without trail byte is a character of its own"},
+        {"", false, "the empty question is in the bank"},
+        {"New one", true, "new"},
+        {"NEW ONE", false, "case variant of a row stored earlier in this save"},
+        {"new one", false, "repeat within the file"},
+        {Gbk("李白字_么"), false, "repeat of a new question with an underscore"},
+    };
 
-class DuplicateTest : public SaveQuestions, public testing::WithParamInterface<DuplicateCase> {};
+    // The table agrees with the reference rule.
+    std::vector<std::string> expected = bank;
+    for (const DuplicateCase& c : cases) {
+        bool known = false;
+        for (const std::string& q : expected)
+            known = known || SameQuestion(q, c.question);
+        ASSERT_EQ(!known, c.stored) << c.why;
+        if (!known)
+            expected.push_back(c.question);
+    }
 
-TEST_P(DuplicateTest, UsesTheQuestionAsLikePattern)
-{
-    ASSERT_TRUE(ImportAndSave("Apple tree|1\n100% sure|2\naxb|3\n乣字|4\n").ok());
-    const DuplicateCase& c = GetParam();
+    for (const std::string& q : bank)
+        Bank().ExecSQL("insert into GameQ (Q, A, spell) values ('" + q + "', '00', '')");
+    std::string file;
+    for (const DuplicateCase& c : cases)
+        file += c.question + "|answer\n";
     QuestionImport import;
-    ASSERT_TRUE(ImportAndSave(import, std::string(c.question) + "|new\n").ok());
-    EXPECT_EQ(import.Summary().alreadyInBank, c.alreadyInBank ? 1 : 0);
-    EXPECT_EQ(import.Summary().inserted, c.alreadyInBank ? 0 : 1);
-    EXPECT_EQ(Scalar("select count(*) from GameQ"), c.alreadyInBank ? "4" : "5");
+    ASSERT_TRUE(import.ImportToPreview(QuestionFile("q.txt", file)).ok());
+    ASSERT_EQ(import.Rows().size(), cases.size());
+    const auto r = import.SavePreview(Bank());
+    ASSERT_TRUE(r.ok()) << r.message;
+
+    std::vector<std::string> stored;
+    for (const auto& [q, a] : Questions())
+        stored.push_back(q);
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(import.Summary().inserted, static_cast<int>(expected.size() - bank.size()));
+    EXPECT_EQ(import.Summary().alreadyInBank, static_cast<int>(cases.size() - (expected.size() - bank.size())));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CaseAndWildcards, DuplicateTest,
-    testing::Values(DuplicateCase{"SameText", "Apple tree", true},
-                    DuplicateCase{"OtherAsciiCase", "aPPLE TREE", true},
-                    DuplicateCase{"PercentInQuestion", "100% sure", true},
-                    DuplicateCase{"PercentMatchesAnotherQuestion", "1%e", true},
-                    DuplicateCase{"UnderscoreMatchesAnotherQuestion", "a_b", true},
-                    DuplicateCase{"PatternMustCoverTheWholeQuestion", "Apple", false},
-                    DuplicateCase{"UnderscoreNeedsOneCharacter", "a_xb", false},
-                    // 乢 is 81 5F: its second byte is "_" but it is no wildcard,
-                    // so it does not match 乣 (81 60).
-                    DuplicateCase{"GbkTrailByteIsNoWildcard", "乢字", false},
-                    DuplicateCase{"GbkCharacterItself", "乣字", true}),
-    [](const testing::TestParamInfo<DuplicateCase>& p) { return std::string(p.param.name); });
+TEST_F(SaveQuestions, NullQuestionInTheBankEqualsNothing)
+{
+    Bank().ExecSQL("insert into GameQ (Q, A, spell) values (NULL, '00', '')");
+    Bank().ExecSQL("insert into GameQ (Q, A, spell) values (42, '00', '')");
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(QuestionFile("q.txt", "|empty\n42|number\n")).ok());
+    ASSERT_TRUE(import.SavePreview(Bank()).ok());
+    EXPECT_EQ(import.Summary().inserted, 1);  // the empty question; 42 is there as a number
+    EXPECT_EQ(Scalar("select count(*) from GameQ where Q = ''"), "1");
+}
 
 TEST_F(SaveQuestions, QuoteInQuestionIsStoredExactlyAndRunsNothing)
 {

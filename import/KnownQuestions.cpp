@@ -1,0 +1,49 @@
+#include "import/KnownQuestions.h"
+
+#include "questionbank/GbkChar.h"
+#include "sqlite/MkSqLite3.h"
+
+namespace ql {
+
+KnownQuestions::KnownQuestions(TMkSqlite& bank, const std::vector<PreviewRow>& rows)
+{
+    known_.reserve(rows.size());
+    for (const PreviewRow& row : rows)
+        known_.try_emplace(Key(row.question), false);
+    if (known_.empty())
+        return;
+
+    // One pass over the bank, row by row rather than buffered. A NULL question
+    // equals nothing; any other value is compared in its text form.
+    const IMkSqlStmtPtr stmt = bank.CreateStmt();
+    stmt->SetIsCursor(true);
+    stmt->Open("select cast(Q as text) from GameQ where Q is not null");
+    for (; !stmt->Eof(); stmt->Next()) {
+        const SqlVariant value = stmt->FieldValue(0);
+        const auto* text = std::get_if<std::string>(&value);
+        if (!text)
+            continue;
+        const auto it = known_.find(Key(*text));
+        if (it != known_.end())
+            it->second = true;
+    }
+}
+
+bool KnownQuestions::Contains(std::string_view question)
+{
+    const auto it = known_.find(Key(question));
+    return it != known_.end() && it->second;
+}
+
+void KnownQuestions::Add(std::string_view question)
+{
+    known_[Key(question)] = true;
+}
+
+const std::string& KnownQuestions::Key(std::string_view question)
+{
+    GbkUpperAsciiInto(question, key_);
+    return key_;
+}
+
+}  // namespace ql

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "import/PreviewRow.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ql {
+
+class TMkSqlite;
+
+// The duplicate test of a save. A question is known when the bank, or a row
+// stored earlier in the same save, holds the same text with ASCII letters
+// compared in either case, character by character on GBK boundaries; "%" and
+// "_" are characters like any other. The bank is read once, when the object
+// is made, and only the questions of the rows are remembered, so the memory
+// follows the preview and each test is one hash lookup.
+class KnownQuestions {
+public:
+    KnownQuestions(TMkSqlite& bank, const std::vector<PreviewRow>& rows);
+
+    // For a question of the rows given to the constructor.
+    bool Contains(std::string_view question);
+    // Records that question is now in the bank.
+    void Add(std::string_view question);
+
+private:
+    const std::string& Key(std::string_view question);
+
+    // Case-folded question -> whether the bank holds it.
+    std::unordered_map<std::string, bool> known_;
+    std::string key_;  // reused for folding, to not allocate per question
+};
+
+}  // namespace ql
