@@ -10,6 +10,7 @@ PACKAGES=(
   libjpeg62-turbo-dev
   libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libqt6svg6
   xvfb xauth xdotool x11-apps imagemagick
   fonts-wqy-microhei
   unicode-data fortunes-zh

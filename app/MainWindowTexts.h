@@ -1,0 +1,63 @@
+#pragma once
+
+// The fixed texts and web addresses of the desktop program (UTF-8), and the
+// rules that turn them into what the window shows and opens. Plain C++, so
+// tests check them without a window.
+
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+inline constexpr std::string_view ProgramVersion = "1.5.5";
+inline constexpr std::string_view WindowCaptionPrefix = "Quenlor科举vire";
+// The application object's name (taskbar group, framework boxes).
+inline constexpr std::string_view ApplicationTitle = "Quenlorderer";
+inline constexpr std::string_view SecondCopyText = "程序已经在运行!";
+inline constexpr std::string_view SecondCopyCaption = "Quenlorvire";
+inline constexpr std::string_view TrayToolTip = "Quenlorvire";
+
+inline constexpr std::string_view BankFileName = "GameData.mdb";
+inline constexpr std::string_view ConfigFileName = "config.ini";
+inline constexpr std::string_view HelpFileName = "help.htm";
+
+inline constexpr std::string_view BankMissingText = "题库文件不存在，请重新安装！";
+
+// "Quenlor科举vire1.5.5": the prefix and the version with no blank between.
+std::string WindowCaption();
+
+// The error box text for a bank that could not be opened, chosen by the
+// failure's message.
+std::string BankOpenFailureText(std::string_view failureMessage);
+
+// The addresses the window opens, deciphered from the program's constants,
+// each replaceable through the environment (QLQUERY_START_PAGE,
+// QLQUERY_SEARCH_URL, QLQUERY_HOME_PAGE). A constant naming a plain file
+// (no scheme) means that file in the application directory, as a file URL.
+struct WindowAddresses {
+    std::string startPage;
+    std::string searchTemplate;  // an address with exactly one "%s" for the keyword
+    std::string homePage;
+    std::string surveyPage;
+};
+
+// Reads the environment; call once at start-up. appDir ends with '/'.
+WindowAddresses LoadWindowAddresses(const std::string& appDir);
+
+// True when the template holds "%s" exactly once.
+bool IsSearchTemplate(std::string_view searchTemplate);
+
+// The web-search address: the keyword (UTF-8, as typed) percent-encoded in
+// place of the template's "%s", so blanks, "&" and "#" stay inside the query.
+std::string WebSearchAddress(std::string_view searchTemplate, std::string_view keywordUtf8);
+
+// Every byte except A-Z a-z 0-9 - . _ ~ (and '/' when keepSlash) as %XX.
+std::string PercentEncode(std::string_view bytes, bool keepSlash = false);
+
+// The rotating status texts, index 0..2 (UTF-8), and the index after i:
+// 0 -> 1 -> 2 -> 0.
+inline constexpr int GoodSayCount = 3;
+std::string GoodSayText(int index);
+int NextGoodSayIndex(int index);
+
+}  // namespace ql

@@ -1,0 +1,88 @@
+#include "app/gui/StartUp.h"
+
+#include "app/MainWindowTexts.h"
+#include "platform/ApplicationDir.h"
+#include "platform/qt/MessageBox.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace ql::gui {
+namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+void PrintNoDisplay()
+{
+    const std::string dir = ApplicationDir();
+    std::fprintf(stderr,
+                 "qlquery: no display to open ($DISPLAY and $WAYLAND_DISPLAY are not set).\n"
+                 "qlquery is a desktop window and needs a graphical session. Without one:\n"
+                 "\n"
+                 "  run it on a virtual X server:\n"
+                 "      xvfb-run -a %sqlquery\n"
+                 "  or\n"
+                 "      Xvfb :99 -screen 0 1280x800x24 &\n"
+                 "      DISPLAY=:99 %sqlquery\n"
+                 "\n"
+                 "  or search the same bank from the terminal with qlq:\n"
+                 "      %sqlq search 明月\n"
+                 "      %sqlq search --mode 1 CQMYG\n"
+                 "      %sqlq --help\n",
+                 dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
+}
+
+}  // namespace
+
+std::optional<int> BeforeApplication(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--version" || arg == "-v") {
+            std::printf("qlquery %.*s\n", static_cast<int>(ProgramVersion.size()), ProgramVersion.data());
+            return 0;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::printf("Usage: qlquery [--version]\n"
+                        "Opens the question search window on GameData.mdb beside the program.\n"
+                        "Environment: QLQUERY_START_PAGE, QLQUERY_SEARCH_URL (one %%s), QLQUERY_HOME_PAGE.\n");
+            return 0;
+        }
+    }
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
+        PrintNoDisplay();
+        return 1;
+    }
+    // Chromium refuses to start its sandbox for root; the web pane runs
+    // without it then, and only then.
+    if (::geteuid() == 0)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The web engine shares OpenGL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return std::nullopt;
+}
+
+void SetUpApplication(QApplication& app)
+{
+    app.setApplicationName(QString::fromUtf8(ApplicationTitle.data(), static_cast<qsizetype>(ApplicationTitle.size())));
+    app.setApplicationVersion(QString::fromUtf8(ProgramVersion.data(), static_cast<qsizetype>(ProgramVersion.size())));
+    app.setQuitOnLastWindowClosed(false);
+}
+
+void ShowSecondCopyBox()
+{
+    qt::MessageBox::Show(nullptr, {QMessageBox::Information, QString::fromUtf8(SecondCopyCaption.data(), SecondCopyCaption.size()),
+                                   QString::fromUtf8(SecondCopyText.data(), SecondCopyText.size()), QMessageBox::Ok,
+                                   QMessageBox::NoButton, true});
+}
+
+}  // namespace ql::gui

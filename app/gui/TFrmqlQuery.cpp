@@ -1,0 +1,710 @@
+#include "app/gui/TFrmqlQuery.h"
+
+#include "app/WindowSettings.h"
+#include "app/config.h"
+#include "app/gui/WebPane.h"
+#include "import/QuestionFileText.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/QtCodec.h"
+#include "questionbank/BankDatabase.h"
+#include "questionbank/SearchTexts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <filesystem>
+
+// The pictures are compiled into this static library; Q_INIT_RESOURCE keeps
+// the linker from dropping them and must be called outside any namespace.
+static void InitPictures() { Q_INIT_RESOURCE(qlquery); }
+
+namespace ql::gui {
+namespace {
+
+QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+const QColor QuestionColor(0, 0, 0);
+const QColor AnswerColor(0, 0, 255);
+const QColor FailureColor(255, 0, 0);
+
+constexpr int PanelWidths[4] = {100, 160, 100, 20};
+
+QFont SongFont(int pixelHeight)
+{
+    QFont font;
+    // 宋体 where installed; fontconfig supplies an installed CJK face otherwise.
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun")});
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const char* caption)
+{
+    QAction* item = menu->addAction(QString::fromUtf8(caption));
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
+
+QAction* AddSeparator(QMenu* menu, const char* name)
+{
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
+}
+
+QMenu* AddMenu(QWidget* owner, QMenuBar* bar, const char* name, const char* caption)
+{
+    auto* menu = new QMenu(QString::fromUtf8(caption), owner);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
+    bar->addMenu(menu);
+    return menu;
+}
+
+QIcon Picture(const char* name) { return QIcon(QStringLiteral(":/qlquery/") + QString::fromLatin1(name)); }
+
+}  // namespace
+
+void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color)
+{
+    const QTextCursor userCursor = pane->textCursor();
+    QTextCursor cursor(pane->document());
+    cursor.movePosition(QTextCursor::End);
+    // An empty pane has one empty paragraph: the first line goes into it.
+    if (!pane->document()->isEmpty())
+        cursor.insertBlock();
+    QTextCharFormat format;
+    format.setForeground(color);
+    cursor.insertText(text, format);
+    pane->setTextCursor(userCursor);
+}
+
+TFrmqlQuery::TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* parent)
+    : QMainWindow(parent), options_(options), appDir_(std::move(appDir))
+{
+    setObjectName("FrmqlQuery");
+    InitPictures();
+    BuildWidgets();
+    FormCreate();
+}
+
+TFrmqlQuery::~TFrmqlQuery()
+{
+    // FormDestroy: the settings go out before any control is freed.
+    SaveSettings();
+}
+
+void TFrmqlQuery::BuildWidgets()
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setMinimumSize(340, 220);
+    setFont(SongFont(15));
+    setWindowIcon(Picture("qlquery.svg"));
+
+    BuildMenus();
+    auto* body = new QWidget(this);
+    body->setObjectName("FrmqlQueryBody");
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(BuildTopStrip());
+    layout->addWidget(BuildPages(), 1);
+    setCentralWidget(body);
+    BuildStatusBar();
+    BuildTray();
+
+    tmr_goodsay = new QTimer(this);
+    tmr_goodsay->setObjectName("tmr_goodsay");
+    tmr_goodsay->setInterval(5000);
+    connect(tmr_goodsay, &QTimer::timeout, this, &TFrmqlQuery::tmr_goodsayTimer);
+    tmr_goodsay->start();
+}
+
+void TFrmqlQuery::BuildMenus()
+{
+    QMenuBar* mm_main = menuBar();
+    mm_main->setObjectName("mm_main");
+
+    menu_Option = AddMenu(this, mm_main, "menu_Option", "选项(&O)");
+    menu_SearchByChinese = AddItem(menu_Option, "menu_SearchByChinese", "按汉字搜索(&C)");
+    menu_SearchByShortSpell = AddItem(menu_Option, "menu_SearchByShortSpell", "拼音首字母搜索(&S)");
+    menu_searchByFullSpell = AddItem(menu_Option, "menu_searchByFullSpell", "拼音全拼搜索(&F)");
+    AddSeparator(menu_Option, "menu_blank1");
+    menu_PrintScreen = AddItem(menu_Option, "menu_PrintScreen", "无答案自动截图(&P)");
+    AddSeparator(menu_Option, "menu_blank2");
+    menu_Alpha = menu_Option->addMenu(QStringLiteral("透明度(&A)"));
+    menu_Alpha->setObjectName("menu_Alpha");
+    menu_Alpha->menuAction()->setObjectName("menu_AlphaItem");
+    struct AlphaItem {
+        const char* name;
+        const char* caption;
+        std::uint8_t level;
+    };
+    for (const AlphaItem& a : {AlphaItem{"menu_Alpha80", "80%", 200}, AlphaItem{"menu_Alpha50", "50%", 128},
+                               AlphaItem{"menu_Alpha20", "20%", 55}, AlphaItem{"menu_Alpha0", "0", 0}}) {
+        QAction* item = AddItem(menu_Alpha, a.name, a.caption);
+        const std::uint8_t level = a.level;
+        connect(item, &QAction::triggered, this, [this, level] { SetTransparency(level); });
+    }
+
+    for (QAction* item : {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell, menu_PrintScreen})
+        item->setCheckable(true);
+    menu_SearchByChinese->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+    menu_SearchByShortSpell->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+    menu_searchByFullSpell->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    for (QAction* item : {menu_SearchByChinese, menu_SearchByShortSpell})
+        addAction(item);  // shortcuts act while the menu is closed
+    menu_searchByFullSpell->setVisible(false);
+    // A hidden item's own shortcut is off; Ctrl+F4 still switches to full pinyin.
+    auto* fullSpellKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+    fullSpellKey->setObjectName("menu_searchByFullSpellShortcut");
+    connect(fullSpellKey, &QShortcut::activated, menu_searchByFullSpell, &QAction::trigger);
+    connect(menu_SearchByChinese, &QAction::triggered, this, &TFrmqlQuery::menu_SearchByChineseClick);
+    connect(menu_SearchByShortSpell, &QAction::triggered, this, &TFrmqlQuery::menu_SearchByShortSpellClick);
+    connect(menu_searchByFullSpell, &QAction::triggered, this, &TFrmqlQuery::menu_searchByFullSpellClick);
+    connect(menu_PrintScreen, &QAction::triggered, this, &TFrmqlQuery::menu_PrintScreenClick);
+
+    menu_Tools = AddMenu(this, mm_main, "menu_Tools", "工具(&T)");
+    menu_CustomerData = AddItem(menu_Tools, "menu_CustomerData", "自定义题库(&C)");
+    menu_ReportQuestion = AddItem(menu_Tools, "menu_ReportQuestion", "新题提交(&R)");
+    menu_ReportQuestion->setVisible(false);
+    connect(menu_CustomerData, &QAction::triggered, this, &TFrmqlQuery::menu_CustomerDataClick);
+    connect(menu_ReportQuestion, &QAction::triggered, this, &TFrmqlQuery::menu_ReportQuestionClick);
+
+    menu_Help = AddMenu(this, mm_main, "menu_Help", "帮助(&H)");
+    I1 = AddItem(menu_Help, "I1", "帮助主题(&I)");
+    I1->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(I1);
+    menu_Update = AddItem(menu_Help, "menu_Update", "更新(&U)");
+    menu_website = AddItem(menu_Help, "menu_website", "主页(&M)");
+    AddSeparator(menu_Help, "N1");
+    menu_About = AddItem(menu_Help, "menu_About", "关于(&A)");
+    connect(I1, &QAction::triggered, this, &TFrmqlQuery::I1Click);
+    connect(menu_Update, &QAction::triggered, this, &TFrmqlQuery::menu_UpdateClick);
+    connect(menu_website, &QAction::triggered, this, &TFrmqlQuery::menu_websiteClick);
+    connect(menu_About, &QAction::triggered, this, &TFrmqlQuery::menu_AboutClick);
+
+    pm_zt = new QMenu(this);
+    pm_zt->setObjectName("pm_zt");
+    QAction* pop_showMainForm = AddItem(pm_zt, "pop_showMainForm", "显示主窗体");
+    QAction* pop_update = AddItem(pm_zt, "pop_update", "更新(&U)");
+    QAction* pop_webSite = AddItem(pm_zt, "pop_webSite", "主页(&M)");
+    AddSeparator(pm_zt, "N3");
+    QAction* pop_About = AddItem(pm_zt, "pop_About", "关于(&A)");
+    AddSeparator(pm_zt, "N4");
+    QAction* pop_Exit = AddItem(pm_zt, "pop_Exit", "退出(&E)");
+    connect(pop_showMainForm, &QAction::triggered, this, &TFrmqlQuery::pop_showMainFormClick);
+    connect(pop_update, &QAction::triggered, this, &TFrmqlQuery::menu_UpdateClick);
+    connect(pop_webSite, &QAction::triggered, this, &TFrmqlQuery::menu_websiteClick);
+    connect(pop_About, &QAction::triggered, menu_About, &QAction::trigger);
+    connect(pop_Exit, &QAction::triggered, this, &TFrmqlQuery::pop_ExitClick);
+}
+
+QWidget* TFrmqlQuery::BuildTopStrip()
+{
+    pnl_top = new QWidget(this);
+    pnl_top->setObjectName("pnl_top");
+    pnl_top->setFixedHeight(36);
+    pnl_top->setFont(SongFont(13));
+    auto* layout = new QHBoxLayout(pnl_top);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(4);
+
+    auto* label = new QLabel(QStringLiteral("关键字(&K)"), pnl_top);
+    label->setObjectName("lbledt_contentLabel");
+    lbledt_content = new QLineEdit(pnl_top);
+    lbledt_content->setObjectName("lbledt_content");
+    lbledt_content->setToolTip(QStringLiteral("在这里输入关键字"));
+    label->setBuddy(lbledt_content);  // Alt+K
+    lbledt_content->installEventFilter(this);
+    connect(lbledt_content, &QLineEdit::textChanged, this, &TFrmqlQuery::lbledt_contentChange);
+
+    btn_Search = new QPushButton(Picture("search.svg"), QStringLiteral("查找"), pnl_top);
+    btn_Search->setObjectName("btn_Search");
+    btn_Search->setEnabled(false);
+    connect(btn_Search, &QPushButton::clicked, this, &TFrmqlQuery::btn_SearchClick);
+
+    btn_baidu = new QPushButton(Picture("web.svg"), QStringLiteral("百度"), pnl_top);
+    btn_baidu->setObjectName("btn_baidu");
+    btn_baidu->setEnabled(false);
+    connect(btn_baidu, &QPushButton::clicked, this, &TFrmqlQuery::btn_baiduClick);
+
+    btn_PrintScreen = new QToolButton(pnl_top);
+    btn_PrintScreen->setObjectName("btn_PrintScreen");
+    btn_PrintScreen->setIcon(Picture("copy.svg"));
+    btn_PrintScreen->setToolTip(QStringLiteral("屏幕截图"));
+    btn_PrintScreen->setAutoRaise(true);
+    connect(btn_PrintScreen, &QToolButton::clicked, this, &TFrmqlQuery::btn_PrintScreenClick);
+
+    layout->addWidget(label);
+    layout->addWidget(lbledt_content, 1);
+    layout->addWidget(btn_Search);
+    layout->addWidget(btn_baidu);
+    layout->addWidget(btn_PrintScreen);
+
+    // Enter is the search button's and Esc the web search's, each only while
+    // its button is enabled, wherever the focus is in the window.
+    const auto clickIfEnabled = [this](QAbstractButton* button) {
+        return [button] {
+            if (button->isEnabled())
+                button->click();
+        };
+    };
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setObjectName("btn_SearchShortcut");
+        connect(enter, &QShortcut::activated, this, clickIfEnabled(btn_Search));
+    }
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setObjectName("btn_baiduShortcut");
+    connect(esc, &QShortcut::activated, this, clickIfEnabled(btn_baidu));
+    return pnl_top;
+}
+
+QWidget* TFrmqlQuery::BuildPages()
+{
+    pgc_search = new QTabWidget(this);
+    pgc_search->setObjectName("pgc_search");
+
+    // ts_local: the question list above the answer pane, and the answer list
+    // as a side panel that opens from the thin button at the right edge and
+    // can float and dock back.
+    ts_local = new QWidget(pgc_search);
+    ts_local->setObjectName("ts_local");
+    auto* localLayout = new QHBoxLayout(ts_local);
+    localLayout->setContentsMargins(0, 0, 0, 0);
+    localLayout->setSpacing(0);
+    auto* dockHost = new QMainWindow(ts_local);
+    dockHost->setObjectName("ts_localDockHost");
+    dockHost->setWindowFlags(Qt::Widget);
+
+    auto* results = new QWidget(dockHost);
+    auto* resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(0);
+    lst_backQuestion = new QListWidget(results);
+    lst_backQuestion->setObjectName("lst_backQuestion");
+    connect(lst_backQuestion, &QListWidget::itemSelectionChanged, this, &TFrmqlQuery::lst_backQuestionClick);
+    connect(lst_backQuestion, &QListWidget::itemClicked, this, &TFrmqlQuery::lst_backQuestionClick);
+
+    auto* SizePnl_content = new QWidget(results);
+    SizePnl_content->setObjectName("SizePnl_content");
+    SizePnl_content->setFixedHeight(129);
+    auto* contentLayout = new QVBoxLayout(SizePnl_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    pnl_answer = new QLabel(QStringLiteral("答案:"), SizePnl_content);
+    pnl_answer->setObjectName("pnl_answer");
+    pnl_answer->setFixedHeight(24);
+    pnl_answer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pnl_answer->setAutoFillBackground(true);
+    QPalette answerPalette = pnl_answer->palette();
+    answerPalette.setColor(QPalette::WindowText, FailureColor);
+    pnl_answer->setPalette(answerPalette);
+    redt_result = new QTextEdit(SizePnl_content);
+    redt_result->setObjectName("redt_result");
+    redt_result->setReadOnly(true);
+    redt_result->setFont(SongFont(13));
+    // The answer pane takes the colour of its caption strip.
+    QPalette panePalette = redt_result->palette();
+    panePalette.setColor(QPalette::Base, pnl_answer->palette().color(QPalette::Window));
+    redt_result->setPalette(panePalette);
+    contentLayout->addWidget(pnl_answer);
+    contentLayout->addWidget(redt_result, 1);
+    resultsLayout->addWidget(lst_backQuestion, 1);
+    resultsLayout->addWidget(SizePnl_content);
+    dockHost->setCentralWidget(results);
+
+    SizePnl_answer = new QDockWidget(QStringLiteral("答案"), dockHost);
+    SizePnl_answer->setObjectName("SizePnl_answer");
+    SizePnl_answer->setAllowedAreas(Qt::RightDockWidgetArea);
+    SizePnl_answer->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                                QDockWidget::DockWidgetFloatable);
+    lst_backAnswer = new QListWidget(SizePnl_answer);
+    lst_backAnswer->setObjectName("lst_backAnswer");
+    SizePnl_answer->setWidget(lst_backAnswer);
+    dockHost->addDockWidget(Qt::RightDockWidgetArea, SizePnl_answer);
+    SizePnl_answer->hide();
+
+    auto* opener = new QToolButton(ts_local);
+    opener->setObjectName("SizePnl_answerButton");
+    opener->setFixedWidth(8);
+    opener->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    opener->setArrowType(Qt::LeftArrow);
+    opener->setAutoRaise(true);
+    opener->setToolTip(QStringLiteral("答案列表"));
+    connect(opener, &QToolButton::clicked, this, [this] {
+        SizePnl_answer->setVisible(!SizePnl_answer->isVisible());
+        if (SizePnl_answer->isVisible())
+            SizePnl_answer->raise();
+    });
+    connect(SizePnl_answer, &QDockWidget::visibilityChanged, opener, [this, opener](bool) {
+        opener->setArrowType(SizePnl_answer->isHidden() ? Qt::LeftArrow : Qt::RightArrow);
+    });
+    localLayout->addWidget(dockHost, 1);
+    localLayout->addWidget(opener);
+
+    // ts_google: the web pane and the survey line under it.
+    ts_google = new QWidget(pgc_search);
+    ts_google->setObjectName("ts_google");
+    auto* webLayout = new QVBoxLayout(ts_google);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    webLayout->setSpacing(0);
+    wbAds = new WebPane(ts_google);
+    connect(wbAds, &WebPane::Quit, this, &TFrmqlQuery::wbAdsQuit);
+    lbl_PleaseClick = new QLabel(
+        QStringLiteral("填调查问卷,挣美元。每个问卷1-20美元，3美元就可申请支付。支持支付宝付款。"), ts_google);
+    lbl_PleaseClick->setObjectName("lbl_PleaseClick");
+    lbl_PleaseClick->setAlignment(Qt::AlignCenter);
+    lbl_PleaseClick->setCursor(Qt::PointingHandCursor);
+    lbl_PleaseClick->setWordWrap(true);
+    QFont underlined = lbl_PleaseClick->font();
+    underlined.setUnderline(true);
+    lbl_PleaseClick->setFont(underlined);
+    QPalette redText = lbl_PleaseClick->palette();
+    redText.setColor(QPalette::WindowText, FailureColor);
+    lbl_PleaseClick->setPalette(redText);
+    lbl_PleaseClick->installEventFilter(this);
+    webLayout->addWidget(wbAds, 1);
+    webLayout->addWidget(lbl_PleaseClick);
+
+    pgc_search->addTab(ts_local, QStringLiteral("本地搜索结果"));
+    pgc_search->addTab(ts_google, QStringLiteral("Google搜索结果"));
+    return pgc_search;
+}
+
+void TFrmqlQuery::BuildStatusBar()
+{
+    stat_main = new QStatusBar(this);
+    stat_main->setObjectName("stat_main");
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(stat_main);
+        panel->setObjectName(QStringLiteral("stat_main_%1").arg(i));
+        // The search status grows with the window: its text is the longest.
+        if (i == 1)
+            panel->setMinimumWidth(PanelWidths[i]);
+        else
+            panel->setFixedWidth(PanelWidths[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (i == 2)
+            panel->setAlignment(Qt::AlignCenter);
+        stat_main->addWidget(panel, i == 1 ? 1 : 0);
+        statPanels_[i] = panel;
+    }
+    setStatusBar(stat_main);
+}
+
+void TFrmqlQuery::BuildTray()
+{
+    TrayIco_zt = new QSystemTrayIcon(windowIcon(), this);
+    TrayIco_zt->setObjectName("TrayIco_zt");
+    TrayIco_zt->setToolTip(U(TrayToolTip));
+    TrayIco_zt->setContextMenu(pm_zt);
+    connect(TrayIco_zt, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            pop_showMainFormClick();
+    });
+}
+
+void TFrmqlQuery::FormCreate()
+{
+    setWindowTitle(U(WindowCaption()));
+    goodsay_index = 0;
+    const std::string bankPath = appDir_ + std::string(BankFileName);
+    config_file = appDir_ + std::string(ConfigFileName);
+    decimalSeparator_ = UserDecimalSeparator();
+    options_.LoadFromFile(config_file);
+    ApplySettings();
+    addresses_ = LoadWindowAddresses(appDir_);
+    wbAds->Navigate(QUrl(U(addresses_.startPage)));
+
+    std::error_code ec;
+    if (!std::filesystem::exists(bankPath, ec)) {
+        qt::WarningBox(U(BankMissingText));
+        return;
+    }
+    if (!OpenBankFile())
+        return;
+    InitPages();
+    ShowSearchMode(searchMode_);
+    pgc_search->setCurrentIndex(1);
+    SetPanelText(2, U(GoodSayText(2)));
+    started_ = true;
+}
+
+bool TFrmqlQuery::OpenBankFile()
+{
+    try {
+        sqlite_bank = OpenBank(appDir_ + std::string(BankFileName));
+    } catch (const std::exception& e) {
+        qt::ErrorBox(U(BankOpenFailureText(e.what())));
+        return false;
+    }
+    search_ = std::make_unique<KeywordSearch>(*sqlite_bank);
+    return true;
+}
+
+void TFrmqlQuery::ApplySettings()
+{
+    const WindowSettings settings = WindowSettingsFrom(options_);
+    move(settings.placement.left, settings.placement.top);
+    resize(settings.placement.width, settings.placement.height);
+    if (settings.checkedMode) {
+        searchMode_ = *settings.checkedMode;
+        QAction* items[3] = {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell};
+        items[searchMode_]->setChecked(true);
+    }
+    autoCapture_ = settings.autoCapture;
+    menu_PrintScreen->setChecked(autoCapture_);
+}
+
+void TFrmqlQuery::SaveSettings()
+{
+    if (settingsSaved_)
+        return;
+    settingsSaved_ = true;
+    try {
+        SaveWindowSettings(options_, config_file, {y(), x(), height(), width()}, searchMode_, autoCapture_);
+    } catch (const std::exception& e) {
+        qt::ErrorBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmqlQuery::InitPages()
+{
+    pgc_search->setCurrentIndex(0);
+    pgc_search->setTabVisible(0, true);
+    pgc_search->setTabVisible(1, false);
+}
+
+QString TFrmqlQuery::PanelText(int panel) const
+{
+    return panel >= 0 && panel < 4 ? statPanels_[panel]->text() : QString();
+}
+
+void TFrmqlQuery::SetPanelText(int panel, const QString& text) { statPanels_[panel]->setText(text); }
+
+void TFrmqlQuery::ShowSearchMode(std::uint8_t mode)
+{
+    if (const auto text = SearchModeText(mode))
+        SetPanelText(0, U(*text));
+}
+
+void TFrmqlQuery::btn_SearchClick()
+{
+    btn_Search->setEnabled(false);
+    redt_result->clear();
+    const std::string keyword(TrimControl(qt::ToGbk(lbledt_content->text())));
+    SetPanelText(1, U(SearchingText));
+    stat_main->repaint();
+    SetPanelText(1, QueryQuestions(keyword));
+    btn_Search->setEnabled(true);
+    pgc_search->setCurrentIndex(0);
+}
+
+QString TFrmqlQuery::QueryQuestions(const std::string& keyword)
+{
+    const SearchOutcome outcome = search_->Run(keyword, searchMode_, [this](const std::string& message) {
+        qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
+    });
+    if (outcome.failure != SearchOutcome::Failure::QueryFailed) {
+        lst_backQuestion->clear();
+        lst_backAnswer->clear();
+        for (const SearchHit& hit : search_->Hits()) {
+            lst_backQuestion->addItem(qt::FromGbk(hit.item));
+            lst_backAnswer->addItem(qt::FromGbk(hit.answer));
+        }
+    }
+
+    const std::string seconds = SecondsText(outcome.elapsedMs, decimalSeparator_);
+    QString status;
+    try {
+        const int count = lst_backQuestion->count();
+        if (count > 0) {
+            status = U(FoundStatusText(static_cast<size_t>(count), seconds));
+            AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
+            AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
+        } else {
+            if (autoCapture_)
+                CaptureScreenToFile();
+            status = U(MissStatusText(seconds));
+            AddColorLine(redt_result, U(MissLineText), FailureColor);
+        }
+    } catch (const std::exception&) {
+        AddColorLine(redt_result, U(DisplayFailureLineText), FailureColor);
+    }
+    return status;
+}
+
+void TFrmqlQuery::CaptureScreenToFile()
+{
+    if (captureScreenToFile_)
+        captureScreenToFile_(appDir_);
+}
+
+void TFrmqlQuery::lbledt_contentChange()
+{
+    const bool hasKeyword = !TrimControl(qt::ToGbk(lbledt_content->text())).empty();
+    btn_Search->setEnabled(hasKeyword);
+    btn_baidu->setEnabled(hasKeyword);
+}
+
+void TFrmqlQuery::lbledt_contentKeyDown(int key)
+{
+    if (key != Qt::Key_Down || lst_backQuestion->count() == 0)
+        return;
+    lst_backQuestion->setFocus();
+    lst_backQuestion->setCurrentRow(0);
+    lst_backQuestionClick();
+}
+
+void TFrmqlQuery::lst_backQuestionClick()
+{
+    redt_result->clear();
+    const int row = lst_backQuestion->currentRow();
+    if (row < 0 || !lst_backQuestion->currentItem()->isSelected())
+        return;
+    lst_backAnswer->setCurrentRow(row);
+    AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(row)->text(), QuestionColor);
+    if (QListWidgetItem* answer = lst_backAnswer->item(row))
+        AddColorLine(redt_result, U(AnswerLinePrefix) + answer->text(), AnswerColor);
+}
+
+void TFrmqlQuery::btn_baiduClick()
+{
+    const QByteArray keyword = lbledt_content->text().toUtf8();
+    const std::string address =
+        WebSearchAddress(addresses_.searchTemplate, std::string_view(keyword.constData(), keyword.size()));
+    wbAds->Navigate(QUrl(U(address)));
+    pgc_search->setCurrentIndex(1);
+}
+
+void TFrmqlQuery::btn_PrintScreenClick()
+{
+    redt_result->setFocus();
+    redt_result->copy();
+}
+
+void TFrmqlQuery::lbl_PleaseClickClick() { OpenAddress(addresses_.surveyPage); }
+
+void TFrmqlQuery::wbAdsQuit() { close(); }
+
+void TFrmqlQuery::SwitchSearchMode(QAction* item, std::uint8_t mode)
+{
+    // The item's check mark has already been turned over by the click.
+    if (item->isChecked()) {
+        for (QAction* other : {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell})
+            if (other != item)
+                other->setChecked(false);
+    }
+    searchMode_ = mode;
+    ShowSearchMode(mode);
+}
+
+void TFrmqlQuery::menu_SearchByChineseClick() { SwitchSearchMode(menu_SearchByChinese, 0); }
+void TFrmqlQuery::menu_SearchByShortSpellClick() { SwitchSearchMode(menu_SearchByShortSpell, 1); }
+void TFrmqlQuery::menu_searchByFullSpellClick() { SwitchSearchMode(menu_searchByFullSpell, 2); }
+
+void TFrmqlQuery::menu_PrintScreenClick() { autoCapture_ = menu_PrintScreen->isChecked(); }
+
+void TFrmqlQuery::SetTransparency(std::uint8_t level) { setWindowOpacity((255 - level) / 255.0); }
+
+void TFrmqlQuery::menu_CustomerDataClick() {}
+void TFrmqlQuery::menu_ReportQuestionClick() {}
+void TFrmqlQuery::menu_UpdateClick() {}
+void TFrmqlQuery::menu_AboutClick() {}
+
+void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(appDir_ + std::string(HelpFileName), true)); }
+
+void TFrmqlQuery::menu_websiteClick() { OpenAddress(addresses_.homePage); }
+
+void TFrmqlQuery::OpenAddress(const std::string& address)
+{
+    // Fire and forget: a missing page is the browser's to report.
+    QDesktopServices::openUrl(QUrl(U(address)));
+}
+
+void TFrmqlQuery::pop_showMainFormClick()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFrmqlQuery::pop_ExitClick() { close(); }
+
+void TFrmqlQuery::tmr_goodsayTimer()
+{
+    SetPanelText(2, U(GoodSayText(goodsay_index)));
+    goodsay_index = NextGoodSayIndex(goodsay_index);
+}
+
+void TFrmqlQuery::RaiseFromSecondCopy()
+{
+    if (!isVisible() || isMinimized())
+        return;
+    raise();
+    activateWindow();
+}
+
+void TFrmqlQuery::FormActivate()
+{
+    lbledt_content->setFocus();
+    lbledt_content->selectAll();
+}
+
+void TFrmqlQuery::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FormActivate();
+    } else if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+               QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Into the tray: the icon comes and stays; the window leaves the taskbar.
+        TrayIco_zt->show();
+        QTimer::singleShot(0, this, &QWidget::hide);
+    }
+}
+
+void TFrmqlQuery::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit Closed();
+}
+
+bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbledt_content && event->type() == QEvent::KeyPress)
+        lbledt_contentKeyDown(static_cast<QKeyEvent*>(event)->key());  // the key goes on to the field
+    else if (watched == lbl_PleaseClick && event->type() == QEvent::MouseButtonRelease)
+        lbl_PleaseClickClick();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace ql::gui

@@ -1,0 +1,188 @@
+#pragma once
+
+// The main window: the keyword field, the result lists and answer pane, the
+// web pane, the menus, the status bar and the tray icon. It builds widgets,
+// wires them and shows results; the search, settings and capture rules live
+// in the core (questionbank/, app/).
+
+#include "app/MainWindowTexts.h"
+#include "questionbank/KeywordSearch.h"
+#include "sqlite/MkSqLite3.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace ql {
+class TIniOptions;
+}
+
+namespace ql::gui {
+
+class WebPane;
+
+// Appends text as a new last paragraph of the pane in the colour given,
+// leaving the user's selection and caret where they were.
+void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color);
+
+class TFrmqlQuery : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Saves the screenshot of a search that found nothing; throws on failure.
+    using CaptureFunction = std::function<void(const std::string& appDir)>;
+
+    // Sets the window up from config.ini in appDir (ending in '/') and opens
+    // GameData.mdb there. Started() tells whether that worked; the window is
+    // then ready to show, otherwise its box has been shown and the program
+    // ends (the settings are still written when the window goes).
+    TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* parent = nullptr);
+    ~TFrmqlQuery() override;
+
+    bool Started() const { return started_; }
+
+    // Search state.
+    std::uint8_t SearchMode() const { return searchMode_; }
+    bool AutoCapture() const { return autoCapture_; }
+    TMkSqlite* Bank() const { return sqlite_bank.get(); }
+    const std::string& AppDir() const { return appDir_; }
+    const WindowAddresses& Addresses() const { return addresses_; }
+
+    // Replaces the screenshot taken on a miss (tests).
+    void SetCaptureScreenToFile(CaptureFunction capture) { captureScreenToFile_ = std::move(capture); }
+
+    // Text of a status bar panel, 0..3.
+    QString PanelText(int panel) const;
+
+    // Operations of the window.
+    QString QueryQuestions(const std::string& keyword);
+    void ShowSearchMode(std::uint8_t mode);
+    void SetTransparency(std::uint8_t level);
+    void InitPages();
+    void CaptureScreenToFile();
+    void SaveSettings();
+
+signals:
+    // The window was closed: the program ends.
+    void Closed();
+
+public slots:
+    void btn_SearchClick();
+    void lbledt_contentChange();
+    void lbledt_contentKeyDown(int key);
+    void lst_backQuestionClick();
+    void btn_baiduClick();
+    void btn_PrintScreenClick();
+    void lbl_PleaseClickClick();
+    void wbAdsQuit();
+    void menu_SearchByChineseClick();
+    void menu_SearchByShortSpellClick();
+    void menu_searchByFullSpellClick();
+    void menu_PrintScreenClick();
+    void menu_CustomerDataClick();
+    void menu_ReportQuestionClick();
+    void I1Click();
+    void menu_UpdateClick();
+    void menu_websiteClick();
+    void menu_AboutClick();
+    void pop_showMainFormClick();
+    void pop_ExitClick();
+    void tmr_goodsayTimer();
+    // A second copy of the program asked for this window: bring it forward
+    // if it is on screen; a window hidden in the tray stays hidden.
+    void RaiseFromSecondCopy();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWidgets();
+    void BuildMenus();
+    QWidget* BuildTopStrip();
+    QWidget* BuildPages();
+    void BuildStatusBar();
+    void BuildTray();
+    void FormCreate();
+    bool OpenBankFile();
+    void ApplySettings();
+    void SwitchSearchMode(QAction* item, std::uint8_t mode);
+    void SetPanelText(int panel, const QString& text);
+    void OpenAddress(const std::string& address);
+    void FormActivate();
+
+    TIniOptions& options_;
+    const std::string appDir_;
+    std::string config_file;
+    WindowAddresses addresses_;
+    CaptureFunction captureScreenToFile_;
+    std::string decimalSeparator_;
+    bool started_ = false;
+    bool settingsSaved_ = false;
+
+    std::uint8_t searchMode_ = 0;
+    bool autoCapture_ = false;
+    int goodsay_index = 0;
+
+    std::unique_ptr<TMkSqlite> sqlite_bank;
+    std::unique_ptr<KeywordSearch> search_;
+
+    // Components, by their object names.
+    QStatusBar* stat_main = nullptr;
+    QLabel* statPanels_[4] = {};
+    QMenu* menu_Option = nullptr;
+    QAction* menu_SearchByChinese = nullptr;
+    QAction* menu_SearchByShortSpell = nullptr;
+    QAction* menu_searchByFullSpell = nullptr;
+    QAction* menu_PrintScreen = nullptr;
+    QMenu* menu_Alpha = nullptr;
+    QMenu* menu_Tools = nullptr;
+    QAction* menu_CustomerData = nullptr;
+    QAction* menu_ReportQuestion = nullptr;
+    QMenu* menu_Help = nullptr;
+    QAction* I1 = nullptr;
+    QAction* menu_Update = nullptr;
+    QAction* menu_website = nullptr;
+    QAction* menu_About = nullptr;
+    QMenu* pm_zt = nullptr;
+    QWidget* pnl_top = nullptr;
+    QLineEdit* lbledt_content = nullptr;
+    QPushButton* btn_Search = nullptr;
+    QPushButton* btn_baidu = nullptr;
+    QToolButton* btn_PrintScreen = nullptr;
+    QTimer* tmr_goodsay = nullptr;
+    QSystemTrayIcon* TrayIco_zt = nullptr;
+    QTabWidget* pgc_search = nullptr;
+    QWidget* ts_local = nullptr;
+    QWidget* ts_google = nullptr;
+    QDockWidget* SizePnl_answer = nullptr;
+    QListWidget* lst_backAnswer = nullptr;
+    QListWidget* lst_backQuestion = nullptr;
+    QLabel* pnl_answer = nullptr;
+    QTextEdit* redt_result = nullptr;
+    WebPane* wbAds = nullptr;
+    QLabel* lbl_PleaseClick = nullptr;
+};
+
+}  // namespace ql::gui

@@ -1,0 +1,58 @@
+#include "app/gui/WebPane.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace ql::gui {
+namespace {
+
+bool& EngineEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
+}  // namespace
+
+WebPane::WebPane(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("wbAds");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void WebPane::SetEngineEnabled(bool enabled) { EngineEnabled() = enabled; }
+
+void WebPane::Navigate(const QUrl& address)
+{
+    requested_ = address;
+    if (view_)
+        view_->load(address);
+    else if (!viewScheduled_ && isVisible())
+        update();  // the next paint makes the view
+}
+
+void WebPane::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The first paint of the empty pane means the window is on screen: only
+    // now start the engine, from the event loop, so this paint ends first.
+    if (!view_ && !viewScheduled_ && EngineEnabled()) {
+        viewScheduled_ = true;
+        QTimer::singleShot(0, this, &WebPane::MakeView);
+    }
+}
+
+void WebPane::MakeView()
+{
+    view_ = new QWebEngineView(this);
+    view_->setObjectName("wbAdsView");
+    layout()->addWidget(view_);
+    connect(view_->page(), &QWebEnginePage::windowCloseRequested, this, &WebPane::Quit);
+    if (requested_.isValid())
+        view_->load(requested_);
+}
+
+}  // namespace ql::gui

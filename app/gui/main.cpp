@@ -1,0 +1,22 @@
+// qlquery: the question search window.
+#include "app/config.h"
+#include "app/gui/StartUp.h"
+#include "app/gui/TFrmqlQuery.h"
+#include "platform/ApplicationDir.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    if (const std::optional<int> exitCode = ql::gui::BeforeApplication(argc, argv))
+        return *exitCode;
+    QApplication app(argc, argv);
+    ql::gui::SetUpApplication(app);
+
+    ql::gui::TFrmqlQuery window(ql::IniOptions(), ql::ApplicationDir());
+    if (!window.Started())
+        return 1;
+    QObject::connect(&window, &ql::gui::TFrmqlQuery::Closed, &app, &QCoreApplication::quit);
+    window.show();
+    return app.exec();
+}

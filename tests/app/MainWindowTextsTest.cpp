@@ -1,0 +1,118 @@
+#include "app/MainWindowTexts.h"
+#include "app/WindowSettings.h"
+
+#include "platform/IniFile.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ql {
+namespace {
+
+TEST(MainWindowTexts, CaptionIsPrefixAndVersionWithoutBlank)
+{
+    EXPECT_EQ(WindowCaption(), "Quenlor科举vire1.5.5");
+}
+
+TEST(MainWindowTexts, BankOpenFailureTextDependsOnTheMessage)
+{
+    EXPECT_EQ(BankOpenFailureText("14:unable to open database file"), "请不要将本答题器安装在目录含有中文的文件夹内!");
+    EXPECT_EQ(BankOpenFailureText("26:file is not a database"), "加载数据失败,请和软件作者联系!\r\n QQ:");
+}
+
+TEST(MainWindowTexts, WebSearchEncodesTheKeywordAsUtf8)
+{
+    const std::string tmpl = "https://s.example/s?ie=utf-8&wd=%s&x=1";
+    struct Case {
+        const char* keyword;
+        const char* address;
+    } cases[] = {
+        {"abc", "https://s.example/s?ie=utf-8&wd=abc&x=1"},
+        {" a b ", "https://s.example/s?ie=utf-8&wd=%20a%20b%20&x=1"},
+        {"明月", "https://s.example/s?ie=utf-8&wd=%E6%98%8E%E6%9C%88&x=1"},
+        {"a&b#c%d+e/f?", "https://s.example/s?ie=utf-8&wd=a%26b%23c%25d%2Be%2Ff%3F&x=1"},
+        {"", "https://s.example/s?ie=utf-8&wd=&x=1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WebSearchAddress(tmpl, c.keyword), c.address) << c.keyword;
+}
+
+TEST(MainWindowTexts, SearchTemplateNeedsExactlyOnePlaceholder)
+{
+    EXPECT_TRUE(IsSearchTemplate("http://x/?q=%s"));
+    EXPECT_FALSE(IsSearchTemplate("http://x/?q="));
+    EXPECT_FALSE(IsSearchTemplate("http://x/?q=%s&r=%s"));
+}
+
+class WindowAddressesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Unset(); }
+    void TearDown() override { Unset(); }
+    static void Unset()
+    {
+        for (const char* name : {"QLQUERY_START_PAGE", "QLQUERY_SEARCH_URL", "QLQUERY_HOME_PAGE"})
+            ::unsetenv(name);
+    }
+};
+
+TEST_F(WindowAddressesTest, BuiltInAddressesWorkAndPagesBesideTheProgramAreFileUrls)
+{
+    const WindowAddresses a = LoadWindowAddresses("/opt/ql query/");
+    EXPECT_EQ(a.startPage, "file:///opt/ql%20query/start.htm");
+    EXPECT_EQ(a.homePage, "file:///opt/ql%20query/help.htm");
+    EXPECT_EQ(a.surveyPage, "file:///opt/ql%20query/help.htm#feedback");
+    EXPECT_TRUE(IsSearchTemplate(a.searchTemplate));
+    EXPECT_EQ(a.searchTemplate.rfind("https://", 0), 0u);
+    for (int i = 0; i < GoodSayCount; ++i)
+        EXPECT_FALSE(GoodSayText(i).empty()) << i;
+    EXPECT_EQ(NextGoodSayIndex(2), 0);
+    EXPECT_EQ(NextGoodSayIndex(0), 1);
+}
+
+TEST_F(WindowAddressesTest, EnvironmentReplacesThemAndABadTemplateIsIgnored)
+{
+    ::setenv("QLQUERY_START_PAGE", "about:blank", 1);
+    ::setenv("QLQUERY_HOME_PAGE", "http://127.0.0.1:8/", 1);
+    ::setenv("QLQUERY_SEARCH_URL", "http://127.0.0.1:8/?q=%s", 1);
+    WindowAddresses a = LoadWindowAddresses("/x/");
+    EXPECT_EQ(a.startPage, "about:blank");
+    EXPECT_EQ(a.homePage, "http://127.0.0.1:8/");
+    EXPECT_EQ(a.searchTemplate, "http://127.0.0.1:8/?q=%s");
+
+    ::setenv("QLQUERY_SEARCH_URL", "http://127.0.0.1:8/?q=", 1);
+    a = LoadWindowAddresses("/x/");
+    EXPECT_NE(a.searchTemplate, "http://127.0.0.1:8/?q=");
+    EXPECT_TRUE(IsSearchTemplate(a.searchTemplate));
+}
+
+TEST(WindowSettings, SavingReloadsTheFileAndMapsTheSearchMode)
+{
+    test::TempDir dir;
+    const std::string file = dir.Write("config.ini", "[Option]\nSearchType=2\nAutoPrintScreen=5\n");
+    TIniOptions options;
+    options.LoadFromFile(file);
+    const WindowSettings loaded = WindowSettingsFrom(options);
+    EXPECT_EQ(loaded.checkedMode, std::uint8_t{1});
+    EXPECT_TRUE(loaded.autoCapture);
+    EXPECT_EQ(loaded.placement.top, 120);
+
+    options.SearchType = 7;
+    EXPECT_EQ(WindowSettingsFrom(options).checkedMode, std::nullopt);
+
+    // A key edited by hand while the program ran survives the save.
+    IniFile(file).WriteString("Google", "ResultCount", "33");
+    SaveWindowSettings(options, file, {1, 2, 300, 400}, 2, false);
+    IniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Google", "ResultCount"), "33");
+    EXPECT_EQ(ini.ReadString("Option", "SearchType"), "1");
+    EXPECT_EQ(ini.ReadString("Option", "AutoPrintScreen"), "0");
+    EXPECT_EQ(ini.ReadString("Win", "Top"), "1");
+    EXPECT_EQ(ini.ReadString("Win", "Left"), "2");
+    EXPECT_EQ(ini.ReadString("Win", "Height"), "300");
+    EXPECT_EQ(ini.ReadString("Win", "Width"), "400");
+}
+
+}  // namespace
+}  // namespace ql
