@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-wqy-microhei
   unicode-data fortunes-zh
   hyperfine
+  python3 curl
 )
 
 missing=()
