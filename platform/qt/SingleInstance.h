@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace ql::qt {
+
+// Keeps a second copy of the program from starting. The first copy holds a
+// per-user lock (flock on a file named after `name` in $XDG_RUNTIME_DIR, or
+// in the temp dir with the user id appended) and listens on a local socket
+// beside it. A later copy finds the lock taken, reaches the first one through
+// the socket and asks it to bring its window forward.
+//
+// The lock dies with the process that holds it, so a crashed first copy never
+// blocks the next start; the socket file it leaves behind is replaced.
+//
+// Create it after the QApplication, on the GUI thread.
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SingleInstance(const QString& name = QStringLiteral("qlQuery"), QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // True when this process holds the lock (the lock stays held until this
+  // object goes), also when the lock cannot be taken for a reason other than
+  // another copy holding it. Decided on the first call.
+  bool IsFirst();
+
+  // For a second copy: asks the first copy for its executable path, then asks
+  // it to raise its window. True when the first copy answered both; false
+  // when it could not be reached within a couple of seconds.
+  bool AskFirstToRaise();
+
+  // The executable path the first copy gave in AskFirstToRaise (empty before,
+  // or when it was not reached).
+  const QString& RunningExecutablePath() const { return runningPath_; }
+
+  // Where the lock file and the socket live.
+  const QString& LockFilePath() const { return lockPath_; }
+  QString ServerPath() const { return lockPath_ + QStringLiteral(".socket"); }
+
+ signals:
+  // In the first copy: a second copy asked for the window.
+  void raiseRequested();
+
+ private:
+  void Listen();
+  void Serve(QLocalSocket* socket);
+
+  QString lockPath_;
+  int lockFd_ = -1;
+  enum class State { Unknown, First, Second } state_ = State::Unknown;
+  QLocalServer* server_ = nullptr;
+  QString runningPath_;
+};
+
+}  // namespace ql::qt

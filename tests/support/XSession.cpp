@@ -1,0 +1,186 @@
+#include "tests/support/XSession.h"
+
+#include "tests/support/TempDir.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace ql::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool OnPath(const std::string& tool)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (::access((dir + "/" + tool).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// Reads the display number Xvfb writes to its -displayfd.
+std::string ReadDisplay(int fd, std::chrono::milliseconds timeout)
+{
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (got.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left <= 0ms)
+            return {};
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return {};
+        char buf[32];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return {};
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return ":" + got.substr(0, got.find('\n'));
+}
+
+// twm places new windows itself instead of waiting for a click.
+constexpr char kTwmConfig[] = "RandomPlacement\nUsePPosition \"on\"\nNoTitleFocus\n";
+
+}  // namespace
+
+XSession::XSession() : XSession(Options{}) {}
+
+XSession::XSession(const Options& options)
+{
+    ok_ = Start(options);
+}
+
+bool XSession::Start(const Options& options)
+{
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!OnPath(tool)) {
+            why_ = std::string(tool) + " is not installed (scripts/setup.sh installs it)";
+            return false;
+        }
+    if ((options.windowManager && !OnPath("twm")) || (options.tray && !OnPath("trayer"))) {
+        why_ = "twm or trayer is not installed (scripts/setup.sh installs them)";
+        return false;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        why_ = "pipe failed";
+        return false;
+    }
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    xvfb_ = std::make_unique<ChildProcess>(
+        "Xvfb", std::vector<std::string>{"-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+        ChildProcess::Options{{}, {}, fds[1]});
+    ::close(fds[1]);
+    display_ = ReadDisplay(fds[0], 20s);
+    ::close(fds[0]);
+    if (display_.empty()) {
+        why_ = "Xvfb did not start: " + xvfb_->Err();
+        return false;
+    }
+    if (options.windowManager) {
+        configDir_ = std::make_unique<TempDir>();
+        const std::string rc = configDir_->Write("twmrc", kTwmConfig);
+        wm_ = std::make_unique<ChildProcess>("twm", std::vector<std::string>{"-f", rc},
+                                             ChildProcess::Options{Env(), {}, -1});
+    }
+    if (options.tray) {
+        tray_ = std::make_unique<ChildProcess>(
+            "trayer", std::vector<std::string>{"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24"},
+            ChildProcess::Options{Env(), {}, -1});
+        if (WaitForWindows("panel", 10s).empty()) {
+            why_ = "trayer did not show its panel: " + tray_->Err();
+            return false;
+        }
+    }
+    return true;
+}
+
+XSession::~XSession()
+{
+    tray_.reset();
+    wm_.reset();
+    if (xvfb_) {
+        // SIGTERM lets Xvfb remove its lock file and socket.
+        xvfb_->Signal(SIGTERM);
+        if (!xvfb_->Wait(5s))
+            xvfb_->Kill();
+    }
+}
+
+ToolResult XSession::Xdotool(const std::vector<std::string>& args) const
+{
+    return RunTool("xdotool", args, Env());
+}
+
+std::vector<std::string> XSession::Windows(const std::string& titleRegex, std::optional<int> pid) const
+{
+    std::vector<std::string> args{"search", "--onlyvisible"};
+    if (pid) {
+        args.push_back("--pid");
+        args.push_back(std::to_string(*pid));
+    }
+    args.push_back("--name");
+    args.push_back("^" + titleRegex + "$");
+    return Lines(Xdotool(args).out);
+}
+
+std::vector<std::string> XSession::WaitForWindows(const std::string& titleRegex,
+                                                  std::chrono::milliseconds timeout,
+                                                  std::optional<int> pid) const
+{
+    std::vector<std::string> found;
+    WaitUntil([&] { return !(found = Windows(titleRegex, pid)).empty(); }, timeout);
+    return found;
+}
+
+bool XSession::IsVisible(const std::string& window) const
+{
+    for (const auto& w : Lines(Xdotool({"search", "--onlyvisible", "--name", ""}).out))
+        if (w == window)
+            return true;
+    return false;
+}
+
+std::string XSession::Title(const std::string& window) const
+{
+    const auto lines = Lines(Xdotool({"getwindowname", window}).out);
+    return lines.empty() ? std::string() : lines.front();
+}
+
+bool XSession::Key(const std::string& window, const std::string& keys) const
+{
+    return Xdotool({"windowfocus", "--sync", window}).exitCode == 0
+           && Xdotool({"key", "--clearmodifiers", keys}).exitCode == 0;
+}
+
+bool XSession::Type(const std::string& window, const std::string& text) const
+{
+    return Xdotool({"windowfocus", "--sync", window}).exitCode == 0
+           && Xdotool({"type", "--delay", "20", text}).exitCode == 0;
+}
+
+bool XSession::Screenshot(const std::string& pngPath) const
+{
+    return RunTool("import", {"-window", "root", pngPath}, Env()).exitCode == 0;
+}
+
+}  // namespace ql::test
