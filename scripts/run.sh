@@ -5,7 +5,5 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
-if [ -x build/bin/qlquery ]; then
-  exec build/bin/qlquery "$@"
-fi
-exec build/bin/qlq --help
+# With no display qlquery says so and shows how to run it under Xvfb or use qlq.
+exec build/bin/qlquery "$@"

@@ -392,8 +392,13 @@ QWidget* TFrmqlQuery::BuildPages()
     webLayout->addWidget(wbAds, 1);
     webLayout->addWidget(lbl_PleaseClick);
 
-    pgc_search->addTab(ts_local, QStringLiteral("本地搜索结果"));
-    pgc_search->addTab(ts_google, QStringLiteral("Google搜索结果"));
+    ts_local->setWindowTitle(QStringLiteral("本地搜索结果"));
+    ts_google->setWindowTitle(QStringLiteral("Google搜索结果"));
+    pgc_search->addTab(ts_local, ts_local->windowTitle());
+    // The web page's tab is never shown, and Qt 6.4 still paints a hidden
+    // tab's text over the corner of the page: its tab gets no text; the
+    // caption stays the page's title.
+    pgc_search->addTab(ts_google, QString());
     return pgc_search;
 }
 
