@@ -1,0 +1,404 @@
+#include "upgrade/gui/UpgradeForms.h"
+
+#include "upgrade/UpgradeDialogTexts.h"
+#include "upgrade/UpgradeTexts.h"
+#include "upgrade/gui/UpgradeMessages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+namespace ql::upgrade::gui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int w, int h)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+QWidget* MakeBottomPanel(QWidget* parent, int height)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName("BottomPanel");
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+QPixmap StandardIcon(QStyle::StandardPixmap which)
+{
+    return QApplication::style()->standardIcon(which).pixmap(32, 32);
+}
+
+// Word-wrapped label grows to its text; the form's client height follows it.
+void FitToLabel(QDialog* form, QLabel* label, int labelWidth, QWidget* bottomPanel)
+{
+    label->setWordWrap(true);
+    label->setFixedWidth(labelWidth);
+    label->setFixedHeight(label->heightForWidth(labelWidth));
+    const int height = label->y() + label->height() + bottomPanel->height();
+    form->setFixedSize(form->width(), height);
+    bottomPanel->setGeometry(0, height - bottomPanel->height(), form->width(), bottomPanel->height());
+}
+
+QPointer<TauVevuVavividuWizardForm> g_wizard;
+
+}  // namespace
+
+// ---- New-version question ----------------------------------------------------
+
+TauVevuVavividuUpgradeMessageForm::TauVevuVavividuUpgradeMessageForm()
+{
+    setObjectName("TauVevuVavividuUpgradeMessageForm");
+    // Above every other window, like the boxes it stands among.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(318, 119);
+    Icon = MakeLabel(this, "Icon", 7, 5);
+    Icon->setFixedSize(32, 32);
+    Icon->setPixmap(StandardIcon(QStyle::SP_MessageBoxQuestion));
+    Label1 = MakeLabel(this, "Label1", 45, 5);
+    BottomPanel = MakeBottomPanel(this, 45);
+    YesBtn = MakeButton(BottomPanel, "YesBtn", 78, 13, 75, 23);
+    LaterBtn = MakeButton(BottomPanel, "LaterBtn", 167, 13, 75, 23);
+    YesBtn->setDefault(true);
+    connect(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(LaterBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TauVevuVavividuUpgradeMessageForm::SetReleaseNotes(const std::string& releaseNotes)
+{
+    Label1->setText(Q(UpgradeQuestionText(ApplicationTitle(), releaseNotes)));
+    setWindowTitle(Q(Text(0)));
+    YesBtn->setText(Q(Text(14)));
+    LaterBtn->setText(Q(Text(19)));
+    FitToLabel(this, Label1, width() - Label1->x() - 11, BottomPanel);
+}
+
+bool AskUpgrade(const std::string& releaseNotes)
+{
+    TauVevuVavividuUpgradeMessageForm form;
+    form.SetReleaseNotes(releaseNotes);
+    return form.exec() == QDialog::Accepted;
+}
+
+// ---- Password form -------------------------------------------------------------
+
+TauVevuVavividuPasswordForm::TauVevuVavividuPasswordForm()
+{
+    setObjectName("TauVevuVavividuPasswordForm");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(297, 141);
+    Image1 = MakeLabel(this, "Image1", 7, 5);
+    Image1->setPixmap(StandardIcon(QStyle::SP_MessageBoxWarning));
+    Image1->adjustSize();
+    Label1 = MakeLabel(this, "Label1", 45, 5);
+    BottomPanel = MakeBottomPanel(this, 98);
+    UsernameLab = MakeLabel(BottomPanel, "UsernameLab", 45, 14);
+    PasswordLab = MakeLabel(BottomPanel, "PasswordLab", 45, 38);
+    UsernameEdit = new QLineEdit(BottomPanel);
+    UsernameEdit->setObjectName("UsernameEdit");
+    UsernameEdit->setGeometry(122, 10, 157, 21);
+    PasswordEdit = new QLineEdit(BottomPanel);
+    PasswordEdit->setObjectName("PasswordEdit");
+    PasswordEdit->setGeometry(122, 34, 157, 21);
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    OKBtn = MakeButton(BottomPanel, "OKBtn", 114, 68, 75, 23);
+    CancelBtn = MakeButton(BottomPanel, "CancelBtn", 204, 68, 75, 23);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TauVevuVavividuPasswordForm::Prepare(const std::string& fileName, const std::string& userName)
+{
+    Label1->setText(Q(PasswordRequestText(fileName)));
+    setWindowTitle(Q(Text(11)));
+    UsernameLab->setText(Q(Text(12)));
+    UsernameLab->adjustSize();
+    UsernameEdit->setText(Q(userName));
+    PasswordLab->setText(Q(Text(13)));
+    PasswordLab->adjustSize();
+    PasswordEdit->clear();
+    OKBtn->setText(Q(Text(16)));
+    CancelBtn->setText(Q(Text(17)));
+    FitToLabel(this, Label1, width() - Label1->x() - 18, BottomPanel);
+}
+
+bool AskPassword(const std::string& fileName, std::string& userName, std::string& password)
+{
+    TauVevuVavividuPasswordForm form;
+    form.Prepare(fileName, userName);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    userName = form.UsernameEdit->text().toStdString();
+    password = form.PasswordEdit->text().toStdString();
+    return true;
+}
+
+// ---- Download wizard -----------------------------------------------------------
+
+QPixmap BuiltInWizardPicture()
+{
+    // A scroll unrolling under a falling arrow, on an evening sky.
+    QPixmap picture(118, 218);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 218);
+    sky.setColorAt(0, QColor(18, 42, 92));
+    sky.setColorAt(0.65, QColor(40, 110, 150));
+    sky.setColorAt(1, QColor(222, 190, 120));
+    p.fillRect(picture.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 170));
+    for (const QPointF star : {QPointF(14, 18), QPointF(96, 12), QPointF(70, 34), QPointF(30, 52), QPointF(104, 60)})
+        p.drawEllipse(star, 1.4, 1.4);
+    QPainterPath arrow;
+    arrow.moveTo(50, 40);
+    arrow.lineTo(68, 40);
+    arrow.lineTo(68, 92);
+    arrow.lineTo(84, 92);
+    arrow.lineTo(59, 122);
+    arrow.lineTo(34, 92);
+    arrow.lineTo(50, 92);
+    arrow.closeSubpath();
+    p.setBrush(QColor(250, 206, 84));
+    p.setPen(QPen(QColor(120, 70, 20), 1.5));
+    p.drawPath(arrow);
+    p.setBrush(QColor(246, 236, 206));
+    p.drawRoundedRect(QRectF(16, 134, 86, 56), 4, 4);
+    p.setBrush(QColor(170, 60, 40));
+    p.drawRoundedRect(QRectF(10, 128, 98, 10), 5, 5);
+    p.drawRoundedRect(QRectF(10, 186, 98, 10), 5, 5);
+    p.setPen(QPen(QColor(90, 70, 50), 1.2));
+    for (int y = 148; y <= 176; y += 9)
+        p.drawLine(QPointF(26, y), QPointF(92 - (y % 2) * 10, y));
+    return picture;
+}
+
+TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) : options_(std::move(options))
+{
+    setObjectName("TauVevuVavividuWizardForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    if (options_.stayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+    setFixedSize(463, 281);
+
+    auto* panel = new QLabel(this);
+    panel->setObjectName("Panel1");
+    panel->setGeometry(10, 10, 120, 220);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Image1 = new QLabel(panel);
+    Image1->setObjectName("Image1");
+    Image1->setGeometry(1, 1, 118, 218);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(options_.picture.isNull() ? BuiltInWizardPicture() : options_.picture);
+
+    WizardTitle = MakeLabel(this, "WizardTitle", 136, 10);
+    QFont titleFont(QStringLiteral("Times New Roman"));
+    titleFont.setStyleHint(QFont::Serif);
+    titleFont.setPixelSize(19);
+    titleFont.setBold(true);
+    titleFont.setItalic(true);
+    WizardTitle->setFont(titleFont);
+
+    AfterNote = MakeLabel(this, "AfterNote", 136, 44);
+    AfterNote->setFixedWidth(319);
+    AfterNote->setWordWrap(true);
+
+    LCurrentFile = new QGroupBox(this);
+    LCurrentFile->setObjectName("LCurrentFile");
+    LCurrentFile->setGeometry(136, 34, 319, 125);
+    LDownloadingFileFrom = MakeLabel(LCurrentFile, "LDownloadingFileFrom", 6, 14);
+    FileURL = new QLineEdit(LCurrentFile);
+    FileURL->setObjectName("FileURL");
+    FileURL->setGeometry(10, 28, 301, 15);
+    FileURL->setFrame(false);
+    FileURL->setReadOnly(true);  // every key press is discarded
+    FileURL->setFocusPolicy(Qt::NoFocus);
+    QPalette urlPalette = FileURL->palette();
+    urlPalette.setColor(QPalette::Base, urlPalette.color(QPalette::Button));
+    urlPalette.setColor(QPalette::Text, urlPalette.color(QPalette::Highlight));
+    FileURL->setPalette(urlPalette);
+    LFileSize = MakeLabel(LCurrentFile, "LFileSize", 6, 44);
+    LTransferRate = MakeLabel(LCurrentFile, "LTransferRate", 6, 60);
+    LEstimatedTime = MakeLabel(LCurrentFile, "LEstimatedTime", 6, 76);
+    ProgressCurrentFile = new QProgressBar(LCurrentFile);
+    ProgressCurrentFile->setObjectName("ProgressCurrentFile");
+    ProgressCurrentFile->setGeometry(6, 96, 307, 22);
+    ProgressCurrentFile->setRange(0, 100);
+    ProgressCurrentFile->setValue(0);
+
+    LAllFiles = new QGroupBox(this);
+    LAllFiles->setObjectName("LAllFiles");
+    LAllFiles->setGeometry(136, 162, 319, 67);
+    AllDownloading = MakeLabel(LAllFiles, "AllDownloading", 6, 16);
+    ProgressAllFiles = new QProgressBar(LAllFiles);
+    ProgressAllFiles->setObjectName("ProgressAllFiles");
+    ProgressAllFiles->setGeometry(6, 38, 307, 22);
+    ProgressAllFiles->setRange(0, 100);
+    ProgressAllFiles->setValue(0);
+
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName("Bevel1");
+    bevel->setGeometry(10, 238, 447, 2);
+    bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+
+    // The engraved name: the text one pixel up and left of its highlight.
+    const QString about = QStringLiteral(" VevuVavividu ");
+    QFont aboutFont = font();
+    aboutFont.setPixelSize(12);
+    AboutShadow = MakeLabel(this, "AboutShadow", 31, 234);
+    AboutLabel = MakeLabel(this, "AboutLabel", 30, 233);
+    for (QLabel* l : {AboutShadow, AboutLabel}) {
+        l->setFont(aboutFont);
+        l->setText(about);
+        l->adjustSize();
+    }
+    QPalette shadow = AboutShadow->palette();
+    shadow.setColor(QPalette::WindowText, shadow.color(QPalette::Light));
+    AboutShadow->setPalette(shadow);
+    QPalette engraved = AboutLabel->palette();
+    engraved.setColor(QPalette::WindowText, engraved.color(QPalette::Dark));
+    AboutLabel->setPalette(engraved);
+    AboutLabel->setAttribute(Qt::WA_TranslucentBackground);
+
+    FinishBtn = MakeButton(this, "FinishBtn", 296, 248, 75, 25);
+    FinishBtn->setEnabled(false);
+    CancelBtn = MakeButton(this, "CancelBtn", 380, 248, 75, 25);
+    CancelBtn->setDefault(true);
+    connect(FinishBtn, &QPushButton::clicked, this, [this] {
+        finishing_ = true;
+        close();
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, &QWidget::close);
+
+    if (options_.hideFileLocation) {
+        FileURL->hide();
+        LDownloadingFileFrom->hide();
+        LFileSize->move(LFileSize->x(), LDownloadingFileFrom->y());
+        LTransferRate->move(LTransferRate->x(), LFileSize->y() + 16);
+        LEstimatedTime->move(LEstimatedTime->x(), LTransferRate->y() + 16);
+        ProgressCurrentFile->move(ProgressCurrentFile->x(), LEstimatedTime->y() + 20);
+        LCurrentFile->setGeometry(LCurrentFile->x(), LCurrentFile->y() + 10, LCurrentFile->width(),
+                                  LCurrentFile->height() - 30);
+    }
+
+    LEstimatedTime->setText(Q(Text(22)));
+    setWindowTitle(Q(Text(0)));
+    WizardTitle->setText(Q(Text(1)));
+    LCurrentFile->setTitle(QLatin1Char(' ') + Q(Text(3)) + QLatin1Char(' '));
+    LAllFiles->setTitle(QLatin1Char(' ') + Q(Text(4)) + QLatin1Char(' '));
+    LDownloadingFileFrom->setText(Q(Text(5)));
+    FinishBtn->setText(Q(Text(18)));
+    CancelBtn->setText(Q(Text(17)));
+    for (QLabel* l : {WizardTitle, LDownloadingFileFrom, LFileSize, LTransferRate, LEstimatedTime, AllDownloading})
+        l->adjustSize();
+}
+
+TauVevuVavividuWizardForm* TauVevuVavividuWizardForm::Open(TauWizardOptions options)
+{
+    if (!g_wizard)
+        g_wizard = new TauVevuVavividuWizardForm(std::move(options));
+    g_wizard->show();
+    return g_wizard;
+}
+
+TauVevuVavividuWizardForm* TauVevuVavividuWizardForm::Current() { return g_wizard; }
+
+void TauVevuVavividuWizardForm::CloseWithoutAsking()
+{
+    if (!g_wizard)
+        return;
+    g_wizard->finishing_ = true;
+    g_wizard->close();
+}
+
+void TauVevuVavividuWizardForm::SetFile(const std::string& address, int fileNumber, int fileCount)
+{
+    FileURL->setText(Q(address));
+    FileURL->setCursorPosition(0);
+    AllDownloading->setText(Q(WizardCounterText(fileNumber, fileCount)));
+    AllDownloading->adjustSize();
+}
+
+void TauVevuVavividuWizardForm::SetSize(int64_t contentLength)
+{
+    LFileSize->setText(Q(WizardSizeText(contentLength)));
+    LFileSize->adjustSize();
+}
+
+void TauVevuVavividuWizardForm::SetProgress(int filePercent, int totalPercent, float kbPerSecond,
+                                            int64_t secondsLeft)
+{
+    ProgressCurrentFile->setValue(filePercent);
+    ProgressAllFiles->setValue(totalPercent);
+    LTransferRate->setText(Q(WizardRateText(kbPerSecond)));
+    LTransferRate->adjustSize();
+    LEstimatedTime->setText(Q(WizardTimeLeftText(secondsLeft)));
+    LEstimatedTime->adjustSize();
+}
+
+void TauVevuVavividuWizardForm::ShowFinished()
+{
+    WizardTitle->setText(Q(Text(2)));
+    WizardTitle->adjustSize();
+    AfterNote->setText(Q(WizardFinishedNote(ApplicationTitle())));
+    AfterNote->setFixedHeight(AfterNote->heightForWidth(AfterNote->width()));
+    LCurrentFile->hide();
+    LAllFiles->hide();
+    CancelBtn->setEnabled(false);
+    CancelBtn->setDefault(false);
+    FinishBtn->setText(Q(Text(16)));
+    FinishBtn->setEnabled(true);
+    FinishBtn->setDefault(true);
+    FinishBtn->setFocus();
+}
+
+void TauVevuVavividuWizardForm::reject() { close(); }
+
+void TauVevuVavividuWizardForm::closeEvent(QCloseEvent* event)
+{
+    using Rule = TauWizardCloseRule;
+    const auto outcome = Rule::OnCloseRequest(finishing_ ? Rule::Via::FinishButton : Rule::Via::Other, [] {
+        return ShowMessageFlags(Text(27), ApplicationTitle(), 36) == kIdYes;
+    });
+    if (outcome == Rule::Outcome::Stay) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (g_wizard == this)
+        g_wizard = nullptr;
+    // The callbacks may end the upgrade and with it this form's owner: take them first.
+    const TauWizardOptions options = std::move(options_);
+    if (options.onClosed)
+        options.onClosed();
+    if (outcome == Rule::Outcome::CloseAndAbort && options.onAbort)
+        options.onAbort();
+}
+
+}  // namespace ql::upgrade::gui
