@@ -73,8 +73,11 @@ void Insert(TMkSqlite& bank, const PreviewRow& row)
 
 ImportStepResult QuestionImport::ImportToPreview(const std::string& fileName, const ImportProgress& progress)
 {
+    // A directory is no question file; the user is told the same as for a
+    // name that is not there.
     std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec))
+    const auto type = std::filesystem::status(fileName, ec).type();
+    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::directory)
         return {ImportStepResult::Status::FileMissing, importtext::FileMissing};
 
     ProgressReporter reporter(progress);

@@ -84,6 +84,25 @@ int CreateSibling(const std::string& target, std::string& name)
     return -1;
 }
 
+// The fallback when no file can be made beside the target (a directory the
+// user may not write, holding a file the user may; or a name too long for
+// the temporary name): the content is written over the old one. Not atomic,
+// but a writable file is still saved.
+bool OverwriteInPlace(const std::string& target, const std::string& bytes)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Truncated after the write rather than on opening, so a write that fails
+    // at once leaves the old content.
+    bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+    const int saved = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok && errno == 0)
+        errno = saved;
+    return ok;
+}
+
 // Replaces the file's content as one step: a reader sees the old or the new
 // content, never a part, and a failure (full disk, say) leaves the old one.
 bool ReplaceFile(const std::string& path, const std::string& bytes)
@@ -101,7 +120,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     std::string tmp;
     const int fd = CreateSibling(target, tmp);
     if (fd < 0)
-        return false;
+        return exists && OverwriteInPlace(target, bytes);
     bool ok = WriteAll(fd, bytes);
     if (ok && exists) {
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;

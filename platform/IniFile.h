@@ -28,8 +28,10 @@ public:
 
     // Sets the key, creating the file if needed. The file is replaced as a
     // whole through a temporary file in the same directory, so a failure
-    // leaves it as it was. Returns false when the file cannot be written
-    // (errno tells why); names or values holding line breaks are refused.
+    // leaves it as it was; where no such file can be made (a directory the
+    // user may not write), an existing writable file is written in place.
+    // Returns false when the file cannot be written (errno tells why); names
+    // or values holding line breaks are refused.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:

@@ -130,24 +130,26 @@ TEST(ReadQuestionFileAgain, AppendsAndNumbersOn)
     EXPECT_EQ(import.Summary().rowsRead, 4);
 }
 
-TEST(ReadQuestionFileFailure, MissingFileChangesNothing)
+TEST(ReadQuestionFileFailure, MissingFileOrDirectoryChangesNothing)
 {
     TempDir dir;
     QuestionImport import;
     ASSERT_TRUE(import.ImportToPreview(dir.Write("q.txt", "a|b\n")).ok());
-    const auto r = import.ImportToPreview(dir.File("absent.txt"));
-    EXPECT_EQ(r.status, ImportStepResult::Status::FileMissing);
-    EXPECT_EQ(r.message, "题库文件不存在!");
-    EXPECT_EQ(import.Rows().size(), 1u);
+    for (const std::string& name : {dir.File("absent.txt"), dir.Path(), dir.Path() + "/"}) {
+        SCOPED_TRACE(name);
+        const auto r = import.ImportToPreview(name);
+        EXPECT_EQ(r.status, ImportStepResult::Status::FileMissing);
+        EXPECT_EQ(r.message, "题库文件不存在!");
+        EXPECT_EQ(import.Rows().size(), 1u);
+    }
 }
 
 TEST(ReadQuestionFileFailure, UnreadableFileIsReportedWithThePrefix)
 {
-    // A directory exists but cannot be read as a file (also for root, which
-    // file permissions would not stop).
-    TempDir dir;
+    // /proc/self/mem exists but reading it from offset 0 fails (EIO), also
+    // for root, whom file permissions would not stop.
     QuestionImport import;
-    const auto r = import.ImportToPreview(dir.Path());
+    const auto r = import.ImportToPreview("/proc/self/mem");
     EXPECT_EQ(r.status, ImportStepResult::Status::Failed);
     EXPECT_EQ(r.message.rfind(importtext::ImportFailedPrefix, 0), 0u) << r.message;
     EXPECT_GT(r.message.size(), std::string(importtext::ImportFailedPrefix).size());

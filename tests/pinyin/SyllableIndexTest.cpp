@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -99,11 +100,15 @@ TEST(SyllableIndex, CharactersWithSettledReadings)
 
 TEST(SyllableIndex, RegionCounts)
 {
-    // GB2312: every hanzi but 佛, 给 and 髟. The GBK regions follow the
-    // reading list; they stay within a few percent of 5,988 and 7,997.
+    // GB2312: every hanzi but 佛, 给 and 髟. The GBK regions have what the
+    // Unihan readings of unicode-data give (more than the 5,988 and 7,997 of
+    // the tool's first table); pinned exactly, so that a regenerated table
+    // that gains or loses a single reading shows here.
     EXPECT_EQ(NonzeroIn(kGb2312), 6760);
-    EXPECT_NEAR(NonzeroIn(kGbk3), 5988, 120);
-    EXPECT_NEAR(NonzeroIn(kGbk4), 7997, 160);
+    EXPECT_EQ(NonzeroIn(kGbk3), 6064);
+    EXPECT_EQ(NonzeroIn(kGbk4), 8050);
+    EXPECT_EQ(std::count_if(std::begin(SyllableIndex), std::end(SyllableIndex), [](auto n) { return n != 0; }),
+              6760 + 6064 + 8050);
 }
 
 TEST(SyllableIndex, OnlyHanziRegionsAreFilled)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ql {
 namespace {
@@ -154,6 +156,42 @@ TEST(IniFile, UnwritableLocationsFailAndChangeNothing)
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("config.ini")));
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("config.ini")));
     EXPECT_EQ(ReadFile(notADir), "x");
+}
+
+// No temporary file can be made beside the file: it is written in place.
+void ExpectWrittenInPlace(const std::string& file, const std::string& dir)
+{
+    IniFile ini(file);
+    ASSERT_TRUE(ini.WriteString("Win", "Top", "2")) << std::strerror(errno);
+    ASSERT_TRUE(ini.WriteString("Google", "Code", "abc"));
+    EXPECT_EQ(ReadFile(file), "; kept\n[Win]\nTop=2\n[Google]\nCode=abc\n");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(IniFile, WritableFileInAReadOnlyDirectoryIsWrittenInPlace)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may create files in any directory; "
+                        "WritableFileWithALongNameIsWrittenInPlace covers the fallback";
+    TempDir dir;
+    const std::string sub = dir.File("app");
+    std::filesystem::create_directory(sub);
+    const std::string file = dir.Write("app/config.ini", "; kept\n[Win]\nTop=1\n");
+    ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);
+    ExpectWrittenInPlace(file, sub);
+    ::chmod(sub.c_str(), 0755);
+}
+
+TEST(IniFile, WritableFileWithALongNameIsWrittenInPlace)
+{
+    // A name of 250 bytes is allowed, the temporary name beside it is not
+    // (ENAMETOOLONG), which stops root as much as anyone.
+    TempDir dir;
+    const std::string file = dir.Write(std::string(246, 'c') + ".ini", "; kept\n[Win]\nTop=1\n");
+    ExpectWrittenInPlace(file, dir.Path());
 }
 
 TEST(IniFile, LineBreaksInNamesOrValuesAreRefused)
