@@ -47,10 +47,9 @@ TEST_F(QlqImport, SecondImportOfTheSameFileInsertsNothing)
 
 struct FailureCase {
     const char* name;
-    const char* bankSql;   // prepares the bank, or ""
-    bool fileIsDirectory;  // else a good question file
-    bool fileMissing;
-    const char* message;   // expected at the start of stderr
+    const char* bankSql;  // prepares the bank, or ""
+    enum class File { Good, Directory, Missing, Unreadable } file;
+    const char* message;  // expected at the start of stderr
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os)
@@ -66,10 +65,13 @@ TEST_P(QlqImportFailure, ExitsTwoAndLeavesTheBankUnchanged)
     if (*c.bankSql)
         OpenBank(bank_)->ExecSQL(c.bankSql);
     std::string file = dir_.Write("q.txt", "first|1\nsecond|2\nthird|3\n");
-    if (c.fileIsDirectory)
+    if (c.file == FailureCase::File::Directory)
         file = dir_.Path();
-    if (c.fileMissing)
+    if (c.file == FailureCase::File::Missing)
         file = dir_.File("absent.txt");
+    // Exists, but reading it from offset 0 fails (EIO), even for root.
+    if (c.file == FailureCase::File::Unreadable)
+        file = "/proc/self/mem";
     const std::string before = ReadFile(bank_);
 
     const auto r = Import(file);
@@ -85,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SaveFailsOnSecondRow",
                     "create trigger refuse before insert on GameQ when new.Q = 'second' "
                     "begin select raise(abort, 'refused'); end",
-                    false, false, importtext::SaveFailedPrefix},
-        FailureCase{"UnreadableFile", "", true, false, importtext::ImportFailedPrefix},
-        FailureCase{"MissingFile", "", false, true, importtext::FileMissing}),
+                    FailureCase::File::Good, importtext::SaveFailedPrefix},
+        FailureCase{"UnreadableFile", "", FailureCase::File::Unreadable, importtext::ImportFailedPrefix},
+        FailureCase{"Directory", "", FailureCase::File::Directory, importtext::FileMissing},
+        FailureCase{"MissingFile", "", FailureCase::File::Missing, importtext::FileMissing}),
     [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 // Runs qlq with its output on a pseudo-terminal, as in a user's shell, and
