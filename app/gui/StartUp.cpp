@@ -3,6 +3,7 @@
 #include "app/MainWindowTexts.h"
 #include "platform/ApplicationDir.h"
 #include "platform/qt/MessageBox.h"
+#include "platform/qt/SingleInstance.h"
 
 #include <QApplication>
 
@@ -83,6 +84,14 @@ void ShowSecondCopyBox()
     qt::MessageBox::Show(nullptr, {QMessageBox::Information, QString::fromUtf8(SecondCopyCaption.data(), SecondCopyCaption.size()),
                                    QString::fromUtf8(SecondCopyText.data(), SecondCopyText.size()), QMessageBox::Ok,
                                    QMessageBox::NoButton, true});
+}
+
+int RefuseSecondCopy(qt::SingleInstance& guard)
+{
+    // Unreachable (stopped, or still starting): the box is shown all the same.
+    guard.AskFirstToRaise();
+    ShowSecondCopyBox();
+    return 0;
 }
 
 }  // namespace ql::gui

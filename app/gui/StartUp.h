@@ -7,6 +7,10 @@
 
 class QApplication;
 
+namespace ql::qt {
+class SingleInstance;
+}
+
 namespace ql::gui {
 
 // Runs before QApplication exists. Answers --version and --help, refuses
@@ -21,5 +25,10 @@ void SetUpApplication(QApplication& app);
 
 // The box of a second copy: "程序已经在运行!", on top of everything.
 void ShowSecondCopyBox();
+
+// The path of a copy that found another one running: asks that one to bring
+// its window forward (a window hidden in the tray stays hidden), shows the
+// box and gives the exit code, 0.
+int RefuseSecondCopy(qt::SingleInstance& guard);
 
 }  // namespace ql::gui

@@ -1,11 +1,13 @@
 #include "app/gui/TFrmqlQuery.h"
 
 #include "app/WindowSettings.h"
+#include "app/capture/ScreenCapture.h"
 #include "app/config.h"
 #include "app/gui/WebPane.h"
 #include "import/QuestionFileText.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtCodec.h"
+#include "platform/qt/TrayIcon.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/SearchTexts.h"
 
@@ -25,7 +27,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -103,7 +104,10 @@ void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color)
 }
 
 TFrmqlQuery::TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* parent)
-    : QMainWindow(parent), options_(options), appDir_(std::move(appDir))
+    : QMainWindow(parent),
+      options_(options),
+      appDir_(std::move(appDir)),
+      captureScreenToFile_([](const std::string& dir) { ql::CaptureScreenToFile(dir); })
 {
     setObjectName("FrmqlQuery");
     InitPictures();
@@ -426,14 +430,11 @@ void TFrmqlQuery::BuildStatusBar()
 
 void TFrmqlQuery::BuildTray()
 {
-    TrayIco_zt = new QSystemTrayIcon(windowIcon(), this);
+    // Not shown until the window is first minimised into it; goes with the window.
+    TrayIco_zt = new qt::TrayIcon(windowIcon(), U(TrayToolTip), this);
     TrayIco_zt->setObjectName("TrayIco_zt");
-    TrayIco_zt->setToolTip(U(TrayToolTip));
-    TrayIco_zt->setContextMenu(pm_zt);
-    connect(TrayIco_zt, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            pop_showMainFormClick();
-    });
+    TrayIco_zt->SetContextMenu(pm_zt);
+    connect(TrayIco_zt, &qt::TrayIcon::doubleClicked, this, &TFrmqlQuery::pop_showMainFormClick);
 }
 
 void TFrmqlQuery::FormCreate()
@@ -654,12 +655,7 @@ void TFrmqlQuery::OpenAddress(const std::string& address)
     QDesktopServices::openUrl(QUrl(U(address)));
 }
 
-void TFrmqlQuery::pop_showMainFormClick()
-{
-    showNormal();
-    raise();
-    activateWindow();
-}
+void TFrmqlQuery::pop_showMainFormClick() { qt::TrayIcon::RestoreWindow(this); }
 
 void TFrmqlQuery::pop_ExitClick() { close(); }
 
@@ -688,11 +684,10 @@ void TFrmqlQuery::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         FormActivate();
-    } else if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-               QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Into the tray: the icon comes and stays; the window leaves the taskbar.
-        TrayIco_zt->show();
-        QTimer::singleShot(0, this, &QWidget::hide);
+    } else if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Into the tray when there is one (the icon comes and stays, the
+        // window leaves the taskbar); otherwise an ordinary minimised window.
+        TrayIco_zt->HideToTray(this);
     }
 }
 

@@ -26,7 +26,6 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QStatusBar;
-class QSystemTrayIcon;
 class QTabWidget;
 class QTextEdit;
 class QTimer;
@@ -35,6 +34,9 @@ class QWidget;
 
 namespace ql {
 class TIniOptions;
+namespace qt {
+class TrayIcon;
+}
 }
 
 namespace ql::gui {
@@ -68,7 +70,8 @@ public:
     const std::string& AppDir() const { return appDir_; }
     const WindowAddresses& Addresses() const { return addresses_; }
 
-    // Replaces the screenshot taken on a miss (tests).
+    // Replaces the screenshot taken on a miss (tests); the window starts with
+    // the real one, CaptureScreenToFile of app/capture.
     void SetCaptureScreenToFile(CaptureFunction capture) { captureScreenToFile_ = std::move(capture); }
 
     // Text of a status bar panel, 0..3.
@@ -172,7 +175,7 @@ private:
     QPushButton* btn_baidu = nullptr;
     QToolButton* btn_PrintScreen = nullptr;
     QTimer* tmr_goodsay = nullptr;
-    QSystemTrayIcon* TrayIco_zt = nullptr;
+    qt::TrayIcon* TrayIco_zt = nullptr;
     QTabWidget* pgc_search = nullptr;
     QWidget* ts_local = nullptr;
     QWidget* ts_google = nullptr;

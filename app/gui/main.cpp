@@ -3,6 +3,7 @@
 #include "app/gui/StartUp.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "platform/ApplicationDir.h"
+#include "platform/qt/SingleInstance.h"
 
 #include <QApplication>
 
@@ -13,9 +14,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ql::gui::SetUpApplication(app);
 
+    ql::qt::SingleInstance guard;  // held until the process ends
+    if (!guard.IsFirst())
+        return ql::gui::RefuseSecondCopy(guard);
+
     ql::gui::TFrmqlQuery window(ql::IniOptions(), ql::ApplicationDir());
     if (!window.Started())
         return 1;
+    QObject::connect(&guard, &ql::qt::SingleInstance::raiseRequested, &window,
+                     &ql::gui::TFrmqlQuery::RaiseFromSecondCopy);
     QObject::connect(&window, &ql::gui::TFrmqlQuery::Closed, &app, &QCoreApplication::quit);
     window.show();
     return app.exec();

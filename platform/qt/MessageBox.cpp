@@ -1,6 +1,7 @@
 #include "platform/qt/MessageBox.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <deque>
 
@@ -21,6 +22,31 @@ QString OrDefault(const QString& caption, const char* fallback) {
   return caption.isEmpty() ? QString::fromUtf8(fallback) : caption;
 }
 
+const char* IconName(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Information: return "information";
+    case QMessageBox::Warning: return "warning";
+    case QMessageBox::Critical: return "error";
+    case QMessageBox::Question: return "question";
+    default: return "none";
+  }
+}
+
+// Tests that run the program as a process cannot see into its boxes: when
+// QLQUERY_BOX_LOG names a file, each box about to be shown adds a line to it
+// (icon, caption, text; tab-separated, line breaks as \r and \n). The box
+// itself is shown as always and answered from outside.
+void LogShownBox(const MessageBox::Request& request) {
+  const QString path = qEnvironmentVariable("QLQUERY_BOX_LOG");
+  if (path.isEmpty()) return;
+  QFile log(path);
+  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  QString text = request.text;
+  text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+  log.write(QString::fromLatin1(IconName(request.icon)).toUtf8() + '\t' + request.caption.toUtf8() + '\t' +
+            text.toUtf8() + '\n');
+}
+
 }  // namespace
 
 QMessageBox::StandardButton MessageBox::Show(QWidget* parent, const Request& request) {
@@ -34,6 +60,7 @@ QMessageBox::StandardButton MessageBox::Show(QWidget* parent, const Request& req
   if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
   box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   if (request.stayOnTop) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  LogShownBox(request);
   const int pressed = box.exec();
   // exec() returns the standard button for boxes made of standard buttons;
   // closing with Esc gives the escape button, or NoButton when there is none.
