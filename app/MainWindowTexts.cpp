@@ -87,6 +87,8 @@ WindowAddresses LoadWindowAddresses(const std::string& appDir)
     return a;
 }
 
+std::string UpdateInfoAddress() { return EnvOr("QLQUERY_UPDATE_URL", std::string(UpdateInfoFileURL)); }
+
 bool IsSearchTemplate(std::string_view searchTemplate)
 {
     const size_t first = searchTemplate.find("%s");

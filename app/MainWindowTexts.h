@@ -44,6 +44,13 @@ struct WindowAddresses {
 // Reads the environment; call once at start-up. appDir ends with '/'.
 WindowAddresses LoadWindowAddresses(const std::string& appDir);
 
+// The update information file on the project's update server; the release
+// date of this build as the upgrade compares it.
+inline constexpr std::string_view UpdateInfoFileURL = "https://updates.qlquery.org/qnlr/update.inf";
+inline constexpr std::string_view UpdateVersionDate = "09/05/2011";
+// UpdateInfoFileURL, or QLQUERY_UPDATE_URL when that is set.
+std::string UpdateInfoAddress();
+
 // True when the template holds "%s" exactly once.
 bool IsSearchTemplate(std::string_view searchTemplate);
 

@@ -10,6 +10,7 @@
 #include "platform/qt/TrayIcon.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/SearchTexts.h"
+#include "upgrade/gui/TauVevuVavividu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,6 +113,7 @@ TFrmqlQuery::TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* pare
     setObjectName("FrmqlQuery");
     InitPictures();
     BuildWidgets();
+    BuildUpgrade();
     FormCreate();
 }
 
@@ -642,7 +644,21 @@ void TFrmqlQuery::SetTransparency(std::uint8_t level) { setWindowOpacity((255 - 
 
 void TFrmqlQuery::menu_CustomerDataClick() {}
 void TFrmqlQuery::menu_ReportQuestionClick() {}
-void TFrmqlQuery::menu_UpdateClick() {}
+// The upgrade component with the window's settings; its automatic check is
+// armed from here on.
+void TFrmqlQuery::BuildUpgrade()
+{
+    AutoUpdate_ql = new upgrade::gui::TauVevuVavividu(this);
+    AutoUpdate_ql->setObjectName("AutoUpdate_ql");
+    AutoUpdate_ql->InfoFileURL = UpdateInfoAddress();
+    AutoUpdate_ql->VersionDate = std::string(UpdateVersionDate);
+    AutoUpdate_ql->VersionDateAutoSet = true;
+    AutoUpdate_ql->SetAutoCheck(true);
+    AutoUpdate_ql->Loaded(QCoreApplication::arguments());
+}
+
+// The check runs on its own; the menu does not wait for it.
+void TFrmqlQuery::menu_UpdateClick() { AutoUpdate_ql->CheckForUpdate(false); }
 void TFrmqlQuery::menu_AboutClick() {}
 
 void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(appDir_ + std::string(HelpFileName), true)); }

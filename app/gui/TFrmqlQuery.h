@@ -38,6 +38,9 @@ namespace qt {
 class TrayIcon;
 }
 }
+namespace ql::upgrade::gui {
+class TauVevuVavividu;
+}
 
 namespace ql::gui {
 
@@ -69,6 +72,7 @@ public:
     TMkSqlite* Bank() const { return sqlite_bank.get(); }
     const std::string& AppDir() const { return appDir_; }
     const WindowAddresses& Addresses() const { return addresses_; }
+    upgrade::gui::TauVevuVavividu* UpgradeComponent() const { return AutoUpdate_ql; }
 
     // Replaces the screenshot taken on a miss (tests); the window starts with
     // the real one, CaptureScreenToFile of app/capture.
@@ -127,6 +131,7 @@ private:
     QWidget* BuildPages();
     void BuildStatusBar();
     void BuildTray();
+    void BuildUpgrade();
     void FormCreate();
     bool OpenBankFile();
     void ApplySettings();
@@ -186,6 +191,7 @@ private:
     QTextEdit* redt_result = nullptr;
     WebPane* wbAds = nullptr;
     QLabel* lbl_PleaseClick = nullptr;
+    upgrade::gui::TauVevuVavividu* AutoUpdate_ql = nullptr;
 };
 
 }  // namespace ql::gui

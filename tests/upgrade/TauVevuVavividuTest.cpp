@@ -1,0 +1,324 @@
+// The upgrade component against a local server: the check, the question, the
+// downloads with the wizard, lost files and the automatic check's timer. Boxes
+// are answered through the message-box hook, forms through a timer.
+#include "upgrade/gui/TauVevuVavividu.h"
+
+#include "platform/qt/MessageBox.h"
+#include "upgrade/UpgradeFiles.h"
+#include "upgrade/UpgradeLauncher.h"
+#include "upgrade/gui/UpgradeForms.h"
+
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+namespace ql::upgrade::gui {
+namespace {
+
+using qt::MessageBox;
+using test::HttpTestServer;
+using test::ReadFile;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class TauVevuVavividuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setApplicationDisplayName("qlQuery");
+        SetCurrentLanguage(TauVevuVavividuLanguage::wlEnglish);
+        MessageBox::ClearAnswered();
+        fs::create_directories(app.Path() + "/tmp");
+        places.appDir = app.Path() + "/";
+        places.exeName = places.appDir + "qlquery";
+        places.tempDir = app.Path() + "/tmp/";
+        app.Write("qlquery", "old program");
+        app.Write("help.htm", "old help");
+        web.Write("qlquery", "new program");
+        web.Write("help.htm", "new help");
+        upgrader = std::make_unique<TauVevuVavividu>(nullptr, places);
+        upgrader->VersionDate = "09/05/2011";
+        upgrader->SetOnlineProbe([this] { return online; });
+        upgrader->OnEndUpgrade = [this](TauVevuVavividu&, bool& restart) {
+            events.push_back("end");
+            restart = false;  // the hand-over is looked at on its own
+        };
+        upgrader->OnAborted = [this](TauVevuVavividu&) { events.push_back("aborted"); };
+        upgrader->OnLostFile = [this](TauVevuVavividu&, const std::string&, int code, bool&) {
+            events.push_back("lost " + std::to_string(code));
+        };
+        upgrader->OnFileDone = [this](TauVevuVavividu&, const std::string& name) {
+            events.push_back("done " + fs::path(name).filename().string());
+        };
+        upgrader->OnNoUpdateAvailable = [this](TauVevuVavividu&) { events.push_back("none"); };
+        upgrader->OnHostUnreachable = [this](TauVevuVavividu&, const std::string&, const std::string&) {
+            events.push_back("unreachable");
+        };
+        upgrader->OnProgress = [this](TauVevuVavividu&, const std::string&, int64_t, int64_t, uint32_t, int64_t,
+                                      uint8_t, uint8_t total, float) { lastTotal = total; };
+    }
+    void TearDown() override
+    {
+        upgrader.reset();
+        TauVevuVavividuWizardForm::CloseWithoutAsking();
+        MessageBox::ClearAnswered();
+        DetectLanguage();
+    }
+
+    std::string Info(const std::string& files) const
+    {
+        return "#date=09/06/2011\r\n#message={Fixes}\r\n" + files + "\r\n";
+    }
+    void Serve(const std::string& info) { web.Write("update.inf", info); upgrader->InfoFileURL = server.Url("/files/update.inf"); }
+
+    // Answers the new-version question with Yes and the finished wizard with
+    // its OK button, as a user would.
+    void AcceptAndFinish()
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [this, timer] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                d && d->objectName() == "TauVevuVavividuUpgradeMessageForm") {
+                asked = true;
+                d->findChild<QPushButton*>("YesBtn")->click();
+            }
+            if (auto* w = TauVevuVavividuWizardForm::Current(); w && w->FinishBtn->isEnabled()) {
+                timer->stop();
+                timer->deleteLater();
+                w->FinishBtn->click();
+            }
+        });
+        timer->start();
+    }
+
+    bool WaitFor(const std::function<bool()>& done)
+    {
+        return upgrader->Ui().WaitWhileProcessing(done, 10000) == UiThread::WaitResult::Done;
+    }
+    // An outcome was raised and the transfer's run is over.
+    bool Ended() const
+    {
+        return std::find_if(events.begin(), events.end(), [](const std::string& e) {
+                   return e == "end" || e == "aborted" || e == "none" || e == "unreachable";
+               }) != events.end() &&
+               !upgrader->IsTransferring();
+    }
+
+    TempDir app, web;
+    HttpTestServer server{web.Path()};
+    TauUpgradePlaces places;
+    std::unique_ptr<TauVevuVavividu> upgrader;
+    std::vector<std::string> events;
+    bool online = true;
+    bool asked = false;
+    int lastTotal = -1;
+};
+
+TEST_F(TauVevuVavividuTest, AcceptedUpdateDownloadsEveryFileNextToItsTarget)
+{
+    const std::string digest = FileSha256(web.File("qlquery"));
+    Serve(Info("#url=" + server.Url("/files/qlquery") + "\r\n#sha256=" + digest + "\r\n#url2=" +
+               server.Url("/files/help.htm") + "=%current%docs/help.htm"));
+    AcceptAndFinish();
+    EXPECT_FALSE(upgrader->CheckForUpdate(false));  // returns at once
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(events, (std::vector<std::string>{"done qlquery.uTMP", "done help.htm.uTMP", "end"}));
+    EXPECT_EQ(lastTotal, 100);
+    EXPECT_TRUE(upgrader->UpdateFound);
+    EXPECT_EQ(ReadFile(app.File("qlquery.uTMP")), "new program");
+    EXPECT_EQ(ReadFile(app.File("docs/help.htm.uTMP")), "new help");
+    EXPECT_EQ(ReadFile(app.File("qlquery")), "old program");
+    EXPECT_EQ(upgrader->UpgradeMethodCode, 0);
+
+}
+
+TEST_F(TauVevuVavividuTest, LostFilesAbortOrAreLeftOutAsAnswered)
+{
+    struct Case {
+        const char* name;
+        std::string files;
+        QMessageBox::StandardButton answer;
+        std::vector<std::string> events;
+        std::vector<std::string> appFiles;
+        QString caption;
+    };
+    const std::string good = "#url=" + server.Url("/files/help.htm");
+    const std::vector<Case> cases = {
+        {"missing file, No", good + "\r\n#url2=" + server.Url("/files/gone.dll"), QMessageBox::No,
+         {"done help.htm.uTMP", "lost 404", "aborted"}, {"help.htm", "qlquery", "tmp"}, "Error #404"},
+        {"missing file, Yes", "#url=" + server.Url("/files/gone.dll") + "\r\n#url2=" + server.Url("/files/help.htm"),
+         QMessageBox::Yes, {"lost 404", "done help.htm.uTMP", "end"}, {"help.htm", "help.htm.uTMP", "qlquery", "tmp"},
+         "Error #404"},
+        {"wrong digest, No", good + "\r\n#sha256=" + std::string(64, 'a'), QMessageBox::No, {"lost 0", "aborted"},
+         {"help.htm", "qlquery", "tmp"}, "Error #0"},
+        {"target above every place, No", good + "=%current%../../escaped.txt", QMessageBox::No, {"lost 0", "aborted"},
+         {"help.htm", "qlquery", "tmp"}, "Error #0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        events.clear();
+        SetUp();
+        Serve(Info(c.files));
+        MessageBox::SetNextAnswer(c.answer);
+        AcceptAndFinish();
+        upgrader->CheckForUpdate(false);
+        ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(FilesIn(app.Path()), c.appFiles);
+        ASSERT_EQ(MessageBox::Answered().size(), 1u);
+        EXPECT_EQ(MessageBox::Answered()[0].caption, c.caption);
+        EXPECT_EQ(ReadFile(app.File("help.htm")), "old help");
+        EXPECT_FALSE(fs::exists(app.Path() + "/../escaped.txt.uTMP"));
+    }
+}
+
+TEST_F(TauVevuVavividuTest, QueryOnlyWaitsAndNeverAsks)
+{
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    EXPECT_TRUE(upgrader->CheckForUpdate(true));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+
+    auto fresh = std::make_unique<TauVevuVavividu>(nullptr, places);
+    fresh->VersionDate = "09/06/2011";
+    fresh->InfoFileURL = upgrader->InfoFileURL;
+    EXPECT_FALSE(fresh->CheckForUpdate(true));
+    fresh->InfoFileURL = server.Url("/files/missing.inf");
+    EXPECT_FALSE(fresh->CheckForUpdate(true));
+}
+
+TEST_F(TauVevuVavividuTest, AutomaticCheckWaitsForTheNetworkAndRetriesAnUnreachableHostSilently)
+{
+    upgrader->ShowMessages.Include(TauShowMessage::mHostUnreachable);
+    upgrader->ShowMessages.Include(TauShowMessage::mNoUpdateAvailable);
+    upgrader->InfoFileURL = "http://127.0.0.1:" + std::to_string(test::RefusedPort()) + "/qnlr/update.inf";
+    EXPECT_FALSE(upgrader->AutoCheckArmed());
+    upgrader->SetAutoCheck(true);
+    EXPECT_TRUE(upgrader->AutoCheckArmed());
+
+    online = false;
+    upgrader->AutoCheckTimerFired();
+    EXPECT_FALSE(upgrader->AutoChecked);
+    EXPECT_FALSE(upgrader->IsTransferring());
+    EXPECT_TRUE(upgrader->AutoCheckArmed());
+
+    online = true;
+    upgrader->AutoCheckTimerFired();
+    EXPECT_TRUE(upgrader->AutoChecked);
+    EXPECT_FALSE(upgrader->AutoCheckArmed());
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"unreachable"});
+    EXPECT_TRUE(MessageBox::Answered().empty());  // nothing shown, tried again later
+    EXPECT_FALSE(upgrader->AutoChecked);
+    EXPECT_TRUE(upgrader->AutoCheckArmed());
+
+    // Reached now and nothing newer: still silent, and not checked again.
+    Serve("#date=09/05/2011\r\n#url=x\r\n");
+    events.clear();
+    upgrader->AutoCheckTimerFired();
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"none"});
+    EXPECT_TRUE(MessageBox::Answered().empty());
+    EXPECT_FALSE(upgrader->AutoCheckArmed());
+
+    // The same from the menu says so.
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    events.clear();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    ASSERT_EQ(MessageBox::Answered().size(), 1u);
+    EXPECT_EQ(MessageBox::Answered()[0].text.toStdString(), Text(24));
+
+    upgrader->SetAutoCheck(false);
+    EXPECT_FALSE(upgrader->AutoCheckArmed());
+}
+
+TEST_F(TauVevuVavividuTest, AfterRestartOnlyForTheRestartArgument)
+{
+    const std::vector<std::pair<QStringList, bool>> cases = {
+        {{"qlquery", "/afterupgrade0"}, true},  {{"qlquery", "/afterupgrade1"}, true},
+        {{"qlquery", "/afterupgrade"}, true},   {{"qlquery"}, false},
+        {{"qlquery", "/afterupgrade01"}, false}, {{"qlquery", "/afterupgradeX"}, false},
+        {{"qlquery", "/AFTERUPGRADE0"}, false}, {{"qlquery", "x", "/afterupgrade0"}, false},
+    };
+    for (const auto& [args, raised] : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        bool seen = false;
+        upgrader->OnAfterRestart = [&seen](TauVevuVavividu&) { seen = true; };
+        upgrader->Loaded(args);
+        EXPECT_EQ(seen, raised);
+    }
+}
+
+TEST_F(TauVevuVavividuTest, RolledBackUpgradeIsReportedOnceAtStart)
+{
+    std::ofstream(places.tempDir + kFailureFileName) << "Cannot put in place x";
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(MessageBox::Answered().size(), 1u);
+    EXPECT_EQ(MessageBox::Answered()[0].text, "Cannot put in place x");
+    upgrader->Loaded({"qlquery"});
+    EXPECT_EQ(MessageBox::Answered().size(), 1u);
+}
+
+TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
+{
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    sockaddr link{};
+    link.sa_family = AF_UNSPEC;
+    struct Case {
+        unsigned flags;
+        sockaddr* addr;
+        bool online;
+    };
+    const Case cases[] = {
+        {IFF_UP | IFF_LOOPBACK, reinterpret_cast<sockaddr*>(&v4), false},
+        {0, reinterpret_cast<sockaddr*>(&v4), false},
+        {IFF_UP, nullptr, false},
+        {IFF_UP, &link, false},
+        {IFF_UP, reinterpret_cast<sockaddr*>(&v4), true},
+        {IFF_UP, reinterpret_cast<sockaddr*>(&v6), true},
+    };
+    ifaddrs loopback{};
+    loopback.ifa_flags = IFF_UP | IFF_LOOPBACK;
+    loopback.ifa_addr = reinterpret_cast<sockaddr*>(&v4);
+    for (const Case& c : cases) {
+        ifaddrs entry{};
+        entry.ifa_flags = c.flags;
+        entry.ifa_addr = c.addr;
+        loopback.ifa_next = &entry;
+        EXPECT_EQ(AnyInterfaceOnline(&loopback), c.online) << c.flags;
+    }
+    EXPECT_FALSE(AnyInterfaceOnline(nullptr));
+}
+
+}  // namespace
+}  // namespace ql::upgrade::gui
