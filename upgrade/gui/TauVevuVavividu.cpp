@@ -83,7 +83,7 @@ bool HasNetworkInterface()
 
 void TestTrace(const std::string& line)
 {
-    static const char* const path = std::getenv("QLQUERY_TEST_TRACE");
+    static const char* const path = std::getenv("QLQUERY_UPGRADE_LOG");
     if (path && *path)
         std::ofstream(path, std::ios::app) << line << '\n' << std::flush;
 }

@@ -167,8 +167,9 @@ private:
 bool AnyInterfaceOnline(const ::ifaddrs* list);
 bool HasNetworkInterface();
 
-// A line about the upgrade's progress for end-to-end tests, appended to the
-// file named by QLQUERY_TEST_TRACE when that is set; nothing otherwise.
+// Tests that run the program as a process cannot see the upgrade's state
+// (the wizard finished, the restart recognised): when QLQUERY_UPGRADE_LOG
+// names a file, each step adds a line to it; nothing otherwise.
 void TestTrace(const std::string& line);
 
 }  // namespace ql::upgrade::gui
