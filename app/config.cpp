@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include "platform/GbkChar.h"
+#include "platform/Hex.h"
 #include "platform/IniFile.h"
 
 #include <sys/stat.h>
@@ -14,14 +16,6 @@ constexpr const char* SectionGoogle = "Google";
 constexpr const char* DefaultCode = "Zq7TkLm2Wd9XbR4pNc8VhY3sFg6JuA1e";
 // A value read is cut at this many bytes, as by a 2048-byte read buffer.
 constexpr size_t MaxStringBytes = 2047;
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // A 32-bit integer in decimal, or in hexadecimal after "$" ("$FFFFFFFF" is
 // -1), with an optional sign; leading blanks are allowed, nothing may follow.
@@ -42,7 +36,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view s)
     const std::int64_t limit = hex ? 0xFFFFFFFFLL : (negative ? 0x80000000LL : 0x7FFFFFFFLL);
     std::int64_t value = 0;
     for (char c : s) {
-        const int d = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        const int d = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (d < 0)
             return std::nullopt;
         value = value * (hex ? 16 : 10) + d;
@@ -68,27 +62,13 @@ bool ReadBool(const IniFile& ini, const char* section, const char* key, bool fal
     return ReadInteger(ini, section, key, fallback ? 1 : 0) != 0;
 }
 
-// Cut at a character boundary, so that no half GBK character is kept.
-std::string CutGbk(std::string s, size_t maxBytes)
-{
-    if (s.size() <= maxBytes)
-        return s;
-    size_t end = 0;
-    while (end < maxBytes) {
-        const auto c = static_cast<unsigned char>(s[end]);
-        const size_t len = c >= 0x81 && c <= 0xFE ? 2 : 1;
-        if (end + len > maxBytes)
-            break;
-        end += len;
-    }
-    s.resize(end);
-    return s;
-}
-
 std::string ReadText(const IniFile& ini, const char* section, const char* key,
                      const char* fallback)
 {
-    return CutGbk(ini.ReadString(section, key).value_or(fallback), MaxStringBytes);
+    // Cut at a character boundary, so that no half GBK character is kept.
+    std::string text = ini.ReadString(section, key).value_or(fallback);
+    text.resize(GbkWholeCharPrefix(text, MaxStringBytes));
+    return text;
 }
 
 void WriteText(IniFile& ini, const char* section, const char* key, const std::string& value)

@@ -11,12 +11,12 @@
 // At the end: ours / raw and old-scan / raw as ratios of time.
 #include "bench/SyntheticBank.h"
 #include "import/QuestionImport.h"
-#include "import/SqlText.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/GbkLike.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
+#include "sqlite/SqlText.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

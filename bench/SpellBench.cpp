@@ -4,6 +4,7 @@
 // the bare loop's rate.
 #include "data/tools/FortuneText.h"
 #include "pinyin/IMCode.h"
+#include "platform/GbkChar.h"
 #include "platform/GbkCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -25,19 +26,6 @@ std::string ReadFortunes()
     return ql::data::ReadFortuneText("tang300") + ql::data::ReadFortuneText("song100");
 }
 
-// Length of the prefix of gbk holding whole characters only, at most limit bytes.
-std::size_t WholeCharacterPrefix(const std::string& gbk, std::size_t limit)
-{
-    std::size_t i = 0;
-    while (i < gbk.size()) {
-        const std::size_t step = static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < gbk.size() ? 2 : 1;
-        if (i + step > limit)
-            break;
-        i += step;
-    }
-    return i;
-}
-
 // 1 MiB of GBK text, repeated if the fortunes are shorter, cut at a character boundary.
 const std::string& SampleText()
 {
@@ -48,7 +36,7 @@ const std::string& SampleText()
         std::string sample;
         while (sample.size() < kTextBytes)
             sample += gbk;
-        sample.resize(WholeCharacterPrefix(sample, kTextBytes));
+        sample.resize(ql::GbkWholeCharPrefix(sample, kTextBytes));
         return sample;
     }();
     return text;
@@ -58,10 +46,7 @@ std::int64_t CountCharacters(const std::string& gbk)
 {
     std::int64_t count = 0;
     for (std::size_t i = 0; i < gbk.size(); ++count)
-        i += static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < gbk.size() &&
-                     static_cast<unsigned char>(gbk[i + 1]) >= 0x40
-                 ? 2
-                 : 1;
+        i += ql::GbkCharLength(gbk, i);
     return count;
 }
 

@@ -3,19 +3,12 @@
 #include "cli/Command.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
+#include "platform/Hex.h"
 
 #include <iostream>
 
 namespace ql::cli {
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Hex digits, two per byte; blanks between bytes are allowed for readability.
 std::string BytesFromHex(const std::string& hex)
@@ -25,7 +18,7 @@ std::string BytesFromHex(const std::string& hex)
     for (const char c : hex) {
         if (c == ' ' && high < 0)
             continue;
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0)
             throw UsageError("'" + hex + "' is not hexadecimal bytes");
         if (high < 0) {
@@ -38,17 +31,6 @@ std::string BytesFromHex(const std::string& hex)
     if (high >= 0)
         throw UsageError("'" + hex + "' has an odd number of hex digits");
     return bytes;
-}
-
-std::string HexFromBytes(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 0xF];
-    }
-    return hex;
 }
 
 int RunSpell(const std::vector<std::string>& args)
@@ -64,7 +46,7 @@ int RunSpell(const std::vector<std::string>& args)
     const std::string spell = TextToSpell(hex ? BytesFromHex(text) : Utf8ToGbk(text), options, maxLength);
     // The code is ASCII unless --keep-all lets other bytes through; those are
     // written as they are, and --hex shows them exactly.
-    std::cout << (hex ? HexFromBytes(spell) : spell) << "\n";
+    std::cout << (hex ? HexOf(spell) : spell) << "\n";
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "cli/ArgParser.h"
 #include "cli/Command.h"
 #include "platform/GbkCodec.h"
+#include "platform/Hex.h"
 #include "questionbank/BankDatabase.h"
 #include "sqlite/MkSqLite3.h"
 
@@ -9,18 +10,6 @@
 
 namespace ql::cli {
 namespace {
-
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const uint8_t b : bytes) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 0x0F];
-    }
-    return hex;
-}
 
 // Tabs and line breaks inside a value would break the one-line-per-row layout.
 std::string OneLine(const std::string& text)
@@ -43,7 +32,7 @@ std::string Shown(const SqlVariant& value)
     if (VarIsNull(value))
         return "NULL";
     if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&value))
-        return Hex(*bytes);
+        return HexOf(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     return OneLine(GbkToUtf8(VarToStr(value)));
 }
 

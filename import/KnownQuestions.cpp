@@ -1,6 +1,6 @@
 #include "import/KnownQuestions.h"
 
-#include "questionbank/GbkChar.h"
+#include "platform/GbkChar.h"
 #include "sqlite/MkSqLite3.h"
 
 namespace ql {

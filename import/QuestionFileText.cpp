@@ -1,7 +1,7 @@
 #include "import/QuestionFileText.h"
 
 #include "platform/GbkCodec.h"
-#include "questionbank/GbkChar.h"
+#include "platform/GbkChar.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,21 +54,10 @@ std::string QuestionFileToGbk(std::string bytes)
     return Utf8ToGbk(text);
 }
 
-std::string_view TrimControl(std::string_view text)
-{
-    auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!text.empty() && isControl(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isControl(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 size_t FindBar(std::string_view gbkLine)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(gbkLine.data());
-    for (size_t i = 0; i < gbkLine.size(); i += GbkCharLength(bytes, i, gbkLine.size()))
-        if (bytes[i] == '|')
+    for (size_t i = 0; i < gbkLine.size(); i += GbkCharLength(gbkLine, i))
+        if (gbkLine[i] == '|')
             return i;
     return std::string_view::npos;
 }

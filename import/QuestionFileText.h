@@ -17,10 +17,6 @@ std::string ReadQuestionFileBytes(const std::string& path);
 // anything else is GBK already and returned unchanged.
 std::string QuestionFileToGbk(std::string bytes);
 
-// Text without its leading and trailing bytes 0x00..0x20. A full-width blank
-// (GBK A1 A1) is a character, not a blank, and stays.
-std::string_view TrimControl(std::string_view text);
-
 // Index of the first "|" of a GBK line that is a character of its own, or
 // npos. GBK uses 0x7C as the second byte of some double-byte characters
 // (e.g. 81 7C); such a byte does not split the line.

@@ -3,11 +3,12 @@
 #include "import/ImportTexts.h"
 #include "import/KnownQuestions.h"
 #include "import/QuestionFileText.h"
-#include "import/SqlText.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
+#include "platform/TextTrim.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
+#include "sqlite/SqlText.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,5 +1,7 @@
 #include "pinyin/IMCode.h"
 
+#include "platform/GbkChar.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -129,12 +131,13 @@ char* ConvertSingle(char* out, unsigned c, const SpellOptions& o)
     return out;
 }
 
-// 0xFF is neither a lead nor a trail byte: it lies outside every table, and
-// taking it as one would index past the end of SyllableIndex or into the next
-// row. A lead byte before a trail byte of 0xFF is a single byte too.
+// The GBK character rule (platform/GbkChar.h) but for 0x7F, which the spell
+// rule takes as a trail byte: a lead byte before it is one character without
+// a code (SyllableIndex has the column, all zero), not two single bytes.
+// 0xFF is neither a lead nor a trail byte: it lies outside every table.
 bool StartsDoubleByte(unsigned lead, unsigned trail)
 {
-    return lead - 0x81u < 0x7Eu && trail - 0x40u < 0xBFu;  // 81-FE, 40-FE
+    return IsGbkLeadByte(static_cast<unsigned char>(lead)) && (IsGbkTrailByte(static_cast<unsigned char>(trail)) || trail == 0x7F);
 }
 
 constexpr unsigned kLeadNumberSymbols = 0xA2;
@@ -313,8 +316,8 @@ unsigned LoadPairKey(const unsigned char* p) { return PairKey(p[0], p[1]); }
 constexpr unsigned KeyLead(unsigned key) { return key & 0xFF; }
 constexpr unsigned KeyTrail(unsigned key) { return key >> 8; }
 
-// A lead byte (0x81 or above) before a trail byte (0x40 or above). Pairs with
-// 0xFF pass this test too; their table entries send them to ConvertRarePair.
+// StartsDoubleByte's rule, one compare per byte: a lead byte (0x81 or above)
+// before a trail byte (0x40 or above). Pairs with 0xFF pass this test too; their table entries send them to ConvertRarePair.
 constexpr bool KeyStartsPair(unsigned key) { return KeyLead(key) >= 0x81 && key >= PairKey(0, 0x40); }
 
 // One entry for every key, so that the key is the position as it is; the keys

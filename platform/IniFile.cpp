@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/GbkChar.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -155,24 +157,11 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-// ASCII case folding that leaves the second byte of a GBK character alone
-// (it may look like an ASCII letter).
-std::string FoldCase(std::string_view s)
-{
-    std::string out(s);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < out.size())
-            ++i;
-        else if (c >= 'A' && c <= 'Z')
-            out[i] = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
+// Names match without regard to ASCII case; the second byte of a GBK
+// character may look like a letter and is compared as it is.
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && FoldCase(a) == FoldCase(b);
+    return a.size() == b.size() && GbkUpperAscii(a) == GbkUpperAscii(b);
 }
 
 enum class LineKind { Blank, Comment, Section, Entry };

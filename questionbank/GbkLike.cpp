@@ -1,6 +1,6 @@
 #include "questionbank/GbkLike.h"
 
-#include "questionbank/GbkChar.h"
+#include "platform/GbkChar.h"
 #include "sqlite/MkSqLite3.h"
 #include "sqlite/MkSqLite3Api.h"
 

@@ -1,31 +1,17 @@
 #include "questionbank/encrypt.h"
 
+#include "platform/Hex.h"
+
 #include <random>
 
 namespace ql {
 namespace {
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 std::uint8_t DrawSeed()
 {
     thread_local std::mt19937 engine{std::random_device{}()};
     std::uniform_int_distribution<int> byte(0, 255);
     return static_cast<std::uint8_t>(byte(engine));
-}
-
-void AppendHex(std::string& out, unsigned value)
-{
-    out += HexDigits[(value >> 4) & 0xF];
-    out += HexDigits[value & 0xF];
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 // Reads one to two hex digits as a number; anything else is a conversion
@@ -35,7 +21,7 @@ unsigned ParseHex(std::string_view digits)
     unsigned value = 0;
     bool ok = !digits.empty();
     for (char c : digits) {
-        const int d = HexValue(c);
+        const int d = HexDigitValue(c);
         if (d < 0) {
             ok = false;
             break;
@@ -59,13 +45,13 @@ std::string EncryptWithSeed(std::string_view text, std::string_view key, std::ui
     key = EffectiveKey(key);
     std::string out;
     out.reserve(2 + 2 * text.size());
-    AppendHex(out, seed);
+    AppendHexByte(out, seed);
     unsigned prev = seed;
     for (size_t i = 0; i < text.size(); ++i) {
         // The modulus is 255, so the bytes 0 and 255 cannot be told apart.
         unsigned v = (prev + static_cast<unsigned char>(text[i])) % 255;
         v ^= static_cast<unsigned char>(key[i % key.size()]);
-        AppendHex(out, v);
+        AppendHexByte(out, static_cast<std::uint8_t>(v));
         prev = v;
     }
     return out;

@@ -1,5 +1,5 @@
 #include "questionbank/BankDatabase.h"
-#include "tests/questionbank/TestBank.h"
+#include "tests/support/TestBank.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -17,9 +17,9 @@ protected:
     {
         bankPath_ = dir_.File("bank.mdb");
         auto bank = CreateBank(bankPath_);
-        AddQuestion(*bank, G("床前明月光的下一句"), G("疑是地上霜"), "CQMYGDXYJ");
-        AddQuestion(*bank, G("明月几时有的下一句"), G("把酒问青天"), "MYJSYDXYJ");
-        AddQuestion(*bank, G("我的朋友"), G("你"), "WDPY");
+        AddQuestion(*bank, Gbk("床前明月光的下一句"), Gbk("疑是地上霜"), "CQMYGDXYJ");
+        AddQuestion(*bank, Gbk("明月几时有的下一句"), Gbk("把酒问青天"), "MYJSYDXYJ");
+        AddQuestion(*bank, Gbk("我的朋友"), Gbk("你"), "WDPY");
     }
 
     ProcessResult Search(std::vector<std::string> args)

@@ -2,6 +2,7 @@
 #include "import/QuestionImport.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
+#include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,6 @@ namespace ql::test {
 namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;  // question, answer (UTF-8)
-
-std::string Gbk(const std::string& utf8)
-{
-    return Utf8ToGbk(utf8);
-}
 
 Rows QuestionsAndAnswers(const QuestionImport& import)
 {

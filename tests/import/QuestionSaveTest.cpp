@@ -1,7 +1,7 @@
 #include "import/ImportTexts.h"
 #include "import/QuestionImport.h"
 #include "pinyin/IMCode.h"
-#include "tests/import/BankFixture.h"
+#include "tests/support/TestBank.h"
 
 #include <gtest/gtest.h>
 
@@ -74,21 +74,6 @@ TEST_F(SaveQuestions, EmptyPreviewStillSetsTheFlag)
 // The duplicate rule written out plainly, as a reference: the same number of
 // GBK characters, each one the same bytes, or both one-byte ASCII letters
 // equal but for case.
-std::vector<std::string> GbkCharacters(const std::string& text)
-{
-    std::vector<std::string> chars;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const bool pair = lead >= 0x81 && lead <= 0xFE && i + 1 < text.size() &&
-                          static_cast<unsigned char>(text[i + 1]) >= 0x40 &&
-                          static_cast<unsigned char>(text[i + 1]) != 0x7F &&
-                          static_cast<unsigned char>(text[i + 1]) != 0xFF;
-        chars.push_back(text.substr(i, pair ? 2 : 1));
-        i += pair ? 2 : 1;
-    }
-    return chars;
-}
-
 bool SameQuestion(const std::string& a, const std::string& b)
 {
     const auto ca = GbkCharacters(a), cb = GbkCharacters(b);

@@ -1,4 +1,4 @@
-#include "tests/import/BankFixture.h"
+#include "tests/support/TestBank.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>

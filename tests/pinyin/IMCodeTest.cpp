@@ -1,5 +1,6 @@
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
+#include "tests/support/GbkText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 namespace ql {
 namespace {
 
+using test::Gbk;
+
 struct SpellCase {
     const char* name;
     std::string gbk;
@@ -16,8 +19,6 @@ struct SpellCase {
     int maxLength;
     std::string expected;
 };
-
-std::string Gbk(const char* utf8) { return Utf8ToGbk(utf8); }
 
 class TextToSpellCases : public ::testing::TestWithParam<SpellCase> {};
 

@@ -1,7 +1,7 @@
 #include "questionbank/BankDatabase.h"
 
 #include "sqlite/MkSqLite3.h"
-#include "tests/questionbank/TestBank.h"
+#include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -99,10 +99,10 @@ TEST(OpenBank, ConnectionHasTheGbkAwareLike)
         TMkSqlite plain;
         plain.dbName = path;
         plain.Open();
-        AddQuestion(plain, G("我的朋友"), G("答案"));
+        AddQuestion(plain, Gbk("我的朋友"), Gbk("答案"));
     }
     auto bank = OpenBank(path);
-    EXPECT_EQ(Text(*bank, "select count(*) from GameQ where Q like '%" + G("的") + "%'"), "1");
+    EXPECT_EQ(Text(*bank, "select count(*) from GameQ where Q like '%" + Gbk("的") + "%'"), "1");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "questionbank/BankDatabase.h"
 #include "sqlite/MkSqLite3.h"
-#include "tests/questionbank/TestBank.h"
+#include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +29,16 @@ std::vector<LikeCase> LikeCases()
     return {
         // The engine's own like() misses these: a lead byte of 0xC0 or above
         // swallows the following bytes as if they continued one UTF-8 character.
-        {"KeywordInsideWord", G("%的%"), G("我的朋友"), true},
-        {"KeywordInsideLine", G("%明月%"), G("床前明月光的下一句"), true},
-        {"KeywordAbsent", G("%明日%"), G("床前明月光的下一句"), false},
+        {"KeywordInsideWord", Gbk("%的%"), Gbk("我的朋友"), true},
+        {"KeywordInsideLine", Gbk("%明月%"), Gbk("床前明月光的下一句"), true},
+        {"KeywordAbsent", Gbk("%明日%"), Gbk("床前明月光的下一句"), false},
         // 暗你 holds the bytes B5 C4 across its two characters, but no 的.
-        {"BytesAcrossCharactersAreNoMatch", G("%的%"), G("暗你"), false},
-        {"UnderscoreIsOneDoubleByteCharacter", G("_"), G("的"), true},
-        {"TwoUnderscoresAreTwoCharacters", G("__"), G("的"), false},
-        {"UnderscoreThenWord", G("_月"), G("明月"), true},
-        {"UnderscoreInsideSegment", G("%前_月%"), G("床前明月光"), true},
-        {"SegmentStartingWithUnderscore", G("%_明%"), G("明月"), false},
+        {"BytesAcrossCharactersAreNoMatch", Gbk("%的%"), Gbk("暗你"), false},
+        {"UnderscoreIsOneDoubleByteCharacter", Gbk("_"), Gbk("的"), true},
+        {"TwoUnderscoresAreTwoCharacters", Gbk("__"), Gbk("的"), false},
+        {"UnderscoreThenWord", Gbk("_月"), Gbk("明月"), true},
+        {"UnderscoreInsideSegment", Gbk("%前_月%"), Gbk("床前明月光"), true},
+        {"SegmentStartingWithUnderscore", Gbk("%_明%"), Gbk("明月"), false},
         {"UnderscoreAsTrailByteIsNoWildcard", "\x81\x5F", "\x81\x41", false},
         {"UnderscoreAsTrailByteMatchesItself", "%\x81\x5F%", "x\x81\x5Fy", true},
         {"TrailByteLetterIsNotCaseFolded", "\x81\x61", "\x81\x41", false},
@@ -47,13 +47,13 @@ std::vector<LikeCase> LikeCases()
         {"AsciiLettersInEitherCase", "%ab%", "xABy", true},
         {"AsciiLettersUpperPatternLowerText", "AB", "ab", true},
         {"OtherBytesExactly", "%1.5%", "a1,5b", false},
-        {"PlainComparisonEqual", G("明月"), G("明月"), true},
-        {"PlainComparisonLonger", G("明月"), G("明月光"), false},
-        {"Prefix", G("床前%"), G("床前明月光"), true},
-        {"PrefixMissing", G("前%"), G("床前明月光"), false},
-        {"Suffix", G("%月光"), G("床前明月光"), true},
-        {"SuffixMissing", G("%明月"), G("床前明月光"), false},
-        {"SuffixWithUnderscore", G("%明_光"), G("床前明月光"), true},
+        {"PlainComparisonEqual", Gbk("明月"), Gbk("明月"), true},
+        {"PlainComparisonLonger", Gbk("明月"), Gbk("明月光"), false},
+        {"Prefix", Gbk("床前%"), Gbk("床前明月光"), true},
+        {"PrefixMissing", Gbk("前%"), Gbk("床前明月光"), false},
+        {"Suffix", Gbk("%月光"), Gbk("床前明月光"), true},
+        {"SuffixMissing", Gbk("%明月"), Gbk("床前明月光"), false},
+        {"SuffixWithUnderscore", Gbk("%明_光"), Gbk("床前明月光"), true},
         {"WordsInOrder", "%AB%CD%", "xxABxxCDxx", true},
         {"WordsOutOfOrder", "%CD%AB%", "xxABxxCDxx", false},
         {"RepeatedPrefixNeedsBacktracking", "%aab", "aaab", true},
@@ -65,7 +65,7 @@ std::vector<LikeCase> LikeCases()
         {"LoneLeadByteIsOneCharacter", "%\xB5", "\xB5\xC4", false},
         {"LoneLeadByteAtEnd", "%\xB5", "x\xB5", true},
         {"BackslashIsNoEscape", "%5\\%", "a5\\b", true},
-        {"QuoteInText", "%\"%", G("他说\"好\""), true},
+        {"QuoteInText", "%\"%", Gbk("他说\"好\""), true},
     };
 }
 
@@ -84,28 +84,15 @@ TEST(GbkLikeMatch, LongTextWithManyNearMissesStaysCorrect)
 {
     std::string text;
     for (int i = 0; i < 2000; ++i)
-        text += G("明日");
-    EXPECT_FALSE(GbkLikeMatch(G("%明月%"), text));
-    EXPECT_TRUE(GbkLikeMatch(G("%明月%"), text + G("明月")));
-    EXPECT_TRUE(GbkLikeMatch(G("%明%日%明%日%"), text));
-    EXPECT_FALSE(GbkLikeMatch(G("%明%日%月%"), text));
+        text += Gbk("明日");
+    EXPECT_FALSE(GbkLikeMatch(Gbk("%明月%"), text));
+    EXPECT_TRUE(GbkLikeMatch(Gbk("%明月%"), text + Gbk("明月")));
+    EXPECT_TRUE(GbkLikeMatch(Gbk("%明%日%明%日%"), text));
+    EXPECT_FALSE(GbkLikeMatch(Gbk("%明%日%月%"), text));
 }
 
 // A plain dynamic-programming matcher over GBK characters, to check the fast
 // one against on random byte strings.
-std::vector<std::string> SplitGbk(const std::string& s)
-{
-    std::vector<std::string> chars;
-    for (size_t i = 0; i < s.size();) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        const auto trail = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-        const size_t len = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
-        chars.push_back(s.substr(i, len));
-        i += len;
-    }
-    return chars;
-}
-
 bool CharEquals(const std::string& p, const std::string& t)
 {
     if (p.size() == 1 && t.size() == 1)
@@ -115,7 +102,7 @@ bool CharEquals(const std::string& p, const std::string& t)
 
 bool ReferenceLike(const std::string& pattern, const std::string& text)
 {
-    const auto p = SplitGbk(pattern), t = SplitGbk(text);
+    const auto p = GbkCharacters(pattern), t = GbkCharacters(text);
     // match[i][j]: the first i pattern characters match the first j text characters.
     std::vector<std::vector<char>> match(p.size() + 1, std::vector<char>(t.size() + 1, 0));
     match[0][0] = 1;
@@ -165,7 +152,7 @@ TEST_F(GbkLikeSqlTest, LikeOperatorOnStoredRowsMatchesTheTable)
         SCOPED_TRACE(c.name);
         bank_->ExecSQL("delete from GameQ");
         AddRawRow(*bank_, c.text, "'00'");
-        EXPECT_EQ(One("select count(*) from GameQ where Q like " + SqlLiteral(c.pattern)), c.matches ? "1" : "0");
+        EXPECT_EQ(One("select count(*) from GameQ where Q like " + SqlStringLiteral(c.pattern)), c.matches ? "1" : "0");
     }
 }
 

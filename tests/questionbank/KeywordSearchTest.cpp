@@ -2,7 +2,7 @@
 
 #include "questionbank/BankDatabase.h"
 #include "questionbank/SearchTexts.h"
-#include "tests/questionbank/TestBank.h"
+#include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +45,11 @@ TEST_F(KeywordSearchTest, ThirtyMatchesListTheFirst24ByQuestionNumberedFromOne)
     for (int i = 30; i >= 1; --i) {
         char number[8];
         std::snprintf(number, sizeof number, "%02d", i);
-        AddQuestion(*bank_, G("题") + number + G("床前明月光"), G("答") + number);
+        AddQuestion(*bank_, Gbk("题") + number + Gbk("床前明月光"), Gbk("答") + number);
     }
-    AddQuestion(*bank_, G("不相干的问题"), G("无"));
+    AddQuestion(*bank_, Gbk("不相干的问题"), Gbk("无"));
 
-    const SearchOutcome outcome = search_->Run(G("明月"), 0);
+    const SearchOutcome outcome = search_->Run(Gbk("明月"), 0);
     EXPECT_EQ(outcome.failure, Failure::None);
     EXPECT_EQ(outcome.errorMessage, "");
     const auto& hits = search_->Hits();
@@ -58,29 +58,29 @@ TEST_F(KeywordSearchTest, ThirtyMatchesListTheFirst24ByQuestionNumberedFromOne)
         char number[8];
         std::snprintf(number, sizeof number, "%02d", i + 1);
         EXPECT_EQ(hits[i].recNo, i + 1);
-        EXPECT_EQ(hits[i].question, G("题") + number + G("床前明月光"));
+        EXPECT_EQ(hits[i].question, Gbk("题") + number + Gbk("床前明月光"));
         EXPECT_EQ(hits[i].item, std::to_string(i + 1) + ")" + hits[i].question);
-        EXPECT_EQ(hits[i].answer, G("答") + number);
+        EXPECT_EQ(hits[i].answer, Gbk("答") + number);
     }
     EXPECT_EQ(SearchStatusText(hits.size(), outcome.elapsedMs, ".").rfind("找到24条记录 耗时", 0), 0u);
 }
 
 TEST_F(KeywordSearchTest, FindsWhatTheEngineOwnLikeMisses)
 {
-    AddQuestion(*bank_, G("我的朋友"), G("甲"));
-    AddQuestion(*bank_, G("床前明月光的下一句"), G("疑是地上霜"));
+    AddQuestion(*bank_, Gbk("我的朋友"), Gbk("甲"));
+    AddQuestion(*bank_, Gbk("床前明月光的下一句"), Gbk("疑是地上霜"));
     // 乤 (81 61) and 丄 (81 41) differ only in a trail byte that looks like a letter.
-    AddQuestion(*bank_, G("乤字"), G("乙"));
-    AddQuestion(*bank_, G("丄字"), G("丙"));
+    AddQuestion(*bank_, Gbk("乤字"), Gbk("乙"));
+    AddQuestion(*bank_, Gbk("丄字"), Gbk("丙"));
 
-    search_->Run(G("的"), 0);
+    search_->Run(Gbk("的"), 0);
     // In the order of the GBK bytes: 床 (B4 B2) before 我 (CE D2).
-    EXPECT_EQ(Questions(), (std::vector<std::string>{G("床前明月光的下一句"), G("我的朋友")}));
-    search_->Run(G("明月"), 0);
-    EXPECT_EQ(Questions(), std::vector<std::string>{G("床前明月光的下一句")});
-    EXPECT_EQ(search_->Hits()[0].answer, G("疑是地上霜"));
-    search_->Run(G("乤"), 0);
-    EXPECT_EQ(Questions(), std::vector<std::string>{G("乤字")});
+    EXPECT_EQ(Questions(), (std::vector<std::string>{Gbk("床前明月光的下一句"), Gbk("我的朋友")}));
+    search_->Run(Gbk("明月"), 0);
+    EXPECT_EQ(Questions(), std::vector<std::string>{Gbk("床前明月光的下一句")});
+    EXPECT_EQ(search_->Hits()[0].answer, Gbk("疑是地上霜"));
+    search_->Run(Gbk("乤"), 0);
+    EXPECT_EQ(Questions(), std::vector<std::string>{Gbk("乤字")});
 }
 
 struct ModeCase {
@@ -92,25 +92,25 @@ struct ModeCase {
 
 TEST_F(KeywordSearchTest, ModesSearchTheirColumnWithThePreparedKeyword)
 {
-    AddQuestion(*bank_, G("床前明月光的下一句"), G("疑是地上霜"), "CQMYGDXYJ");
-    AddQuestion(*bank_, G("他说\"好\"是谁"), G("我"), "TSHSS");
-    AddQuestion(*bank_, G("百分之50%的人"), G("一半"), "BFZ50%DR");
-    AddQuestion(*bank_, G("CQ开头的英文"), G("无"), "CQKTDYW");
+    AddQuestion(*bank_, Gbk("床前明月光的下一句"), Gbk("疑是地上霜"), "CQMYGDXYJ");
+    AddQuestion(*bank_, Gbk("他说\"好\"是谁"), Gbk("我"), "TSHSS");
+    AddQuestion(*bank_, Gbk("百分之50%的人"), Gbk("一半"), "BFZ50%DR");
+    AddQuestion(*bank_, Gbk("CQ开头的英文"), Gbk("无"), "CQKTDYW");
 
     const ModeCase cases[] = {
-        {"ChineseInQ", 0, G("明月"), {G("床前明月光的下一句")}},
+        {"ChineseInQ", 0, Gbk("明月"), {Gbk("床前明月光的下一句")}},
         {"InitialsAreNotInQ", 0, "cqmy", {}},
-        {"LowerCaseInitialsInSpell", 1, "cqmy", {G("床前明月光的下一句")}},
-        {"WordsInOrderInSpell", 1, " cq  gd ", {G("床前明月光的下一句")}},
+        {"LowerCaseInitialsInSpell", 1, "cqmy", {Gbk("床前明月光的下一句")}},
+        {"WordsInOrderInSpell", 1, " cq  gd ", {Gbk("床前明月光的下一句")}},
         {"WordsOutOfOrderInSpell", 1, "gd cq", {}},
-        {"ChineseIsNotInSpell", 1, G("明月"), {}},
-        {"FullPinyinModeSearchesQ", 2, G("明月"), {G("床前明月光的下一句")}},
-        {"AsciiInQIgnoresCase", 2, "cq", {G("CQ开头的英文")}},
-        {"SingleQuoteSearchesADoubleQuote", 0, G("说'好"), {G("他说\"好\"是谁")}},
-        {"PercentIsAWildcard", 0, G("床%霜"), {}},
-        {"PercentMatchesEveryRow", 0, "%", {G("CQ开头的英文"), G("他说\"好\"是谁"), G("床前明月光的下一句"), G("百分之50%的人")}},
-        {"UnderscoreIsOneCharacter", 0, G("床_明"), {G("床前明月光的下一句")}},
-        {"BlankBetweenWords", 0, G("床前 下一句"), {G("床前明月光的下一句")}},
+        {"ChineseIsNotInSpell", 1, Gbk("明月"), {}},
+        {"FullPinyinModeSearchesQ", 2, Gbk("明月"), {Gbk("床前明月光的下一句")}},
+        {"AsciiInQIgnoresCase", 2, "cq", {Gbk("CQ开头的英文")}},
+        {"SingleQuoteSearchesADoubleQuote", 0, Gbk("说'好"), {Gbk("他说\"好\"是谁")}},
+        {"PercentIsAWildcard", 0, Gbk("床%霜"), {}},
+        {"PercentMatchesEveryRow", 0, "%", {Gbk("CQ开头的英文"), Gbk("他说\"好\"是谁"), Gbk("床前明月光的下一句"), Gbk("百分之50%的人")}},
+        {"UnderscoreIsOneCharacter", 0, Gbk("床_明"), {Gbk("床前明月光的下一句")}},
+        {"BlankBetweenWords", 0, Gbk("床前 下一句"), {Gbk("床前明月光的下一句")}},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,11 +124,11 @@ TEST_F(KeywordSearchTest, ModesSearchTheirColumnWithThePreparedKeyword)
 
 TEST_F(KeywordSearchTest, NothingFoundEmptiesTheListsAndReportsAMiss)
 {
-    AddQuestion(*bank_, G("床前明月光"), G("甲"));
-    search_->Run(G("明月"), 0);
+    AddQuestion(*bank_, Gbk("床前明月光"), Gbk("甲"));
+    search_->Run(Gbk("明月"), 0);
     ASSERT_EQ(search_->Hits().size(), 1u);
 
-    const SearchOutcome outcome = search_->Run(G("大漠孤烟"), 0);
+    const SearchOutcome outcome = search_->Run(Gbk("大漠孤烟"), 0);
     EXPECT_EQ(outcome.failure, Failure::None);
     EXPECT_TRUE(search_->Hits().empty());
     EXPECT_TRUE(search_->ResultSet()->Eof());
@@ -137,21 +137,21 @@ TEST_F(KeywordSearchTest, NothingFoundEmptiesTheListsAndReportsAMiss)
 
 TEST_F(KeywordSearchTest, FailedQueryKeepsThePreviousResults)
 {
-    AddQuestion(*bank_, G("床前明月光"), G("甲"));
-    AddQuestion(*bank_, G("明月几时有"), G("乙"));
-    search_->Run(G("明月"), 0);
+    AddQuestion(*bank_, Gbk("床前明月光"), Gbk("甲"));
+    AddQuestion(*bank_, Gbk("明月几时有"), Gbk("乙"));
+    search_->Run(Gbk("明月"), 0);
     ASSERT_EQ(search_->Hits().size(), 2u);
     const IMkSqlStmtPtr previous = search_->ResultSet();
 
     bank_->ExecSQL("drop table GameQ");
     std::vector<std::string> reported;
     const SearchOutcome outcome =
-        search_->Run(G("明月"), 0, [&](const std::string& message) { reported.push_back(message); });
+        search_->Run(Gbk("明月"), 0, [&](const std::string& message) { reported.push_back(message); });
 
     EXPECT_EQ(outcome.failure, Failure::QueryFailed);
     EXPECT_EQ(outcome.errorMessage, "查询发生错误1:no such table: GameQ");
     EXPECT_EQ(reported, std::vector<std::string>{outcome.errorMessage});
-    EXPECT_EQ(Questions(), (std::vector<std::string>{G("床前明月光"), G("明月几时有")}));
+    EXPECT_EQ(Questions(), (std::vector<std::string>{Gbk("床前明月光"), Gbk("明月几时有")}));
     EXPECT_EQ(search_->ResultSet(), previous);
     EXPECT_EQ(SearchStatusText(search_->Hits().size(), 0, "."), "找到2条记录 耗时0秒");
 }
@@ -171,20 +171,20 @@ TEST_F(KeywordSearchTest, FailedRowKeepsAndCountsTheRowsBeforeIt)
     for (const RowFailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         bank_->ExecSQL("delete from GameQ");
-        AddQuestion(*bank_, G("明月1"), G("甲"));
-        AddQuestion(*bank_, G("明月2"), G("乙"));
-        AddRawRow(*bank_, G("明月3"), c.aColumnSql);
-        AddQuestion(*bank_, G("明月4"), G("丁"));
+        AddQuestion(*bank_, Gbk("明月1"), Gbk("甲"));
+        AddQuestion(*bank_, Gbk("明月2"), Gbk("乙"));
+        AddRawRow(*bank_, Gbk("明月3"), c.aColumnSql);
+        AddQuestion(*bank_, Gbk("明月4"), Gbk("丁"));
 
         std::vector<std::string> reported;
         const SearchOutcome outcome =
-            search_->Run(G("明月"), 0, [&](const std::string& message) { reported.push_back(message); });
+            search_->Run(Gbk("明月"), 0, [&](const std::string& message) { reported.push_back(message); });
         EXPECT_EQ(outcome.failure, Failure::RowFailed);
         EXPECT_EQ(outcome.errorMessage, c.message);
         EXPECT_EQ(reported, std::vector<std::string>{c.message});
         ASSERT_EQ(search_->Hits().size(), 2u);
-        EXPECT_EQ(search_->Hits()[1].item, "2)" + G("明月2"));
-        EXPECT_EQ(search_->Hits()[1].answer, G("乙"));
+        EXPECT_EQ(search_->Hits()[1].item, "2)" + Gbk("明月2"));
+        EXPECT_EQ(search_->Hits()[1].answer, Gbk("乙"));
         EXPECT_EQ(SearchStatusText(search_->Hits().size(), 16, "."), "找到2条记录 耗时0.016秒");
     }
 }

@@ -1,7 +1,7 @@
 #include "questionbank/KeywordSql.h"
 
 #include "questionbank/SearchTexts.h"
-#include "tests/questionbank/TestBank.h"
+#include "tests/support/TestBank.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,11 @@ std::vector<KeywordCase> KeywordCases()
         {"InnerTabKept", "a\tb", "A\tB"},
         {"EveryBlankBecomesAPercent", "a  b", "A%%B"},
         {"UserWildcardsStay", "50%_off", "50%_OFF"},
-        {"ChineseUnchanged", G("床前明月光"), G("床前明月光")},
-        {"ChineseWithBlanks", G(" 床前 明月 "), G("床前%明月")},
+        {"ChineseUnchanged", Gbk("床前明月光"), Gbk("床前明月光")},
+        {"ChineseWithBlanks", Gbk(" 床前 明月 "), Gbk("床前%明月")},
         // 乤 is 81 61: its trail byte is no letter and stays as it is.
-        {"TrailByteNotUpperCased", G("乤a"), "\x81\x61" "A"},
-        {"TrailByteAfterAsciiNotUpperCased", G("b乤"), "B\x81\x61"},
+        {"TrailByteNotUpperCased", Gbk("乤a"), "\x81\x61" "A"},
+        {"TrailByteAfterAsciiNotUpperCased", Gbk("b乤"), "B\x81\x61"},
         {"OnlyBlanks", "   ", ""},
         {"HighBytesAreNotTrimmed", "\xA1\xA1", "\xA1\xA1"},
     };
@@ -108,7 +108,7 @@ TEST(QueryErrorText, PrefixImmediatelyFollowedByTheMessage)
 {
     EXPECT_EQ(QueryErrorText("1:no such table: GameQ"), "查询发生错误1:no such table: GameQ");
     // GBK from the bank inside a message is shown as text.
-    EXPECT_EQ(QueryErrorText("'$" + G("的") + "' is not a valid integer value"),
+    EXPECT_EQ(QueryErrorText("'$" + Gbk("的") + "' is not a valid integer value"),
               "查询发生错误'$的' is not a valid integer value");
 }
 

@@ -7,7 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/qt/MessageBox.h"
 #include "questionbank/BankDatabase.h"
-#include "tests/questionbank/TestBank.h"
+#include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -37,7 +37,7 @@ namespace ql::gui {
 namespace {
 
 using qt::MessageBox;
-using test::G;
+using test::Gbk;
 using test::TempDir;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -65,10 +65,10 @@ protected:
     {
         MessageBox::ClearAnswered();
         auto bank = CreateBank(dir_.File("GameData.mdb"));
-        test::AddQuestion(*bank, G("明月几时有的下一句"), G("把酒问青天"), "MYJSYDXYJ");
-        test::AddQuestion(*bank, G("床前明月光的下一句"), G("疑是地上霜"), "CQMYGDXYJ");
-        test::AddQuestion(*bank, G("海上生明月的下一句"), G("天涯共此时"), "HSSMYDXYJ");
-        test::AddQuestion(*bank, G("白日依山尽的作者"), G("王之涣"), "BRYSJDZZ");
+        test::AddQuestion(*bank, Gbk("明月几时有的下一句"), Gbk("把酒问青天"), "MYJSYDXYJ");
+        test::AddQuestion(*bank, Gbk("床前明月光的下一句"), Gbk("疑是地上霜"), "CQMYGDXYJ");
+        test::AddQuestion(*bank, Gbk("海上生明月的下一句"), Gbk("天涯共此时"), "HSSMYDXYJ");
+        test::AddQuestion(*bank, Gbk("白日依山尽的作者"), Gbk("王之涣"), "BRYSJDZZ");
     }
 
     void TearDown() override { EXPECT_FALSE(MessageBox::HasPendingAnswers()); }

@@ -1,22 +1,36 @@
 #pragma once
 
-#include "platform/GbkCodec.h"
+// Small banks for tests: made with CreateBank in a temporary directory and
+// filled with plain INSERTs or through the code under test.
+
 #include "questionbank/BankDatabase.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
+#include "sqlite/SqlText.h"
+#include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace ql::test {
 
-// GBK bytes of a UTF-8 literal, as the bank and question files hold them.
-inline std::string Gbk(const std::string& utf8)
+// Adds a row with the answer as its cipher column holds it (raw).
+inline void AddRawRow(TMkSqlite& bank, std::string_view question, std::string_view aColumnSql,
+                      std::string_view spell = "")
 {
-    return Utf8ToGbk(utf8);
+    bank.ExecSQL("INSERT INTO GameQ (Q,A,spell) VALUES(" + SqlStringLiteral(question) + "," +
+                 std::string(aColumnSql) + "," + SqlStringLiteral(spell) + ")");
+}
+
+// Adds a question with its answer enciphered as the bank keeps it (all GBK).
+inline void AddQuestion(TMkSqlite& bank, std::string_view question, std::string_view answer,
+                        std::string_view spell = "")
+{
+    AddRawRow(bank, question, SqlStringLiteral(Encrypt(answer, AnswerKey)), spell);
 }
 
 // A fresh, empty bank in a temporary directory.

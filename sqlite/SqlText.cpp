@@ -1,4 +1,4 @@
-#include "import/SqlText.h"
+#include "sqlite/SqlText.h"
 
 #include <stdexcept>
 
@@ -16,6 +16,14 @@ std::string SqlStringBody(std::string_view value)
             out += '\'';
     }
     return out;
+}
+
+std::string SqlStringLiteral(std::string_view value)
+{
+    std::string literal = SqlStringBody(value);
+    literal.insert(literal.begin(), '\'');
+    literal += '\'';
+    return literal;
 }
 
 }  // namespace ql
