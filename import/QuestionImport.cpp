@@ -49,11 +49,8 @@ private:
 
 ImportStepResult Failure(const char* prefix, const std::exception& e)
 {
-    // Database messages may quote GBK text of the statement; people read UTF-8.
-    std::string reason = e.what();
-    if (!IsValidUtf8(reason))
-        reason = GbkToUtf8(reason);
-    return {ImportStepResult::Status::Failed, prefix + reason};
+    // Messages are UTF-8 already; the database layer converts the engine's.
+    return {ImportStepResult::Status::Failed, prefix + std::string(e.what())};
 }
 
 std::string WithoutNul(std::string_view text)
@@ -131,21 +128,10 @@ ImportStepResult QuestionImport::SavePreview(TMkSqlite& bank, const ImportProgre
     summary_.inserted = 0;
     summary_.alreadyInBank = 0;
     try {
-        bank.StartTransaction();
-    } catch (const std::exception& e) {
-        return Failure(importtext::SaveFailedPrefix, e);
-    }
-    try {
         SaveRows(bank, progress);
     } catch (const std::exception& e) {
         summary_.inserted = 0;
         summary_.alreadyInBank = 0;
-        try {
-            bank.Rollback();
-        } catch (const std::exception&) {
-            // The engine ends a transaction by itself on some failures; the
-            // failure worth reporting is the first one.
-        }
         return Failure(importtext::SaveFailedPrefix, e);
     }
     return {};
@@ -153,6 +139,7 @@ ImportStepResult QuestionImport::SavePreview(TMkSqlite& bank, const ImportProgre
 
 void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
 {
+    TMkSqlTransaction transaction(bank);
     ProgressReporter reporter(progress);
     reporter.Percent(0);
     // One share of the work per row and one for the flag and the commit.
@@ -170,7 +157,7 @@ void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
     }
     reporter.Title(importtext::FlagTitle);
     bank.Query("update ImportFlag set Flag=1");
-    bank.Commit();
+    transaction.Commit();
     reporter.Percent(100);
 }
 

@@ -36,15 +36,10 @@ void RequireNothingAt(const std::string& path)
 
 void WriteSchema(TMkSqlite& db)
 {
-    db.StartTransaction();
-    try {
-        for (std::string_view sql : BankSchema::Statements)
-            db.ExecSQL(std::string(sql));
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    TMkSqlTransaction transaction(db);
+    for (std::string_view sql : BankSchema::Statements)
+        db.ExecSQL(std::string(sql));
+    transaction.Commit();
 }
 
 }  // namespace

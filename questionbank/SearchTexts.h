@@ -35,7 +35,8 @@ std::string MissStatusText(std::string_view seconds);
 std::string SearchStatusText(size_t count, uint32_t elapsedMs, std::string_view decimalSeparator);
 
 // "查询发生错误" immediately followed by the failure's message. A message that
-// is not UTF-8 carries GBK from the bank or the SQL text and is converted.
+// is not UTF-8 quotes GBK bytes of the bank (an answer that is no cipher) and
+// is converted; the database layer's messages are UTF-8 already.
 std::string QueryErrorText(std::string_view message);
 
 // The status bar text of a search mode; none for a value other than 0, 1, 2.

@@ -10,6 +10,7 @@
 #include "sqlite/SqlVariant.h"
 #include "sqlite/TMkSqlParam.h"
 #include "sqlite/TMkSqlStmt.h"
+#include "sqlite/TMkSqlTransaction.h"
 #include "sqlite/TMkSqlite.h"
 #include "sqlite/TmkSqlFieldDef.h"
 #include "sqlite/TmkSqlFieldType.h"

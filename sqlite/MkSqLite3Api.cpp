@@ -13,16 +13,18 @@ namespace ql::sqlite3api {
 
 #define QL_SQLITE3_DEFINE_POINTER(name) decltype(&::name) name = nullptr;
 QL_SQLITE3_API_FUNCTIONS(QL_SQLITE3_DEFINE_POINTER)
+QL_SQLITE3_API_EXTRA_FUNCTIONS(QL_SQLITE3_DEFINE_POINTER)
 #undef QL_SQLITE3_DEFINE_POINTER
 
 namespace {
 
 #define QL_SQLITE3_NAME(name) #name,
-constexpr std::array kFunctionNames = {QL_SQLITE3_API_FUNCTIONS(QL_SQLITE3_NAME)};
+constexpr std::array kFunctionNames = {QL_SQLITE3_API_FUNCTIONS(QL_SQLITE3_NAME)
+                                           QL_SQLITE3_API_EXTRA_FUNCTIONS(QL_SQLITE3_NAME)};
 #undef QL_SQLITE3_NAME
-static_assert(kFunctionNames.size() == kSqliteFunctionCount);
+static_assert(kFunctionNames.size() == kSqliteBoundFunctionCount);
 
-using ResolvedFunctions = std::array<void*, kSqliteFunctionCount>;
+using ResolvedFunctions = std::array<void*, kSqliteBoundFunctionCount>;
 
 // Module state, one per process. Every library that ever bound the pointers
 // stays loaded until program end (when the holders dlclose them), so that a
@@ -45,6 +47,7 @@ void Publish(const ResolvedFunctions& f)
     size_t i = 0;
 #define QL_SQLITE3_ASSIGN(name) name = reinterpret_cast<decltype(name)>(f[i++]);
     QL_SQLITE3_API_FUNCTIONS(QL_SQLITE3_ASSIGN)
+    QL_SQLITE3_API_EXTRA_FUNCTIONS(QL_SQLITE3_ASSIGN)
 #undef QL_SQLITE3_ASSIGN
 }
 

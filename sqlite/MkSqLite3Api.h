@@ -34,20 +34,27 @@
     X(sqlite3_bind_parameter_count) X(sqlite3_bind_parameter_name)                       \
     X(sqlite3_bind_parameter_index)
 
+// Engine functions resolved after that list, as required as its own: whether
+// the connection has a transaction open, so that the layer's transaction
+// depth follows a transaction the engine ended by itself.
+#define QL_SQLITE3_API_EXTRA_FUNCTIONS(X) X(sqlite3_get_autocommit)
+
 namespace ql::sqlite3api {
 
 // One pointer per engine function, typed after its prototype and named as
 // the engine names it. Null until the library was loaded.
 #define QL_SQLITE3_DECLARE_POINTER(name) extern decltype(&::name) name;
 QL_SQLITE3_API_FUNCTIONS(QL_SQLITE3_DECLARE_POINTER)
+QL_SQLITE3_API_EXTRA_FUNCTIONS(QL_SQLITE3_DECLARE_POINTER)
 #undef QL_SQLITE3_DECLARE_POINTER
 
 // The library file the binding loads unless told otherwise; the system's
 // loader resolves the bare name.
 inline constexpr const char* kDefaultSqliteLibrary = "libsqlite3.so.0";
 
-// Number of engine functions the binding resolves.
+// Number of engine functions of the first list, and of both lists.
 inline constexpr int kSqliteFunctionCount = 61;
+inline constexpr int kSqliteBoundFunctionCount = 62;
 
 // Loads the library unless a load already succeeded.
 void EnsureSqliteLoaded();

@@ -1,5 +1,7 @@
 #include "sqlite/SqlDateTime.h"
 
+#include "sqlite/EVariantError.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +45,36 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d)
 }
 
 const int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+
+// Whole days from the epoch to 0001-01-01 and to 9999-12-31.
+const int64_t kFirstDay = DaysFromCivil(1, 1, 1) - kEpochDays;
+const int64_t kLastDay = DaysFromCivil(9999, 12, 31) - kEpochDays;
+
+// The parts of a value that is a moment of the years 1 to 9999 once rounded
+// to the millisecond; null for any other (NaN, infinities, 1e300), checked
+// before anything is converted to an integer.
+std::optional<DateTimeParts> TryDecode(double value)
+{
+    if (!(value > static_cast<double>(kFirstDay - 1) && value < static_cast<double>(kLastDay + 1)))
+        return std::nullopt;
+    double whole = 0;
+    const double frac = std::modf(value, &whole);
+    int64_t days = static_cast<int64_t>(whole);
+    int64_t ms = std::llround(std::fabs(frac) * kMsPerDay);
+    if (ms >= kMsPerDay) {  // rounded up to the next midnight
+        ms -= kMsPerDay;
+        ++days;
+    }
+    if (days < kFirstDay || days > kLastDay)
+        return std::nullopt;
+    DateTimeParts p;
+    CivilFromDays(days + kEpochDays, p.year, p.month, p.day);
+    p.millisecond = static_cast<int>(ms % 1000);
+    p.second = static_cast<int>(ms / 1000 % 60);
+    p.minute = static_cast<int>(ms / 60000 % 60);
+    p.hour = static_cast<int>(ms / 3600000);
+    return p;
+}
 
 // A small scanner over the text being parsed.
 class Scanner {
@@ -141,23 +173,18 @@ std::optional<SqlDateTime> EncodeDateTime(const DateTimeParts& p)
     return SqlDateTime{days >= 0 ? days + time : days - time};
 }
 
+bool IsValidDateTime(SqlDateTime dt)
+{
+    return TryDecode(dt.value).has_value();
+}
+
 DateTimeParts DecodeDateTime(SqlDateTime dt)
 {
-    double whole = 0;
-    const double frac = std::modf(dt.value, &whole);
-    int64_t days = static_cast<int64_t>(whole);
-    int64_t ms = std::llround(std::fabs(frac) * kMsPerDay);
-    if (ms >= kMsPerDay) {  // rounded up to the next midnight
-        ms -= kMsPerDay;
-        ++days;
-    }
-    DateTimeParts p;
-    CivilFromDays(days + kEpochDays, p.year, p.month, p.day);
-    p.millisecond = static_cast<int>(ms % 1000);
-    p.second = static_cast<int>(ms / 1000 % 60);
-    p.minute = static_cast<int>(ms / 60000 % 60);
-    p.hour = static_cast<int>(ms / 3600000);
-    return p;
+    if (const auto parts = TryDecode(dt.value))
+        return *parts;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g is not a valid date and time", dt.value);
+    throw EVariantError(buf);
 }
 
 std::string FormatDateTime(SqlDateTime dt)

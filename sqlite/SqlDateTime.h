@@ -22,8 +22,12 @@ struct DateTimeParts {
 
 // Null when a part is out of range (years 1 to 9999).
 std::optional<SqlDateTime> EncodeDateTime(const DateTimeParts& parts);
-// Rounds to the nearest millisecond.
+// Rounds to the nearest millisecond. A value that is no moment of the years
+// 1 to 9999 (NaN, an infinity, 1e300, ...) throws EVariantError, as do the
+// text forms below that read it.
 DateTimeParts DecodeDateTime(SqlDateTime dt);
+// True when DecodeDateTime takes dt.
+bool IsValidDateTime(SqlDateTime dt);
 
 // "yyyy/mm/dd hh:nn:ss.zzz": the text form the layer binds date-time values in.
 std::string FormatDateTime(SqlDateTime dt);

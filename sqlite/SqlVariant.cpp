@@ -106,8 +106,11 @@ std::string VarToStr(const SqlVariant& v)
         const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *d);
         return ec == std::errc() ? std::string(buf, end) : std::string();
     }
-    if (const auto* dt = std::get_if<SqlDateTime>(&v))
+    if (const auto* dt = std::get_if<SqlDateTime>(&v)) {
+        if (!IsValidDateTime(*dt))
+            CannotConvert(v, "String");
         return DateTimeToStr(*dt);
+    }
     CannotConvert(v, "String");
 }
 
@@ -160,16 +163,17 @@ bool VarToBool(const SqlVariant& v)
 
 SqlDateTime VarToDateTime(const SqlVariant& v)
 {
+    std::optional<SqlDateTime> result;
     if (const auto* dt = std::get_if<SqlDateTime>(&v))
-        return *dt;
-    if (const auto* s = std::get_if<std::string>(&v)) {
-        if (const auto parsed = ParseDateTime(*s))
-            return *parsed;
+        result = *dt;
+    else if (const auto* s = std::get_if<std::string>(&v))
+        result = ParseDateTime(*s);
+    else if (!VarIsNull(v) && !std::holds_alternative<std::vector<uint8_t>>(v))
+        result = SqlDateTime{VarToDouble(v)};
+    // A number far outside the years 1 to 9999 is as unconvertible as a word.
+    if (!result || !IsValidDateTime(*result))
         CannotConvert(v, "Date");
-    }
-    if (VarIsNull(v) || std::holds_alternative<std::vector<uint8_t>>(v))
-        CannotConvert(v, "Date");
-    return SqlDateTime{VarToDouble(v)};
+    return *result;
 }
 
 }  // namespace ql

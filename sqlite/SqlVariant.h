@@ -30,15 +30,17 @@ inline bool VarIsNull(const SqlVariant& v) { return std::holds_alternative<SqlNu
 const char* VarTypeName(const SqlVariant& v);
 
 // Text form: string as is, integer in decimal, double in its shortest
-// round-trip form, date-time as DateTimeToStr, empty -> "". Null and byte
-// arrays throw EVariantError ("Could not convert variant of type (Null) into
-// type (String)", resp. "(Array Byte)").
+// round-trip form, date-time as DateTimeToStr, empty -> "". Null, byte
+// arrays and a date-time outside the years 1 to 9999 throw EVariantError
+// ("Could not convert variant of type (Null) into type (String)", resp.
+// "(Array Byte)", "(Date)").
 std::string VarToStr(const SqlVariant& v);
 
 // Conversions used when binding parameters. Empty reads as 0 / false; text is
 // parsed (numbers with a "." decimal separator, date-times as ParseDateTime,
 // booleans as "true"/"false" or a number); doubles round half to even into
-// integers. Anything else throws EVariantError naming both kinds.
+// integers; a date-time must lie in the years 1 to 9999. Anything else throws
+// EVariantError naming both kinds.
 int32_t VarToInt(const SqlVariant& v);
 int64_t VarToInt64(const SqlVariant& v);
 double VarToDouble(const SqlVariant& v);

@@ -78,11 +78,12 @@ void TypeColumn(TmkSqlFieldDef& def, bool useDataTypes)
     for (const DeclaredTypeWord& entry : kDeclaredTypes) {
         if (def.DeclaredType.find(entry.word) != std::string::npos) {
             def.FieldType = entry.type;
-            break;
+            // Only a "char" type has a size; numeric(10) is a string of size 0.
+            if (entry.type == TmkSqlFieldType::String)
+                def.Size = CharSize(def.DeclaredType);
+            return;
         }
     }
-    if (def.FieldType == TmkSqlFieldType::String)
-        def.Size = CharSize(def.DeclaredType);
 }
 
 std::string ColumnText(sqlite3_stmt* h, int i)
@@ -240,26 +241,27 @@ void TMkSqlStmt::BindParam(const TMkSqlParam& param, int index)
         return;
     }
     const SqlVariant& v = param.Value;
-    switch (const int code = static_cast<int>(param.DataType)) {
-    case 0:
+    using T = TmkSqlFieldType;
+    switch (param.DataType) {
+    case T::Unknown:
         api::sqlite3_bind_null(h, position);
         break;
-    case 1: case 16: case 23: case 24:
+    case T::String: case T::Memo: case T::FixedChar: case T::WideString:
         BindText(h, position, VarToStr(v));
         break;
-    case 2: case 3: case 4:
+    case T::Smallint: case T::Integer: case T::Word:
         api::sqlite3_bind_int(h, position, VarToInt(v));
         break;
-    case 5:
+    case T::Boolean:
         api::sqlite3_bind_int(h, position, VarToBool(v) ? 1 : 0);
         break;
-    case 6: case 7: case 8:
+    case T::Float: case T::Currency: case T::BCD:
         api::sqlite3_bind_double(h, position, VarToDouble(v));
         break;
-    case 9: case 10: case 11:
+    case T::Date: case T::Time: case T::DateTime:
         BindText(h, position, FormatDateTime(VarToDateTime(v)));
         break;
-    case 12: case 13: case 15: {
+    case T::Bytes: case T::VarBytes: case T::Blob: {
         const auto* bytes = std::get_if<std::vector<uint8_t>>(&v);
         if (!bytes)
             throw EMkSqlError("invalid format for blob data");
@@ -270,11 +272,11 @@ void TMkSqlStmt::BindParam(const TMkSqlParam& param, int index)
             h, position, data, static_cast<int>(bytes->size()), SQLITE_TRANSIENT));
         break;
     }
-    case 25:
+    case T::Largeint:
         api::sqlite3_bind_int64(h, position, VarToInt64(v));
         break;
-    default:
-        throw EMkSqlError("未知的参数类型 : " + std::to_string(code));
+    default:  // the codes without a name
+        throw EMkSqlError("未知的参数类型 : " + std::to_string(static_cast<int>(param.DataType)));
     }
 }
 

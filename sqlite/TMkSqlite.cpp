@@ -152,6 +152,7 @@ void TMkSqlite::CloseCursors()
 
 void TMkSqlite::StartTransaction()
 {
+    FollowEngineTransaction();
     if (transactionDepth_ == 0) {
         if (AutoCloseCursorsOnTrans)
             CloseCursors();
@@ -164,17 +165,50 @@ void TMkSqlite::Commit()
 {
     if (transactionDepth_ < 1)
         return;
-    if (transactionDepth_ == 1)
-        ExecSQL("commit");
+    // A transaction the engine already ended cannot be committed at any
+    // depth: "commit" then fails, rather than reporting lost rows as saved.
+    if (transactionDepth_ == 1 || EngineEndedTransaction()) {
+        try {
+            ExecSQL("commit");
+        } catch (const EMkSqlError&) {
+            FollowEngineTransaction();
+            throw;
+        }
+    }
     --transactionDepth_;
 }
 
 void TMkSqlite::Rollback()
 {
-    if (transactionDepth_ > 0) {
-        ExecSQL("rollback");
-        transactionDepth_ = 0;
+    if (transactionDepth_ < 1)
+        return;
+    // Nothing is left to roll back when the engine ended the transaction
+    // itself; the failure that made it do so is the one to report.
+    if (!EngineEndedTransaction()) {
+        try {
+            ExecSQL("rollback");
+        } catch (const EMkSqlError&) {
+            FollowEngineTransaction();
+            throw;
+        }
     }
+    transactionDepth_ = 0;
+}
+
+// The engine ends a transaction by itself on some failures (a trigger's
+// RAISE(ROLLBACK), a full disk, an I/O error, no memory) and then works in
+// autocommit mode again; the depth has to follow, or the next
+// StartTransaction would send no "begin" and every later statement would
+// commit on its own.
+bool TMkSqlite::EngineEndedTransaction() const
+{
+    return transactionDepth_ > 0 && connection_ && sqlite3api::sqlite3_get_autocommit(connection_.Get()) != 0;
+}
+
+void TMkSqlite::FollowEngineTransaction()
+{
+    if (EngineEndedTransaction())
+        transactionDepth_ = 0;
 }
 
 void TMkSqlite::AddCursor(TMkSqlStmt* stmt)

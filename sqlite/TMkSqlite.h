@@ -68,6 +68,10 @@ public:
 
     // One transaction with a nesting counter: only the outermost
     // StartTransaction/Commit pair reaches the engine; Rollback always does.
+    // The depth follows the engine: after the engine ended a transaction by
+    // itself, StartTransaction begins a new one, Commit fails (nothing of it
+    // was kept) and Rollback has nothing left to do and succeeds.
+    // TMkSqlTransaction pairs them for a scope.
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -79,6 +83,8 @@ private:
     void Register(TMkSqlStmt* stmt);
     void Unregister(TMkSqlStmt* stmt);
     void FinalizeStatements();
+    bool EngineEndedTransaction() const;
+    void FollowEngineTransaction();
 
     SqliteConnection connection_;
     bool fullColumnNames_ = false;

@@ -103,5 +103,21 @@ TEST(NewBankCli, CreatesAnEmptyBankAndNeverOverwrites)
     EXPECT_EQ(ReadFile(existing), "keep me");
 }
 
+TEST(NewBankCli, ADiskThatFillsUpIsReportedAsSuchAndLeavesNoFile)
+{
+    TempDir dir;
+    // A file size limit of a few KiB stands in for a nearly full disk; the
+    // shell ignores the limit's signal so that writes fail instead.
+    for (const char* blocks : {"4", "16"}) {
+        const std::string path = dir.File(std::string("full") + blocks + ".mdb");
+        const auto r = RunProcess("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f \"$1\"; exec \"$0\" new-bank \"$2\"",
+                                              BinPath("qlq"), blocks, path});
+        EXPECT_EQ(r.exitCode, 2) << blocks;
+        EXPECT_TRUE(r.err == "10:disk I/O error\n" || r.err == "13:database or disk is full\n")
+            << blocks << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(path)) << blocks;
+    }
+}
+
 }  // namespace
 }  // namespace ql::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -232,6 +233,40 @@ INSTANTIATE_TEST_SUITE_P(
                                  "flag refused"},
                     SabotageCase{"FlagTableGone", "drop table ImportFlag", "ImportFlag"}),
     [](const testing::TestParamInfo<SabotageCase>& p) { return std::string(p.param.name); });
+
+TEST_F(SaveQuestions, EverySaveStaysOneTransactionAfterTheEngineEndedOneByItself)
+{
+    // RAISE(ROLLBACK) ends the whole transaction inside the engine, as a full
+    // disk or an I/O error does.
+    Bank().ExecSQL("create trigger refuse before insert on GameQ when new.Q = 'refused' "
+                   "begin select raise(rollback, 'refused by trigger'); end");
+    const auto save = [&](const std::string& file, const std::function<void()>& midway = {}) {
+        QuestionImport import;
+        EXPECT_TRUE(import.ImportToPreview(QuestionFile("q.txt", file)).ok());
+        ImportProgress progress;
+        if (midway)
+            progress.setTitle = [&](const std::string&) { midway(); };  // after the rows, before the commit
+        return import.SavePreview(Bank(), progress);
+    };
+
+    const auto first = save("one|1\nrefused|2\n");
+    EXPECT_EQ(first.status, ImportStepResult::Status::Failed);
+    EXPECT_NE(first.message.find("refused by trigger"), std::string::npos) << first.message;
+    const auto second = save("two|1\nrefused|2\n");
+    EXPECT_EQ(second.status, ImportStepResult::Status::Failed);
+    EXPECT_TRUE(Questions().empty());
+
+    // The third save's rows stay unseen by other connections until its commit.
+    auto other = OpenBank(Path());
+    std::string seenMidway;
+    const auto third = save("three|3\n", [&] {
+        seenMidway = VarToStr(other->Query("select count(*) from GameQ")->FieldValue(0));
+    });
+    EXPECT_TRUE(third.ok()) << third.message;
+    EXPECT_EQ(seenMidway, "0");
+    EXPECT_EQ(Questions(), (Rows{{"three", "3"}}));
+    EXPECT_EQ(Bank().TransactionDepth(), 0);
+}
 
 TEST_F(SaveQuestions, LockedBankFailsTheSaveAndStoresNothing)
 {

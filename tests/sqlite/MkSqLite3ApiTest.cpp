@@ -48,6 +48,9 @@ TEST_F(MkSqLite3ApiTest, ResolvesAllFunctionsOfTheEngineInTheDocumentedOrder)
     };
     for (size_t i = 0; i < std::size(kNames); ++i)
         EXPECT_EQ(pointers[i], dlsym(engine, kNames[i])) << kNames[i];
+    // Resolved after the list, as required as its functions.
+    EXPECT_EQ(reinterpret_cast<const void*>(sqlite3api::sqlite3_get_autocommit),
+              dlsym(engine, "sqlite3_get_autocommit"));
     dlclose(engine);
     EXPECT_STREQ(sqlite3api::sqlite3_libversion(), ::sqlite3_libversion());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace ql::test {
 namespace {
@@ -54,6 +55,35 @@ TEST(SqlDateTime, DecodeRoundsToMillisecondsAndCarriesIntoTheNextDay)
     EXPECT_EQ(FormatDateTime(At(2008, 3, 5, 14, 7, 9, 120)), "2008/03/05 14:07:09.120");
     EXPECT_EQ(FormatDateTime(At(9999, 12, 31, 23, 59, 59, 999)), "9999/12/31 23:59:59.999");
     EXPECT_EQ(FormatDateTime(At(1, 1, 1)), "0001/01/01 00:00:00.000");
+}
+
+TEST(SqlDateTime, ValuesOutsideTheYearsOneTo9999FailAsConversions)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double v : {1e300, -1e300, inf, -inf, std::nan(""), 2958466.0, -693594.0,
+                           2958465.9999999999, 1e19, -9.3e18}) {
+        const SqlDateTime dt{v};
+        EXPECT_FALSE(IsValidDateTime(dt)) << v;
+        EXPECT_THROW(DecodeDateTime(dt), EVariantError) << v;
+        EXPECT_THROW(FormatDateTime(dt), EVariantError) << v;
+        const auto message = [](auto convert) {
+            try {
+                convert();
+            } catch (const EVariantError& e) {
+                return std::string(e.what());
+            }
+            return std::string("no error");
+        };
+        EXPECT_EQ(message([&] { VarToStr(dt); }), "Could not convert variant of type (Date) into type (String)")
+            << v;
+        EXPECT_EQ(message([&] { VarToDateTime(v); }), "Could not convert variant of type (Double) into type (Date)")
+            << v;
+    }
+    // The first and the last moment still decode.
+    EXPECT_EQ(DecodeDateTime(SqlDateTime{-693593.0}), (DateTimeParts{1, 1, 1}));
+    EXPECT_EQ(DecodeDateTime(SqlDateTime{-693593.999}).year, 1);
+    EXPECT_EQ(DecodeDateTime(SqlDateTime{2958465.9999}), (DateTimeParts{9999, 12, 31, 23, 59, 51, 360}));
+    EXPECT_EQ(VarToStr(SqlDateTime{2958465.0}), "9999/12/31");
 }
 
 TEST(SqlDateTime, ParsesTheLayersTextForms)

@@ -224,6 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"bigint", "5000000000", FT::String, 0, std::string("5000000000")},
         TypingCase{"smallint", "5", FT::String, 0, std::string("5")},
         TypingCase{"real", "1.5", FT::String, 0, std::string("1.5")},
+        // Only a "char" type has a size: the other strings have 0.
+        TypingCase{"numeric(10)", "12", FT::String, 0, std::string("12")},
+        TypingCase{"float(8)", "1.5", FT::String, 0, std::string("1.5")},
         TypingCase{"clob", "'long'", FT::Memo, 0, std::string("long")},
         TypingCase{"blob", "x'00ff41'", FT::Blob, 0, std::vector<uint8_t>{0x00, 0xff, 0x41}},
         TypingCase{"blob", "x''", FT::Blob, 0, std::vector<uint8_t>{}},

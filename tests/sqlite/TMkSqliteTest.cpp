@@ -292,10 +292,138 @@ TEST_F(TMkSqliteTest, AFailedBeginCommitOrRollbackLeavesTheDepthAlone)
     EXPECT_EQ(db.TransactionDepth(), 0);
     EXPECT_THAT(Rows(db, "select count(*) from t"), ElementsAre("2"));
 
+    // A transaction that is gone already leaves nothing to roll back: the
+    // depth follows the engine and the next StartTransaction begins anew.
     db.StartTransaction();
     db.ExecSQL("commit");  // behind the object's back
-    EXPECT_EQ(ErrorOf([&] { db.Rollback(); }), "1:cannot rollback - no transaction is active");
-    EXPECT_EQ(db.TransactionDepth(), 1);
+    EXPECT_EQ(ErrorOf([&] { db.Rollback(); }), "");
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    SqlTrace trace(db.Handle());
+    db.StartTransaction();
+    EXPECT_THAT(trace.Take(), ElementsAre("begin"));
+    db.Rollback();
+}
+
+// The engine ends a transaction by itself when a trigger raises ROLLBACK (as
+// it does on a full disk, an I/O error or no memory); the depth follows it.
+class EngineEndedTransactionTest : public TMkSqliteTest {
+protected:
+    void SetUp() override
+    {
+        db.Open();
+        db.ExecSQL("create table t(x); create trigger refuse before insert on t when new.x = 'refused' "
+                   "begin select raise(rollback, 'refused by trigger'); end");
+    }
+    void InsertRefusedRow()
+    {
+        EXPECT_EQ(ErrorOf([&] { db.ExecSQL("insert into t values('refused')"); }), "19:refused by trigger");
+        EXPECT_NE(::sqlite3_get_autocommit(db.Handle()), 0);
+    }
+    std::vector<std::string> Stored() { return Rows(db, "select x from t order by rowid"); }
+};
+
+TEST_F(EngineEndedTransactionTest, RollbackSucceedsAndTheNextTransactionBeginsAgain)
+{
+    db.StartTransaction();
+    db.ExecSQL("insert into t values('lost')");
+    InsertRefusedRow();
+    EXPECT_EQ(ErrorOf([&] { db.Rollback(); }), "");
+    EXPECT_EQ(db.TransactionDepth(), 0);
+
+    // The next save is a transaction of its own again, so its failure keeps nothing...
+    SqlTrace trace(db.Handle());
+    db.StartTransaction();
+    EXPECT_THAT(trace.Take(), ElementsAre("begin"));
+    db.ExecSQL("insert into t values('second')");
+    db.Rollback();
+    EXPECT_THAT(Stored(), IsEmpty());
+
+    // ...and its commit keeps all of it.
+    db.StartTransaction();
+    db.ExecSQL("insert into t values('third')");
+    EXPECT_EQ(::sqlite3_get_autocommit(db.Handle()), 0);
+    db.Commit();
+    EXPECT_THAT(Stored(), ElementsAre("third"));
+}
+
+TEST_F(EngineEndedTransactionTest, CommitFailsAtAnyDepthInsteadOfReportingLostRowsAsSaved)
+{
+    for (const int depth : {1, 2}) {
+        for (int i = 0; i < depth; ++i)
+            db.StartTransaction();
+        db.ExecSQL("insert into t values('lost')");
+        InsertRefusedRow();
+        EXPECT_EQ(ErrorOf([&] { db.Commit(); }), "1:cannot commit - no transaction is active") << depth;
+        EXPECT_EQ(db.TransactionDepth(), 0);
+        EXPECT_EQ(ErrorOf([&] { db.Commit(); }), "");  // nothing open any more
+        EXPECT_THAT(Stored(), IsEmpty());
+    }
+}
+
+// TMkSqlTransaction: one transaction for a scope.
+TEST_F(TMkSqliteTest, TransactionGuardCommitsOnlyWhenToldAndRollsBackOtherwise)
+{
+    OpenFile();
+    db.ExecSQL("create table t(x)");
+    {
+        TMkSqlTransaction transaction(db);
+        db.ExecSQL("insert into t values('kept')");
+        transaction.Commit();
+        EXPECT_EQ(db.TransactionDepth(), 0);
+    }
+    EXPECT_EQ(ErrorOf([&] {
+                  TMkSqlTransaction transaction(db);
+                  db.ExecSQL("insert into t values('dropped')");
+                  db.ExecSQL("insert into nowhere values(1)");
+                  transaction.Commit();
+              }),
+              "1:no such table: nowhere");
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    EXPECT_THAT(Rows(db, "select x from t"), ElementsAre("kept"));
+
+    // A commit that fails (a reader holds its shared lock) leaves the rollback to the guard.
+    TMkSqlite reader;
+    reader.dbName = db.dbName;
+    reader.Open();
+    IMkSqlStmtPtr reading = reader.CreateStmt();
+    reading->SetIsCursor(true);
+    reading->Open("select x from t");
+    db.StatementTimeout = 0;
+    EXPECT_EQ(ErrorOf([&] {
+                  TMkSqlTransaction transaction(db);
+                  db.ExecSQL("insert into t values('refused')");
+                  transaction.Commit();
+              }),
+              "5:database is locked");
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    EXPECT_NE(::sqlite3_get_autocommit(db.Handle()), 0);
+    reading->Close();
+    EXPECT_THAT(Rows(db, "select x from t"), ElementsAre("kept"));
+}
+
+TEST_F(TMkSqliteTest, TheFailureInsideTheGuardIsReportedNotTheRollbacksAfterIt)
+{
+    OpenFile();
+    db.ExecSQL("create table t(x)");
+    // A full disk: the engine gives up the whole transaction by itself.
+    db.ExecSQL("pragma max_page_count = " + Rows(db, "pragma page_count").at(0));
+    EXPECT_EQ(ErrorOf([&] {
+                  TMkSqlTransaction transaction(db);
+                  db.ExecSQL("create table u(y)");
+                  db.ExecSQL("insert into t values(zeroblob(100000))");
+                  transaction.Commit();
+              }),
+              "13:database or disk is full");
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    EXPECT_THAT(Rows(db, "select count(*) from sqlite_master"), ElementsAre("1"));
+
+    // A rollback that fails itself, here because the connection is gone.
+    EXPECT_EQ(ErrorOf([&] {
+                  TMkSqlTransaction transaction(db);
+                  db.Close();
+                  throw EMkSqlError("the first failure");
+              }),
+              "the first failure");
 }
 
 TEST_F(TMkSqliteTest, AFailedStatementLeavesTheTransactionOpenForRollback)
