@@ -4,6 +4,7 @@
 #include "platform/ApplicationDir.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/qt/WebEngineSetup.h"
 
 #include <QApplication>
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace ql::gui {
 namespace {
@@ -63,12 +63,7 @@ std::optional<int> BeforeApplication(int argc, char** argv)
         PrintNoDisplay();
         return 1;
     }
-    // Chromium refuses to start its sandbox for root; the web pane runs
-    // without it then, and only then.
-    if (::geteuid() == 0)
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    // The web engine shares OpenGL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qt::PrepareWebEngine();
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/qt/TrayIcon.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/SearchTexts.h"
+#include "report/gui/TFrmReportQuestion.h"
 #include "upgrade/gui/TauVevuVavividu.h"
 
 #include <QAction>
@@ -643,7 +644,12 @@ void TFrmqlQuery::menu_PrintScreenClick() { autoCapture_ = menu_PrintScreen->isC
 void TFrmqlQuery::SetTransparency(std::uint8_t level) { setWindowOpacity((255 - level) / 255.0); }
 
 void TFrmqlQuery::menu_CustomerDataClick() {}
-void TFrmqlQuery::menu_ReportQuestionClick() {}
+void TFrmqlQuery::menu_ReportQuestionClick()
+{
+    report::gui::TFrmReportQuestion form(this);
+    form.exec();
+}
+
 // The upgrade component with the window's settings; its automatic check is
 // armed from here on.
 void TFrmqlQuery::BuildUpgrade()

@@ -11,14 +11,59 @@ Prints "PORT <n>" on its first line once it listens, then serves until killed.
   /slow/<n>                <n> bytes announced, 1000 sent, then one byte a second
   /echo?...                the request line and headers as the body
   /redirect?<target>       302 to <target>
+  /User/Gbook/Index.asp?ID=101[&charset=gbk|utf-8][&variant=V][&status=N]
+                           a guestbook's collecting page in that charset (gbk by
+                           default); its form posts back to the same address plus
+                           "&action=save". A post is recorded as one JSON line in
+                           <root>/posted.jsonl ({"query": ..., "fields": [[name,
+                           value], ...]}, decoded with the page's charset) and
+                           answered with status N (200) and the page again.
+                           Variants: nosubmit, nosexchecked, nousername, textsex,
+                           inputcontent.
 """
 import argparse
 import base64
 import email.utils
+import html
+import json
 import os
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, parse_qsl
+
+# Page charset label -> Python codec. Browsers read gb2312 as GBK.
+GBOOK_CHARSETS = {"gbk": ("gb2312", "gbk"), "utf-8": ("utf-8", "utf-8")}
+
+GBOOK_FIELDS = {
+    "UserName": '<input type="text" name="UserName" size="20">',
+    "Sex": '<input type="radio" name="Sex" value="先生" checked>先生'
+           ' <input type="radio" name="Sex" value="小姐">小姐',
+    "Email": '<input type="text" name="Email" size="30">',
+    "HomePage": '<input type="text" name="HomePage" size="30">',
+    "Content": '<textarea name="Content" rows="6" cols="40"></textarea>',
+    "Submit": '<input type="submit" name="Submit" value="提交">',
+}
+GBOOK_VARIANTS = {
+    "nosubmit": {"Submit": '<input type="button" name="Send" value="提交">'},
+    "nosexchecked": {"Sex": '<input type="radio" name="Sex" value="男">男'
+                            ' <input type="radio" name="Sex" value="女">女'},
+    "nousername": {"UserName": '<input type="text" name="User" size="20">'},
+    "textsex": {"Sex": '<input type="text" name="Sex" size="4">'},
+    "inputcontent": {"Content": '<input type="text" name="Content" size="40">'},
+}
+
+
+def gbook_page(query, note):
+    params = {k: v[0] for k, v in parse_qs(query).items()}
+    label, _ = GBOOK_CHARSETS[params.get("charset", "gbk")]
+    fields = dict(GBOOK_FIELDS, **GBOOK_VARIANTS.get(params.get("variant", ""), {}))
+    action = "/User/Gbook/Index.asp?" + query.replace("&action=save", "") + "&action=save"
+    rows = "".join("<p>%s</p>\n" % field for field in fields.values())
+    return ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=%s">'
+            "<title>留言本</title></head><body><p>%s</p>\n"
+            '<form name="gbook" method="post" action="%s">\n%s</form></body></html>'
+            % (label, note, html.escape(action), rows))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -109,8 +154,31 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Location", query)
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif path == "/User/Gbook/Index.asp":
+            self.send_gbook(200, query, "请留言")
         else:
             self.send_body(404, b"unknown", "text/plain")
+
+    def send_gbook(self, code, query, note):
+        params = {k: v[0] for k, v in parse_qs(query).items()}
+        label, codec = GBOOK_CHARSETS[params.get("charset", "gbk")]
+        body = gbook_page(query, note).encode(codec)
+        self.send_body(code, body, "text/html; charset=" + label)
+
+    def do_POST(self):
+        path, _, query = self.path.partition("?")
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        if path != "/User/Gbook/Index.asp":
+            self.send_body(404, b"unknown", "text/plain")
+            return
+        params = {k: v[0] for k, v in parse_qs(query).items()}
+        _, codec = GBOOK_CHARSETS[params.get("charset", "gbk")]
+        fields = parse_qsl(body.decode("ascii"), keep_blank_values=True, encoding=codec, errors="strict")
+        record = {"query": query, "type": self.headers.get("Content-Type", ""), "fields": fields}
+        with open(os.path.join(self.server.root, "posted.jsonl"), "a", encoding="utf-8") as f:
+            f.write(json.dumps(record, ensure_ascii=False) + "\n")
+        self.send_gbook(int(params.get("status", "200")), query, "留言成功")
 
 
 class Server(ThreadingHTTPServer):

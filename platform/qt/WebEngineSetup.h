@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ql::qt {
+
+// What Qt WebEngine needs before the QApplication exists: shared OpenGL
+// contexts, and no Chromium sandbox when running as root (Chromium refuses to
+// start its sandbox for root; for anyone else it stays on).
+void PrepareWebEngine();
+
+}  // namespace ql::qt
