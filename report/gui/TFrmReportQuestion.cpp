@@ -122,12 +122,14 @@ T* Make(QWidget* parent, const char* name)
     return widget;
 }
 
+// A one-line label of the form's 13-pixel font, as tall as its text, so it
+// lines up with the edit box beside it.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top)
 {
     auto* label = Make<QLabel>(parent, name);
     label->setText(QString::fromUtf8(caption));
-    label->move(left, top);
     label->adjustSize();
+    label->setGeometry(left, top, label->width(), 13);
     return label;
 }
 

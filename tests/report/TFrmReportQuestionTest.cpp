@@ -294,6 +294,25 @@ TEST_F(TFrmReportQuestionTest, SubmitIsEnabledExactlyWithANameAndAMemoBlanksCoun
     }
 }
 
+TEST_F(TFrmReportQuestionTest, EnterInAnEditBoxDoesNotSubmitAndEscDoesNotClose)
+{
+    TFrmReportQuestion& form = OpenLoaded(PageUrl());
+    Fill({"xiaoming", false, "", "", "q|a", true});
+    ASSERT_TRUE(form.btn_submit->isEnabled());
+    for (QWidget* edit : {static_cast<QWidget*>(form.edt_FriendName), static_cast<QWidget*>(form.edt_Email),
+                          static_cast<QWidget*>(form.edt_website)}) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QTest::keyClick(form.edt_FriendName, Qt::Key_Escape);
+    WaitUntil([] { return false; }, 300);  // a post would have started by now
+    EXPECT_EQ(finishedLoads_, 1);
+    EXPECT_TRUE(Posts().empty());
+    EXPECT_FALSE(form.Submitted());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+}
+
 TEST_F(TFrmReportQuestionTest, ResetEmptiesTheInputsAndClearsTheInfoLineOnlyWhenTheNameChanges)
 {
     // A server that is down puts the red failure text on the line.
