@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <iconv.h>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -138,10 +139,54 @@ void BM_TextToSpell(benchmark::State& state, int options)
     state.counters["spell_bytes"] = static_cast<double>(length);
 }
 
+// The GBK <-> UTF-8 conversion at the edges (qlq spell reads UTF-8, the
+// import reads UTF-8 files), beside its reference: one iconv call into an
+// output buffer made large enough beforehand, the least iconv can do.
+void BM_Convert(benchmark::State& state, bool toUtf8)
+{
+    const std::string& gbk = SampleText();
+    if (!PrepareText(state, gbk))
+        return;
+    static const std::string utf8 = ql::GbkToUtf8(gbk);
+    const std::string& in = toUtf8 ? gbk : utf8;
+    for (auto _ : state) {
+        const std::string out = toUtf8 ? ql::GbkToUtf8(in) : ql::Utf8ToGbk(in);
+        benchmark::DoNotOptimize(out.data());
+    }
+    ReportRate(state, gbk);
+}
+
+void BM_IconvOneCall(benchmark::State& state, bool toUtf8)
+{
+    const std::string& gbk = SampleText();
+    if (!PrepareText(state, gbk))
+        return;
+    static const std::string utf8 = ql::GbkToUtf8(gbk);
+    const std::string& in = toUtf8 ? gbk : utf8;
+    iconv_t cd = ::iconv_open(toUtf8 ? "UTF-8" : "GBK", toUtf8 ? "GBK" : "UTF-8");
+    std::vector<char> buffer(in.size() * 2);
+    for (auto _ : state) {
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char* dst = buffer.data();
+        std::size_t dstLeft = buffer.size();
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    ::iconv_close(cd);
+    ReportRate(state, gbk);
+}
+
 BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareInitials)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TextToSpell, initials, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TextToSpell, full, ql::FullSpell)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, gbk_to_utf8, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_IconvOneCall, gbk_to_utf8, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, utf8_to_gbk, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_IconvOneCall, utf8_to_gbk, false)->Unit(benchmark::kMicrosecond);
 
 // The console report, followed by each spell run's rate as a share of the bare loop's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -162,11 +207,17 @@ public:
     {
         ConsoleReporter::Finalize();
         const auto bare = rates_.find("BM_BareLookup/");
-        if (bare == rates_.end() || bare->second <= 0)
-            return;
-        for (const auto& [name, rate] : rates_)
-            if (name != bare->first)
+        const bool haveBare = bare != rates_.end() && bare->second > 0;
+        for (const auto& [name, rate] : rates_) {
+            if (haveBare && (name.rfind("BM_TextToSpell", 0) == 0 || name.rfind("BM_BareInitials", 0) == 0))
                 std::printf("%-32s %.2f of the bare lookup loop\n", name.c_str(), rate / bare->second);
+            // A conversion against one iconv call on the same text.
+            if (name.rfind("BM_Convert/", 0) == 0) {
+                const auto reference = rates_.find("BM_IconvOneCall/" + name.substr(11));
+                if (reference != rates_.end() && reference->second > 0)
+                    std::printf("%-32s %.2f of one iconv call\n", name.c_str(), rate / reference->second);
+            }
+        }
     }
 
 private:

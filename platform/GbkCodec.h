@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@ namespace ql {
 //  - bytes that are not valid GBK become U+FFFD, one per offending byte.
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
+
+// Strict forms for reading files, where a replaced character would be stored
+// garbled: nullopt when the UTF-8 is not well-formed or holds a character
+// GBK lacks; false when the bytes are not all characters of GBK.
+std::optional<std::string> Utf8ToGbkExact(std::string_view utf8);
+bool IsValidGbk(std::string_view gbk);
+
+// UTF-16 (little- or big-endian, no byte order mark) to UTF-8; a lone
+// surrogate or an odd last byte becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view utf16, bool bigEndian);
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(std::string_view bytes);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -52,6 +55,55 @@ TEST(GbkCodec, InvalidGbkBytesBecomeReplacementCharacters)
     EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(GbkToUtf8("\xD6"), "\xEF\xBF\xBD");  // lone lead byte at the end
     EXPECT_EQ(GbkToUtf8("\xD6\xD0\xD6"), "中\xEF\xBF\xBD");
+}
+
+TEST(GbkCodec, LongTextsConvertWholeWithReplacementsInPlace)
+{
+    // Far beyond any fixed buffer, with invalid bytes spread through it, so
+    // that a replacement falls where the output would have to grow.
+    std::string utf8, gbk;
+    for (int i = 0; i < 20000; ++i) {
+        utf8 += "中a，";
+        gbk += "\xD6\xD0" "a" "\xA3\xAC";
+        if (i % 997 == 0)
+            gbk += "\xFF";
+    }
+    EXPECT_EQ(Utf8ToGbk(utf8), [&] {
+        std::string g = gbk;
+        g.erase(std::remove(g.begin(), g.end(), '\xFF'), g.end());
+        return g;
+    }());
+    const std::string back = GbkToUtf8(gbk);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        expected += "中a，";
+        if (i % 997 == 0)
+            expected += "\xEF\xBF\xBD";
+    }
+    EXPECT_EQ(back, expected);
+    EXPECT_EQ(Utf8ToGbk(std::string(100000, '\xFF')), std::string(100000, '?'));
+    EXPECT_EQ(GbkToUtf8(std::string(100000, '\xFF')).size(), 300000u);
+}
+
+TEST(GbkCodec, StrictFormsRefuseWhatTheLenientOnesReplace)
+{
+    EXPECT_EQ(Utf8ToGbkExact("中a，"), std::optional<std::string>("\xD6\xD0" "a" "\xA3\xAC"));
+    EXPECT_EQ(Utf8ToGbkExact(""), std::optional<std::string>(""));
+    EXPECT_EQ(Utf8ToGbkExact("a😀b"), std::nullopt);      // GBK lacks it
+    EXPECT_EQ(Utf8ToGbkExact("caf\xE9|x"), std::nullopt);  // not UTF-8
+    EXPECT_TRUE(IsValidGbk("\xD6\xD0" "a|\x81\x40"));
+    EXPECT_FALSE(IsValidGbk("a\xFF" "b"));
+    EXPECT_FALSE(IsValidGbk("\xD6"));        // lone lead byte at the end
+    EXPECT_FALSE(IsValidGbk("\xD6\x30"));    // lead byte before a digit
+}
+
+TEST(GbkCodec, Utf16BothByteOrders)
+{
+    EXPECT_EQ(Utf16ToUtf8(std::string("\x2D\x4E" "a\0\x0A\0", 6), false), "中a\n");
+    EXPECT_EQ(Utf16ToUtf8(std::string("\x4E\x2D\0a\0\x0A", 6), true), "中a\n");
+    EXPECT_EQ(Utf16ToUtf8(std::string("\x3D\xD8\x00\xDE", 4), false), "😀");       // surrogate pair
+    EXPECT_EQ(Utf16ToUtf8(std::string("\x3D\xD8" "a\0", 4), false), "\xEF\xBF\xBD" "a");  // lone surrogate
+    EXPECT_EQ(Utf16ToUtf8(std::string("a\0b", 3), false), "a\xEF\xBF\xBD");             // odd last byte
 }
 
 TEST(GbkCodec, Utf8Validity)
