@@ -2,63 +2,18 @@
 // same import core as the import form.
 #include "cli/ArgParser.h"
 #include "cli/Command.h"
+#include "cli/TerminalProgress.h"
 #include "import/ImportTexts.h"
 #include "import/QuestionImport.h"
 #include "platform/ApplicationDir.h"
 #include "questionbank/BankDatabase.h"
 #include "sqlite/MkSqLite3.h"
 
-#include <cstdio>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace ql::cli {
 namespace {
-
-// A one-line progress bar on stderr, drawn only when stderr is a terminal.
-class TerminalProgress {
-public:
-    explicit TerminalProgress(std::string title) : title_(std::move(title)), shown_(::isatty(STDERR_FILENO) == 1)
-    {
-        Draw();
-    }
-    ~TerminalProgress()
-    {
-        if (shown_)
-            std::fputs("\n", stderr);
-    }
-    TerminalProgress(const TerminalProgress&) = delete;
-    TerminalProgress& operator=(const TerminalProgress&) = delete;
-
-    ImportProgress Callbacks()
-    {
-        return {[this](int percent) {
-                    percent_ = percent;
-                    Draw();
-                },
-                [this](const std::string& title) {
-                    title_ = title;
-                    Draw();
-                }};
-    }
-
-private:
-    void Draw() const
-    {
-        if (!shown_)
-            return;
-        constexpr int width = 30;
-        const int filled = percent_ * width / 100;
-        std::fprintf(stderr, "\r\033[K%s [%s%s] %3d%%", title_.c_str(), std::string(filled, '#').c_str(),
-                     std::string(width - filled, '.').c_str(), percent_);
-        std::fflush(stderr);
-    }
-
-    std::string title_;
-    int percent_ = 0;
-    bool shown_;
-};
 
 void PrintSummary(const ImportSummary& s)
 {
@@ -68,10 +23,30 @@ void PrintSummary(const ImportSummary& s)
               << "skipped lines: " << s.skippedLines << "\n";
 }
 
+TextEncoding EncodingOption(const ArgParser& p)
+{
+    const auto name = p.Value("--encoding");
+    if (!name)
+        return TextEncoding::Auto;
+    const auto encoding = ParseTextEncoding(*name);
+    if (!encoding)
+        throw UsageError("--encoding is gbk, utf-8 or utf-16");
+    return *encoding;
+}
+
+// Lines that were not stored because they do not decode, one per line on stderr.
+void ReportUndecodable(const ImportSummary& s)
+{
+    for (const int number : s.undecodableLines)
+        std::cerr << "line " << number << ": not " << TextEncodingName(s.encoding)
+                  << " text (or a character GBK lacks), skipped\n";
+}
+
 int RunImport(const std::vector<std::string>& args)
 {
-    ArgParser p(args, {"--bank"});
+    ArgParser p(args, {"--bank", "--encoding"});
     p.ExpectPositional(1, 1);
+    const TextEncoding encoding = EncodingOption(p);
     const std::string bankPath = p.ValueOr("--bank", ApplicationDir() + "GameData.mdb");
     // Open the bank first, so that a missing bank is reported before any work.
     const auto bank = OpenBank(bankPath);
@@ -80,8 +55,9 @@ int RunImport(const std::vector<std::string>& args)
     ImportStepResult result;
     {
         TerminalProgress progress(importtext::ImportTitle);
-        result = import.ImportToPreview(p.Positional()[0], progress.Callbacks());
+        result = import.ImportToPreview(p.Positional()[0], progress.Callbacks(), encoding);
     }
+    ReportUndecodable(import.Summary());
     if (result.ok()) {
         TerminalProgress progress(importtext::SaveTitle);
         result = import.SavePreview(*bank, progress.Callbacks());
@@ -97,8 +73,10 @@ int RunImport(const std::vector<std::string>& args)
 
 const CommandRegistration importCommand{{
     "import",
-    "import [--bank FILE] QUESTIONFILE",
-    "Adds the questions of a file of \"question|answer\" lines (GBK or UTF-8) that the bank lacks.",
+    "import [--bank FILE] [--encoding gbk|utf-8|utf-16] QUESTIONFILE",
+    "Adds the questions of a file of \"question|answer\" lines that the bank lacks. The file's encoding"
+    " is told by its byte order mark, else guessed between GBK and UTF-8, unless --encoding names it;"
+    " lines that do not decode are reported and skipped.",
     RunImport,
 }};
 

@@ -69,7 +69,8 @@ void Insert(TMkSqlite& bank, const PreviewRow& row)
 
 }  // namespace
 
-ImportStepResult QuestionImport::ImportToPreview(const std::string& fileName, const ImportProgress& progress)
+ImportStepResult QuestionImport::ImportToPreview(const std::string& fileName, const ImportProgress& progress,
+                                                 TextEncoding encoding)
 {
     // A directory is no question file; the user is told the same as for a
     // name that is not there.
@@ -80,19 +81,17 @@ ImportStepResult QuestionImport::ImportToPreview(const std::string& fileName, co
 
     ProgressReporter reporter(progress);
     try {
-        const std::string text = QuestionFileToGbk(ReadQuestionFileBytes(fileName));
+        QuestionFileLines lines(ReadQuestionFileBytes(fileName), encoding);
+        summary_.encoding = lines.Encoding();
+        summary_.undecodableLines.clear();
         reporter.Percent(0);
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string_view line(text.data() + pos, end - pos);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            AppendLine(line);
-            pos = end + 1;
-            reporter.Fraction(std::min(pos, text.size()), text.size());
+        QuestionFileLine line;
+        while (lines.Next(line)) {
+            if (line.gbk)
+                AppendLine(*line.gbk);
+            else
+                summary_.undecodableLines.push_back(line.number);
+            reporter.Fraction(lines.Position(), lines.Size());
         }
         reporter.Percent(100);
         reporter.Title(importtext::FlagTitle);

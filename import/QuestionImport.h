@@ -2,6 +2,7 @@
 
 #include "import/ImportProgress.h"
 #include "import/PreviewRow.h"
+#include "import/QuestionFileText.h"
 
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ struct ImportSummary {
     int inserted = 0;
     int alreadyInBank = 0;
     int skippedLines = 0;  // non-blank lines without a "|"
+    // Numbers of the lines of the last imported file that could not be
+    // decoded (or held characters GBK lacks): skipped, not stored garbled.
+    std::vector<int> undecodableLines;
+    // The encoding the last imported file was read in.
+    TextEncoding encoding = TextEncoding::Auto;
 };
 
 // The core of the question import: the preview list and its two steps, read
@@ -39,9 +45,12 @@ class QuestionImport {
 public:
     // Appends the questions of a question file to the preview list. The list is
     // not cleared first, so numbering goes on after earlier imports. A file that
-    // is not there gives FileMissing and changes nothing; one that cannot be
-    // read gives Failed, keeping the rows appended before the failure.
-    ImportStepResult ImportToPreview(const std::string& fileName, const ImportProgress& progress = {});
+    // is not there (or a directory) gives FileMissing and changes nothing; one
+    // that cannot be read or is far too large gives Failed, keeping the rows
+    // appended before the failure. Lines that cannot be decoded are skipped
+    // and listed in the summary.
+    ImportStepResult ImportToPreview(const std::string& fileName, const ImportProgress& progress = {},
+                                     TextEncoding encoding = TextEncoding::Auto);
 
     // Stores the rows whose question the bank does not hold yet (the same
     // text, ASCII letters in either case; see KnownQuestions), each question

@@ -45,6 +45,25 @@ TEST_F(QlqImport, SecondImportOfTheSameFileInsertsNothing)
     EXPECT_EQ(QuestionCount(), 2);
 }
 
+TEST_F(QlqImport, EncodingOptionForcesTheReadingAndUndecodableLinesAreReported)
+{
+    // 木|水 in GBK, which is also valid UTF-8 holding characters GBK lacks.
+    const std::string file = dir_.Write("q.txt", "\xC4\xBE|\xCB\xAE\n");
+    const auto asUtf8 = RunProcess("qlq", {"import", "--bank", bank_, "--encoding", "utf-8", file});
+    ASSERT_EQ(asUtf8.exitCode, 0) << asUtf8.err;
+    EXPECT_NE(asUtf8.err.find("line 1: not utf-8 text"), std::string::npos) << asUtf8.err;
+    EXPECT_EQ(QuestionCount(), 0);
+
+    const auto guessed = Import(file);
+    ASSERT_EQ(guessed.exitCode, 0) << guessed.err;
+    EXPECT_EQ(guessed.err, "");
+    EXPECT_EQ(VarToStr(OpenBank(bank_)->Query("select Q from GameQ")->FieldValue(0)), "\xC4\xBE");
+
+    const auto bad = RunProcess("qlq", {"import", "--bank", bank_, "--encoding", "latin1", file});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("--encoding is gbk, utf-8 or utf-16"), std::string::npos) << bad.err;
+}
+
 struct FailureCase {
     const char* name;
     const char* bankSql;  // prepares the bank, or ""

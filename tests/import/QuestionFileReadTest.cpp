@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +114,143 @@ TEST(ReadQuestionFileEncoding, PlainAsciiAndInvalidUtf8StayAsTheyAre)
     EXPECT_EQ(import.Rows()[0].question, "\xB4\xB2");
     EXPECT_EQ(import.Rows()[1].question, "abc");
     EXPECT_EQ(import.Rows()[1].answer, "def");
+}
+
+std::string Utf16(const std::string& utf8, bool bigEndian)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t cp = NextCodePoint(utf8, i);
+        const auto unit = static_cast<unsigned>(cp);  // the texts here stay in the BMP
+        const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+std::string SampleQuestions()
+{
+    return ReadFile(QL_SAMPLE_QUESTIONS);
+}
+
+struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    TextEncoding forced;
+    TextEncoding read;
+    Rows expected;
+    std::vector<int> undecodable;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadQuestionFileEncodings : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(ReadQuestionFileEncodings, GivesTheRowsAndSkipsWhatDoesNotDecode)
+{
+    const EncodingCase& c = GetParam();
+    TempDir dir;
+    QuestionImport import;
+    const auto r = import.ImportToPreview(dir.Write("q.txt", c.bytes), {}, c.forced);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(QuestionsAndAnswers(import), c.expected);
+    EXPECT_EQ(import.Summary().undecodableLines, c.undecodable);
+    EXPECT_EQ(import.Summary().encoding, c.read);
+    for (const PreviewRow& row : import.Rows())
+        EXPECT_TRUE(IsValidGbk(row.question) && IsValidGbk(row.answer)) << row.number;
+}
+
+const std::string kTwoRows = "一|1\r\n二|2\n";
+const Rows kTwoRowsRead = {{"一", "1"}, {"二", "2"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadQuestionFileEncodings,
+    testing::Values(
+        // 木|水 in GBK is C4 BE 7C CB AE, also valid UTF-8 (ľ|ˮ, which GBK lacks).
+        EncodingCase{"ShortGbkThatIsValidUtf8", "\xC4\xBE|\xCB\xAE", TextEncoding::Auto, TextEncoding::Gbk,
+                     {{"木", "水"}}, {}},
+        EncodingCase{"ShortGbkForcedAsUtf8", "\xC4\xBE|\xCB\xAE\n", TextEncoding::Utf8, TextEncoding::Utf8, {}, {1}},
+        // café in UTF-8 (C3 A9) reads as caf茅 in GBK; é beside letters is the likelier.
+        EncodingCase{"LatinWordInUtf8", "caf\xC3\xA9|coffee", TextEncoding::Auto, TextEncoding::Utf8,
+                     {{"café", "coffee"}}, {}},
+        EncodingCase{"LatinWordForcedAsGbk", "caf\xC3\xA9|coffee", TextEncoding::Gbk, TextEncoding::Gbk,
+                     {{"caf茅", "coffee"}}, {}},
+        EncodingCase{"Utf8Bom", "\xEF\xBB\xBF" + kTwoRows, TextEncoding::Auto, TextEncoding::Utf8, kTwoRowsRead, {}},
+        EncodingCase{"Utf16LeBom", "\xFF\xFE" + Utf16(kTwoRows, false), TextEncoding::Auto, TextEncoding::Utf16,
+                     kTwoRowsRead, {}},
+        EncodingCase{"Utf16BeBom", "\xFE\xFF" + Utf16(kTwoRows, true), TextEncoding::Auto, TextEncoding::Utf16,
+                     kTwoRowsRead, {}},
+        EncodingCase{"Utf16ForcedWithoutBom", Utf16(kTwoRows, false), TextEncoding::Utf16, TextEncoding::Utf16,
+                     kTwoRowsRead, {}},
+        EncodingCase{"LoneCrLineEnds", Gbk("一|1\r二|2\r"), TextEncoding::Auto, TextEncoding::Gbk, kTwoRowsRead, {}},
+        EncodingCase{"MixedLineEnds", Gbk("一|1\r\n\r二|2\n三|3\r四|4"), TextEncoding::Auto, TextEncoding::Gbk,
+                     {{"一", "1"}, {"二", "2"}, {"三", "3"}, {"四", "4"}}, {}},
+        // 81 20: a lead byte before a blank is no GBK; line 2 is skipped and reported.
+        EncodingCase{"UndecodableGbkLine", Gbk("床前明月光|一\n") + "\x81 |bad\n" + Gbk("疑是地上霜|二\n"),
+                     TextEncoding::Auto, TextEncoding::Gbk, {{"床前明月光", "一"}, {"疑是地上霜", "二"}}, {2}},
+        EncodingCase{"Utf8CharacterGbkLacks", "一|1\n\xF0\x9F\x98\x80|x\n二|2\n", TextEncoding::Auto,
+                     TextEncoding::Utf8, kTwoRowsRead, {2}}),
+    [](const testing::TestParamInfo<EncodingCase>& p) { return std::string(p.param.name); });
+
+TEST(ReadQuestionFileEncoding, Utf8WithOneStrayByteKeepsEveryOtherRow)
+{
+    // The sample questions in UTF-8 and one line that is not UTF-8: read as
+    // GBK, the stray E9 would take the "|" after it as its trail byte.
+    const std::string sample = SampleQuestions();
+    ASSERT_FALSE(sample.empty());
+    TempDir dir;
+    QuestionImport expected;
+    ASSERT_TRUE(expected.ImportToPreview(dir.Write("sample.txt", sample)).ok());
+    ASSERT_EQ(expected.Rows().size(), 13u);
+
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(dir.Write("q.txt", sample + "caf\xE9|x\n")).ok());
+    EXPECT_EQ(import.Summary().encoding, TextEncoding::Utf8);
+    EXPECT_EQ(import.Summary().undecodableLines, std::vector<int>{14});
+    EXPECT_EQ(QuestionsAndAnswers(import), QuestionsAndAnswers(expected));
+    EXPECT_EQ(import.Rows()[12].question, Gbk("“床前明月光”出自哪位诗人的作品"));
+}
+
+TEST(ReadQuestionFileEncoding, GbkSampleReadsAsGbk)
+{
+    TempDir dir;
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(dir.Write("q.txt", Gbk(SampleQuestions()))).ok());
+    EXPECT_EQ(import.Summary().encoding, TextEncoding::Gbk);
+    EXPECT_EQ(import.Rows().size(), 13u);
+    EXPECT_TRUE(import.Summary().undecodableLines.empty());
+}
+
+TEST(ReadQuestionFileFailure, FarTooLargeFilesAreRefused)
+{
+    TempDir dir;
+    // A sparse file larger than the limit, and a device without end.
+    const std::string big = dir.Write("big.txt", "");
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(MaxQuestionFileBytes + 1)), 0);
+    for (const std::string& name : {big, std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        QuestionImport import;
+        const auto r = import.ImportToPreview(name);
+        EXPECT_EQ(r.status, ImportStepResult::Status::Failed);
+        EXPECT_EQ(r.message, std::string(importtext::ImportFailedPrefix) + "文件大于256MB,不是题库文件");
+        EXPECT_TRUE(import.Rows().empty());
+    }
+}
+
+TEST(ReadQuestionFileEncoding, NamesOfTheEncodings)
+{
+    EXPECT_EQ(ParseTextEncoding("GBK"), TextEncoding::Gbk);
+    EXPECT_EQ(ParseTextEncoding("utf-8"), TextEncoding::Utf8);
+    EXPECT_EQ(ParseTextEncoding("UTF8"), TextEncoding::Utf8);
+    EXPECT_EQ(ParseTextEncoding("utf-16"), TextEncoding::Utf16);
+    EXPECT_EQ(ParseTextEncoding("auto"), TextEncoding::Auto);
+    EXPECT_EQ(ParseTextEncoding("latin1"), std::nullopt);
+    for (TextEncoding e : {TextEncoding::Auto, TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16})
+        EXPECT_EQ(ParseTextEncoding(TextEncodingName(e)), e);
 }
 
 TEST(ReadQuestionFileAgain, AppendsAndNumbersOn)

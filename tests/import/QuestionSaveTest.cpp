@@ -1,4 +1,5 @@
 #include "import/ImportTexts.h"
+#include "import/KnownQuestions.h"
 #include "import/QuestionImport.h"
 #include "pinyin/IMCode.h"
 #include "tests/support/TestBank.h"
@@ -117,6 +118,8 @@ TEST_F(SaveQuestions, DuplicateTestAgreesWithThePlainRule)
         {Gbk("乣字"), false, "GBK character itself"},
         {"\x81\x41z", true, "trail byte 'A' differs from trail byte 'a'"},
         {"\x81\x61Z", false, "trail byte kept, lone letter folded"},
+        // Not GBK: the file's line is skipped as undecodable (the rule itself
+        // is checked on KnownQuestions below).
         {"q\x81\x20" "A", false, "a lead byte without trail byte is a character of its own"},
         {"", false, "the empty question is in the bank"},
         {"New one", true, "new"},
@@ -143,7 +146,8 @@ TEST_F(SaveQuestions, DuplicateTestAgreesWithThePlainRule)
         file += c.question + "|answer\n";
     QuestionImport import;
     ASSERT_TRUE(import.ImportToPreview(QuestionFile("q.txt", file)).ok());
-    ASSERT_EQ(import.Rows().size(), cases.size());
+    ASSERT_EQ(import.Rows().size(), cases.size() - 1);
+    EXPECT_EQ(import.Summary().undecodableLines, std::vector<int>{13});
     const auto r = import.SavePreview(Bank());
     ASSERT_TRUE(r.ok()) << r.message;
 
@@ -152,7 +156,20 @@ TEST_F(SaveQuestions, DuplicateTestAgreesWithThePlainRule)
         stored.push_back(q);
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(import.Summary().inserted, static_cast<int>(expected.size() - bank.size()));
-    EXPECT_EQ(import.Summary().alreadyInBank, static_cast<int>(cases.size() - (expected.size() - bank.size())));
+    EXPECT_EQ(import.Summary().alreadyInBank,
+              static_cast<int>(cases.size() - 1 - (expected.size() - bank.size())));
+}
+
+TEST_F(SaveQuestions, ALeadByteWithoutTrailByteIsACharacterOfItsOwn)
+{
+    // Such bytes no longer come from a question file, but a bank may hold them.
+    Bank().ExecSQL("insert into GameQ (Q, A, spell) values ('Q\x81\x20" "a', '00', '')");
+    std::vector<PreviewRow> rows(2);
+    rows[0].question = "q\x81\x20" "A";
+    rows[1].question = "q\x81\x20" "B";
+    KnownQuestions known(Bank(), rows);
+    EXPECT_TRUE(known.Contains(rows[0].question));
+    EXPECT_FALSE(known.Contains(rows[1].question));
 }
 
 TEST_F(SaveQuestions, NullQuestionInTheBankEqualsNothing)
