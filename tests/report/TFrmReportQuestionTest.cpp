@@ -439,6 +439,26 @@ TEST_F(TFrmReportQuestionTest, APageLackingAnElementOrHoldingTheWrongKindStopsTh
     }
 }
 
+TEST_F(TFrmReportQuestionTest, AStoppedSecondSubmissionLeavesSubmittedAndTheInfoLineAsTheyWere)
+{
+    // The page that answers the first post has no "Submit".
+    TFrmReportQuestion& form = OpenLoaded(PageUrl("&replyvariant=nosubmit"));
+    Fill({"小明", false, "", "", "题目|答案", true});
+    SubmitAndWaitForAnswer();
+    ASSERT_TRUE(form.Submitted());
+    form.mmo_QA->setPlainText(QStringLiteral("题目|答案2"));
+    ASSERT_TRUE(form.btn_submit->isEnabled());
+
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(form.btn_submit, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return !MessageBox::Answered().empty(); }));
+    EXPECT_EQ(MessageBox::Answered()[0].text, QStringLiteral("题目接收页面中没有“Submit”,无法提交。"));
+    EXPECT_TRUE(form.Submitted());
+    EXPECT_TRUE(form.btn_submit->isEnabled());
+    EXPECT_EQ(form.lbl_info->text(), Completed);
+    EXPECT_EQ(Posts().size(), 1u);
+}
+
 TEST_F(TFrmReportQuestionTest, APageNotLoadedYetOrThatFailedToOpenIsNotSubmitted)
 {
     // Clicked before the page's first load event: still loading.

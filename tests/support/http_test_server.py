@@ -11,13 +11,14 @@ Prints "PORT <n>" on its first line once it listens, then serves until killed.
   /slow/<n>                <n> bytes announced, 1000 sent, then one byte a second
   /echo?...                the request line and headers as the body
   /redirect?<target>       302 to <target>
-  /User/Gbook/Index.asp?ID=101[&charset=gbk|utf-8][&variant=V][&status=N]
+  /User/Gbook/Index.asp?ID=101[&charset=gbk|utf-8][&variant=V][&status=N][&replyvariant=R]
                            a guestbook's collecting page in that charset (gbk by
                            default); its form posts back to the same address plus
                            "&action=save". A post is recorded as one JSON line in
                            <root>/posted.jsonl ({"query": ..., "fields": [[name,
                            value], ...]}, decoded with the page's charset) and
-                           answered with status N (200) and the page again.
+                           answered with status N (200) and the page again
+                           (as variant R when given).
                            Variants: nosubmit, nosexchecked, nousername, textsex,
                            inputcontent.
 """
@@ -54,10 +55,10 @@ GBOOK_VARIANTS = {
 }
 
 
-def gbook_page(query, note):
+def gbook_page(query, note, variant):
     params = {k: v[0] for k, v in parse_qs(query).items()}
     label, _ = GBOOK_CHARSETS[params.get("charset", "gbk")]
-    fields = dict(GBOOK_FIELDS, **GBOOK_VARIANTS.get(params.get("variant", ""), {}))
+    fields = dict(GBOOK_FIELDS, **GBOOK_VARIANTS.get(variant, {}))
     action = "/User/Gbook/Index.asp?" + query.replace("&action=save", "") + "&action=save"
     rows = "".join("<p>%s</p>\n" % field for field in fields.values())
     return ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=%s">'
@@ -155,14 +156,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
         elif path == "/User/Gbook/Index.asp":
-            self.send_gbook(200, query, "请留言")
+            self.send_gbook(200, query, "请留言", "variant")
         else:
             self.send_body(404, b"unknown", "text/plain")
 
-    def send_gbook(self, code, query, note):
+    def send_gbook(self, code, query, note, variant_key):
         params = {k: v[0] for k, v in parse_qs(query).items()}
         label, codec = GBOOK_CHARSETS[params.get("charset", "gbk")]
-        body = gbook_page(query, note).encode(codec)
+        variant = params.get(variant_key, params.get("variant", ""))
+        body = gbook_page(query, note, variant).encode(codec)
         self.send_body(code, body, "text/html; charset=" + label)
 
     def do_POST(self):
@@ -178,7 +180,7 @@ class Handler(BaseHTTPRequestHandler):
         record = {"query": query, "type": self.headers.get("Content-Type", ""), "fields": fields}
         with open(os.path.join(self.server.root, "posted.jsonl"), "a", encoding="utf-8") as f:
             f.write(json.dumps(record, ensure_ascii=False) + "\n")
-        self.send_gbook(int(params.get("status", "200")), query, "留言成功")
+        self.send_gbook(int(params.get("status", "200")), query, "留言成功", "replyvariant")
 
 
 class Server(ThreadingHTTPServer):
