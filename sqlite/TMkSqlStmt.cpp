@@ -341,7 +341,15 @@ void TMkSqlStmt::Open(const std::string& sql, const TMkSqlParamList* params)
         db.CheckResult(stmt_.Prepare(connection, rest, &tail));
         if (stmt_) {
             BindParams(params);
-            Step();
+            int result = StepEngine();
+            // Another connection changed the schema (say, made an index)
+            // since this statement was compiled: compile it once more.
+            if (result == SQLITE_SCHEMA) {
+                db.CheckResult(stmt_.Prepare(connection, rest, &tail));
+                BindParams(params);
+                result = StepEngine();
+            }
+            TakeStepResult(result);
         } else {
             eof_ = true;
         }
@@ -402,16 +410,16 @@ void TMkSqlStmt::Finalize()
 
 void TMkSqlStmt::Step()
 {
-    if (!stmt_) {
-        eof_ = true;
-        return;
-    }
+    TakeStepResult(StepEngine());
+}
+
+int TMkSqlStmt::StepEngine()
+{
+    if (!stmt_)
+        return SQLITE_DONE;
     TMkSqlite& db = LiveDatabase();
     sqlite3_stmt* h = stmt_.Get();
-    int result = RunUnderBusyRule(db.StatementTimeout, [h] { return api::sqlite3_step(h); });
-    eof_ = result != SQLITE_ROW;
-    if (result == SQLITE_ROW || result == SQLITE_DONE)
-        return;
+    int result = RunUnderBusyRule(db.StatementTimeout, db.EngineBusyWaits(), [h] { return api::sqlite3_step(h); });
     // Statements prepared with sqlite3_prepare report every failure of a step
     // as a generic error; the reset hands over the real code and message.
     if (result == SQLITE_ERROR) {
@@ -419,7 +427,14 @@ void TMkSqlStmt::Step()
         if (specific != SQLITE_OK)
             result = specific;
     }
-    db.CheckResult(result);
+    return result;
+}
+
+void TMkSqlStmt::TakeStepResult(int result)
+{
+    eof_ = result != SQLITE_ROW;
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        LiveDatabase().CheckResult(result);
 }
 
 void TMkSqlStmt::BuildColumns()

@@ -61,6 +61,10 @@ private:
 
     TMkSqlite& LiveDatabase() const;
     void Step();
+    // One engine step under the busy rule; its result, a failure's own code.
+    int StepEngine();
+    // Eof from a step's result; a failure throws the database's "code:message".
+    void TakeStepResult(int result);
     void BuildColumns();
     void FetchAll();
     SqlVariant ReadColumn(int index, int32_t& storageClass) const;

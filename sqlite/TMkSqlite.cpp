@@ -1,12 +1,16 @@
 #include "sqlite/TMkSqlite.h"
 
 #include "platform/GbkCodec.h"
+#include "platform/TickCount.h"
 #include "sqlite/BusyRule.h"
 #include "sqlite/EMkSqlError.h"
 #include "sqlite/MkSqLite3Api.h"
 #include "sqlite/TMkSqlStmt.h"
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <thread>
 
 namespace ql {
 
@@ -51,9 +55,28 @@ void TMkSqlite::SetEmptyResultSets(bool value)
 
 void TMkSqlite::SetBusyRetryTimeout(int32_t value)
 {
+    // The busy handler reads it at every call.
     busyRetryTimeout_ = value;
-    if (connected_)
-        sqlite3api::sqlite3_busy_timeout(connection_.Get(), value);
+}
+
+int TMkSqlite::OnEngineBusy(void* self, int priorCalls)
+{
+    // The engine's own busy time-out sleeps in growing steps; so does this.
+    static constexpr uint32_t kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto& db = *static_cast<TMkSqlite*>(self);
+    ++db.busyWaits_;
+    const uint32_t now = TickCount();
+    if (priorCalls == 0)
+        db.busyWaitStart_ = now;
+    if (db.busyRetryTimeout_ <= 0)
+        return 0;
+    const uint32_t waited = now - db.busyWaitStart_;
+    const auto limit = static_cast<uint32_t>(db.busyRetryTimeout_);
+    if (waited >= limit)
+        return 0;
+    const size_t step = std::min(static_cast<size_t>(priorCalls), std::size(kSteps) - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kSteps[step], limit - waited)));
+    return 1;
 }
 
 void TMkSqlite::Open()
@@ -67,7 +90,7 @@ void TMkSqlite::Open()
         SetPragma("empty_result_callbacks", true);
     if (fullColumnNames_)
         SetPragma("full_column_names", true);
-    sqlite3api::sqlite3_busy_timeout(connection_.Get(), busyRetryTimeout_);
+    sqlite3api::sqlite3_busy_handler(connection_.Get(), &TMkSqlite::OnEngineBusy, this);
 }
 
 void TMkSqlite::Close()
@@ -114,7 +137,7 @@ void TMkSqlite::ExecSQL(const std::string& sql)
 int TMkSqlite::Exec(const std::string& sql)
 {
     sqlite3* db = Handle();
-    return RunUnderBusyRule(StatementTimeout, [&] {
+    return RunUnderBusyRule(StatementTimeout, busyWaits_, [&] {
         return sqlite3api::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     });
 }

@@ -26,8 +26,19 @@ public:
     TMkSqlite(const TMkSqlite&) = delete;
     TMkSqlite& operator=(const TMkSqlite&) = delete;
 
-    std::string dbName;               // UTF-8 path; empty = a private in-memory database
-    int32_t StatementTimeout = -1;    // milliseconds of retrying busy/locked; 0 = once, < 0 = no limit
+    // How long a statement waits for a bank that another connection or
+    // program holds locked, unless told otherwise: 5 seconds, then it fails
+    // with "5:database is locked".
+    static constexpr int32_t kDefaultStatementTimeout = 5000;
+
+    std::string dbName;  // UTF-8 path; empty = a private in-memory database
+    // Milliseconds of retrying while another connection holds the bank
+    // locked; 0 = one attempt, < 0 = no limit. A deadlock (this connection
+    // holds a read lock that the writer it waits for waits for) and a lock
+    // of this connection's own (6, e.g. a table dropped while one of its
+    // statements is open) fail at once whatever the value: waiting cannot
+    // clear them.
+    int32_t StatementTimeout = kDefaultStatementTimeout;
     bool UseDataTypes = true;         // false reads every column as text
     bool AutoCloseCursorsOnTrans = false;
 
@@ -35,6 +46,8 @@ public:
     void SetFullColumnNames(bool value);
     bool EmptyResultSets() const { return emptyResultSets_; }
     void SetEmptyResultSets(bool value);
+    // Milliseconds the engine itself waits for a lock within one call
+    // before it answers busy; <= 0 = no wait.
     int32_t BusyRetryTimeout() const { return busyRetryTimeout_; }
     void SetBusyRetryTimeout(int32_t value);
 
@@ -85,6 +98,11 @@ private:
     void FinalizeStatements();
     bool EngineEndedTransaction() const;
     void FollowEngineTransaction();
+    // The engine's busy handler: waits up to BusyRetryTimeout for one lock
+    // and counts its calls, so that the busy rule can tell a busy answer the
+    // engine waited for from one it gave at once.
+    static int OnEngineBusy(void* self, int priorCalls);
+    const uint64_t& EngineBusyWaits() const { return busyWaits_; }
 
     SqliteConnection connection_;
     bool fullColumnNames_ = false;
@@ -92,6 +110,8 @@ private:
     bool emptyResultSets_ = true;
     int32_t transactionDepth_ = 0;
     int32_t busyRetryTimeout_ = 10;
+    uint64_t busyWaits_ = 0;         // calls of OnEngineBusy
+    uint32_t busyWaitStart_ = 0;     // tick count when the current lock wait began
     std::vector<TMkSqlStmt*> cursors_;     // open cursors, not owned
     std::vector<TMkSqlStmt*> statements_;  // every live statement of this database, not owned
 };

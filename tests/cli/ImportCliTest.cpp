@@ -1,12 +1,16 @@
 #include "import/ImportTexts.h"
 #include "questionbank/BankDatabase.h"
 #include "sqlite/MkSqLite3.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
@@ -111,6 +115,36 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Directory", "", FailureCase::File::Directory, importtext::FileMissing},
         FailureCase{"MissingFile", "", FailureCase::File::Missing, importtext::FileMissing}),
     [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(QlqImport, TwoImportsIntoOneBankAtOnceNeitherHangsNorLosesRows)
+{
+    // Two files of distinct questions, long enough for the two saves to meet.
+    std::string fileA, fileB;
+    for (int i = 0; i < 20000; ++i) {
+        fileA += "question A" + std::to_string(i) + "|answer\n";
+        fileB += "question B" + std::to_string(i) + "|answer\n";
+    }
+    const std::vector<std::string> files = {dir_.Write("a.txt", fileA), dir_.Write("b.txt", fileB)};
+    std::vector<std::unique_ptr<ChildProcess>> imports;
+    for (const std::string& file : files)
+        imports.push_back(std::make_unique<ChildProcess>("qlq", std::vector<std::string>{"import", "--bank", bank_, file}));
+
+    int completed = 0;
+    for (auto& import : imports) {
+        const std::optional<int> code = import->Wait(std::chrono::seconds(60));
+        ASSERT_TRUE(code.has_value()) << "an import hangs";
+        if (*code == 0) {
+            ++completed;
+            EXPECT_NE(import->Out().find("inserted: 20000\n"), std::string::npos) << import->Out();
+        } else {
+            // The one that had to give way says why and stores nothing.
+            EXPECT_EQ(*code, 2);
+            EXPECT_EQ(import->Err(), std::string(importtext::SaveFailedPrefix) + "5:database is locked\n");
+        }
+    }
+    EXPECT_GE(completed, 1);
+    EXPECT_EQ(QuestionCount(), 20000 * completed);
+}
 
 // Runs qlq with its output on a pseudo-terminal, as in a user's shell, and
 // returns everything it wrote there.

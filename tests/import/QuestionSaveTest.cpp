@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <functional>
 
 #include <string>
@@ -283,6 +284,40 @@ TEST_F(SaveQuestions, EverySaveStaysOneTransactionAfterTheEngineEndedOneByItself
     EXPECT_EQ(seenMidway, "0");
     EXPECT_EQ(Questions(), (Rows{{"three", "3"}}));
     EXPECT_EQ(Bank().TransactionDepth(), 0);
+}
+
+TEST_F(SaveQuestions, TwoSavesAtOnceOneFailsAtOnceTheOtherCompletesNoRowLost)
+{
+    // The second save runs on its own connection while the first one holds
+    // the write lock, after its rows and before its commit. The second has
+    // read the bank and now wants to write: waiting would deadlock, since the
+    // first one's commit waits for that read to end.
+    auto other = OpenBank(Path());
+    other->StatementTimeout = 20000;
+    QuestionImport second;
+    ASSERT_TRUE(second.ImportToPreview(QuestionFile("second.txt", "b1|1\nb2|2\n")).ok());
+    ImportStepResult secondResult;
+    long long secondMs = -1;
+    QuestionImport first;
+    ASSERT_TRUE(first.ImportToPreview(QuestionFile("first.txt", "a1|1\na2|2\na3|3\n")).ok());
+    const ImportProgress midway{{}, [&](const std::string&) {
+                                    const auto start = std::chrono::steady_clock::now();
+                                    secondResult = second.SavePreview(*other);
+                                    secondMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count();
+                                }};
+    const auto firstResult = first.SavePreview(Bank(), midway);
+
+    EXPECT_TRUE(firstResult.ok()) << firstResult.message;
+    EXPECT_EQ(secondResult.message, std::string(importtext::SaveFailedPrefix) + "5:database is locked");
+    EXPECT_LT(secondMs, 10000);
+    EXPECT_EQ(Questions(), (Rows{{"a1", "1"}, {"a2", "2"}, {"a3", "3"}}));
+    EXPECT_EQ(other->TransactionDepth(), 0);
+
+    // Tried again once the bank is free, the second save completes.
+    ASSERT_TRUE(second.SavePreview(*other).ok());
+    EXPECT_EQ(Questions().size(), 5u);
 }
 
 TEST_F(SaveQuestions, LockedBankFailsTheSaveAndStoresNothing)

@@ -35,7 +35,7 @@ TEST_F(TMkSqliteTest, DefaultsMatchTheDocumentedOnes)
     EXPECT_FALSE(db.FullColumnNames());
     EXPECT_TRUE(db.EmptyResultSets());
     EXPECT_TRUE(db.UseDataTypes);
-    EXPECT_EQ(db.StatementTimeout, -1);
+    EXPECT_EQ(db.StatementTimeout, 5000);
     EXPECT_EQ(db.BusyRetryTimeout(), 10);
     EXPECT_FALSE(db.AutoCloseCursorsOnTrans);
     EXPECT_FALSE(db.Connected());
@@ -186,32 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "1:no such table: GameQ"}),
     [](const auto& tc) { return std::string(tc.param.what); });
 
-TEST_F(TMkSqliteTest, OpenAppliesOnlyTheSwitchesThatAreOnAndTheBusyTimeout)
+TEST_F(TMkSqliteTest, OpenAppliesOnlyTheSwitchesThatAreOn)
 {
     db.Open();
     EXPECT_EQ(Pragma("empty_result_callbacks"), "1");
     EXPECT_EQ(Pragma("full_column_names"), "0");
-    EXPECT_EQ(Pragma("busy_timeout"), "10");
 
     // Setters on an open connection apply at once.
     db.SetFullColumnNames(true);
     db.SetEmptyResultSets(false);
-    db.SetBusyRetryTimeout(250);
     EXPECT_EQ(Pragma("full_column_names"), "1");
     EXPECT_EQ(Pragma("empty_result_callbacks"), "0");
-    EXPECT_EQ(Pragma("busy_timeout"), "250");
 
     // On a closed object they only store; the next Open applies them.
     db.Close();
     db.SetEmptyResultSets(true);
     db.SetFullColumnNames(false);
-    db.SetBusyRetryTimeout(0);
     EXPECT_TRUE(db.EmptyResultSets());
     EXPECT_FALSE(db.FullColumnNames());
     db.Open();
     EXPECT_EQ(Pragma("empty_result_callbacks"), "1");
     EXPECT_EQ(Pragma("full_column_names"), "0");
-    EXPECT_EQ(Pragma("busy_timeout"), "0");
 
     db.Close();
     db.SetEmptyResultSets(false);
@@ -552,9 +547,18 @@ TEST_P(BusyRuleTest, APositiveTimeoutRetriesForThatWindow)
     EXPECT_LT(elapsed.count(), 30000);
 }
 
+TEST_P(BusyRuleTest, TheEngineWaitsBusyRetryTimeoutWithinOneAttempt)
+{
+    subject.StatementTimeout = 0;
+    subject.SetBusyRetryTimeout(300);  // applies to the open connection
+    const auto [message, elapsed] = Write(GetParam());
+    EXPECT_EQ(message, "5:database is locked");
+    EXPECT_GE(elapsed.count(), 280);
+}
+
 TEST_P(BusyRuleTest, TheDefaultWaitsUntilTheOtherSideLetsGo)
 {
-    ASSERT_EQ(subject.StatementTimeout, -1);
+    ASSERT_EQ(subject.StatementTimeout, TMkSqlite::kDefaultStatementTimeout);
     releaser = std::thread([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         holder.ExecSQL("commit");
@@ -568,6 +572,102 @@ TEST_P(BusyRuleTest, TheDefaultWaitsUntilTheOtherSideLetsGo)
 
 INSTANTIATE_TEST_SUITE_P(ExecAndStep, BusyRuleTest, ::testing::Values(false, true),
                          [](const auto& tc) { return tc.param ? "Query" : "ExecSQL"; });
+
+TEST_F(BusyTest, TheDefaultGivesUpAfterFiveSeconds)
+{
+    const auto [message, elapsed] = Write(true);
+    EXPECT_EQ(message, "5:database is locked");
+    EXPECT_GE(elapsed.count(), 4900);
+    EXPECT_LT(elapsed.count(), 60000);
+}
+
+// Two connections to one bank file, each willing to wait 20 s for a lock.
+class TwoConnectionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (TMkSqlite* db : {&a, &b}) {
+            db->dbName = dir.File("bank.db");
+            db->StatementTimeout = 20000;
+            db->Open();
+        }
+        a.ExecSQL("create table t(x); insert into t values('before')");
+    }
+    template <class F>
+    std::pair<std::string, long long> Timed(F&& f)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::string message = ErrorOf(f);
+        return {message, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                             .count()};
+    }
+
+    TempDir dir;
+    TMkSqlite a, b;
+};
+
+TEST_F(TwoConnectionsTest, ADeadlockBetweenTwoWritersFailsOneAtOnceAndTheOtherCommits)
+{
+    for (const bool throughQuery : {false, true}) {
+        a.StartTransaction();
+        EXPECT_THAT(Rows(a, "select count(*) from t"), ElementsAre(throughQuery ? "2" : "1"));  // a read lock
+        b.StartTransaction();
+        b.ExecSQL("insert into t values('b')");  // the write lock; b's commit will wait for a's read lock
+        const auto [message, ms] = Timed([&] {
+            if (throughQuery)
+                a.Query("insert into t values('a')");
+            else
+                a.ExecSQL("insert into t values('a')");
+        });
+        EXPECT_EQ(message, "5:database is locked");
+        EXPECT_LT(ms, 10000);
+        a.Rollback();
+        b.Commit();
+    }
+    EXPECT_THAT(Rows(a, "select x from t order by rowid"), ElementsAre("before", "b", "b"));
+}
+
+TEST_F(TwoConnectionsTest, ASchemaChangedByAnotherConnectionIsNeverSeenByTheCaller)
+{
+    const std::string search = "select x from t where x like '%e%' order by x";
+    EXPECT_THAT(Rows(a, search), ElementsAre("before"));
+    // Each change below comes between a's statements, as when qlq sql makes
+    // an index while the window is open.
+    b.ExecSQL("create index t_x on t(x)");
+    EXPECT_THAT(Rows(a, search), ElementsAre("before"));
+    b.ExecSQL("create table u(y)");
+    EXPECT_EQ(ErrorOf([&] { a.Query("insert into t values('after')"); }), "");
+    b.ExecSQL("drop index t_x");
+    IMkSqlStmtPtr cursor = a.CreateStmt();
+    cursor->SetIsCursor(true);
+    cursor->Open(search);
+    EXPECT_EQ(Text(cursor->FieldValue(0)), "after");
+    cursor->Close();
+    b.ExecSQL("drop table u");
+    a.StartTransaction();
+    EXPECT_EQ(ErrorOf([&] { a.Query("update t set x = 'changed' where x = 'after'"); }), "");
+    a.Commit();
+    EXPECT_THAT(Rows(b, search), ElementsAre("before", "changed"));
+}
+
+TEST_F(TwoConnectionsTest, DroppingATableWhileItsCursorIsOpenFailsAtOnce)
+{
+    IMkSqlStmtPtr cursor = a.CreateStmt();
+    cursor->SetIsCursor(true);
+    cursor->Open("select x from t");
+    for (const bool throughQuery : {false, true}) {
+        const auto [message, ms] = Timed([&] {
+            if (throughQuery)
+                a.Query("drop table t");
+            else
+                a.ExecSQL("drop table t");
+        });
+        EXPECT_EQ(message, "6:database table is locked");
+        EXPECT_LT(ms, 10000);
+    }
+    cursor->Close();
+    EXPECT_NO_THROW(a.ExecSQL("drop table t"));
+}
 
 }  // namespace
 }  // namespace ql::test
