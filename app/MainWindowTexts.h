@@ -17,7 +17,6 @@ inline constexpr std::string_view SecondCopyText = "程序已经在运行!";
 inline constexpr std::string_view SecondCopyCaption = "Quenlorvire";
 inline constexpr std::string_view TrayToolTip = "Quenlorvire";
 
-inline constexpr std::string_view BankFileName = "GameData.mdb";
 inline constexpr std::string_view ConfigFileName = "config.ini";
 inline constexpr std::string_view HelpFileName = "help.htm";
 

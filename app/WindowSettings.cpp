@@ -12,7 +12,7 @@ WindowSettings WindowSettingsFrom(const TIniOptions& options)
 }
 
 void SaveWindowSettings(TIniOptions& options, const std::string& fileName, const WindowPlacement& placement,
-                        std::uint8_t searchMode, bool autoCapture)
+                        SearchMode searchMode, bool autoCapture)
 {
     options.LoadFromFile(fileName);
     options.Top = placement.top;

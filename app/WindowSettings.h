@@ -22,7 +22,7 @@ struct WindowSettings {
     WindowPlacement placement;
     // The search mode to start in with its menu item checked; none when the
     // file's SearchType is unknown: mode 0 then, and no item checked.
-    std::optional<std::uint8_t> checkedMode;
+    std::optional<SearchMode> checkedMode;
     bool autoCapture = false;
 };
 
@@ -33,6 +33,6 @@ WindowSettings WindowSettingsFrom(const TIniOptions& options);
 // holds now), sets the window's keys and writes all keys back. Throws
 // IniWriteError when the file cannot be written.
 void SaveWindowSettings(TIniOptions& options, const std::string& fileName, const WindowPlacement& placement,
-                        std::uint8_t searchMode, bool autoCapture);
+                        SearchMode searchMode, bool autoCapture);
 
 }  // namespace ql

@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 
 #include <sys/stat.h>
+#include <variant>
 
 namespace ql {
 namespace {
@@ -87,6 +88,37 @@ void WriteBool(IniFile& ini, const char* section, const char* key, bool value)
     WriteText(ini, section, key, value ? "1" : "0");
 }
 
+// Every key of the file, in the file's order: section, key, field and the
+// default a missing key reads as. Reading and writing both walk this table.
+struct SettingKey {
+    const char* section;
+    const char* key;
+    std::variant<std::int32_t TIniOptions::*, bool TIniOptions::*, std::string TIniOptions::*> field;
+    std::int32_t defaultNumber = 0;  // numbers and Booleans
+    const char* defaultText = "";     // texts
+};
+
+const SettingKey SettingKeys[] = {
+    {SectionWin, "Top", &TIniOptions::Top, 120},
+    {SectionWin, "Left", &TIniOptions::Left, 284},
+    {SectionWin, "Height", &TIniOptions::Height, 517},
+    {SectionWin, "Width", &TIniOptions::Width, 565},
+    {SectionWin, "AlphaValue", &TIniOptions::AlphaValue, 10},
+    {SectionOption, "SearchType", &TIniOptions::SearchType, 0},
+    {SectionOption, "AutoSendToQQ", &TIniOptions::AutoSendToQQ, 0},
+    {SectionOption, "UseGoogle", &TIniOptions::UseGoogle, 0},
+    {SectionOption, "AutoPrintScreen", &TIniOptions::AutoPrintScreen, 0},
+    {SectionGoogle, "Code", &TIniOptions::Code, 0, DefaultCode},
+    {SectionGoogle, "ResultCount", &TIniOptions::ResultCount, 10},
+};
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 bool IsExistingFile(const std::string& name)
 {
     struct stat st {};
@@ -113,34 +145,30 @@ void TIniOptions::ReadFrom(const IniFile* ini)
 {
     if (!ini)
         return;
-    Top = ReadInteger(*ini, SectionWin, "Top", 120);
-    Left = ReadInteger(*ini, SectionWin, "Left", 284);
-    Height = ReadInteger(*ini, SectionWin, "Height", 517);
-    Width = ReadInteger(*ini, SectionWin, "Width", 565);
-    AlphaValue = ReadInteger(*ini, SectionWin, "AlphaValue", 10);
-    SearchType = ReadInteger(*ini, SectionOption, "SearchType", 0);
-    AutoSendToQQ = ReadBool(*ini, SectionOption, "AutoSendToQQ", false);
-    UseGoogle = ReadBool(*ini, SectionOption, "UseGoogle", false);
-    AutoPrintScreen = ReadBool(*ini, SectionOption, "AutoPrintScreen", false);
-    Code = ReadText(*ini, SectionGoogle, "Code", DefaultCode);
-    ResultCount = ReadInteger(*ini, SectionGoogle, "ResultCount", 10);
+    for (const SettingKey& k : SettingKeys) {
+        std::visit(Overloaded{
+                       [&](std::int32_t TIniOptions::*field) {
+                           this->*field = ReadInteger(*ini, k.section, k.key, k.defaultNumber);
+                       },
+                       [&](bool TIniOptions::*field) { this->*field = ReadBool(*ini, k.section, k.key, k.defaultNumber != 0); },
+                       [&](std::string TIniOptions::*field) { this->*field = ReadText(*ini, k.section, k.key, k.defaultText); },
+                   },
+                   k.field);
+    }
 }
 
 void TIniOptions::WriteTo(IniFile* ini)
 {
     if (!ini)
         return;
-    WriteInteger(*ini, SectionWin, "Top", Top);
-    WriteInteger(*ini, SectionWin, "Left", Left);
-    WriteInteger(*ini, SectionWin, "Height", Height);
-    WriteInteger(*ini, SectionWin, "Width", Width);
-    WriteInteger(*ini, SectionWin, "AlphaValue", AlphaValue);
-    WriteInteger(*ini, SectionOption, "SearchType", SearchType);
-    WriteBool(*ini, SectionOption, "AutoSendToQQ", AutoSendToQQ);
-    WriteBool(*ini, SectionOption, "UseGoogle", UseGoogle);
-    WriteBool(*ini, SectionOption, "AutoPrintScreen", AutoPrintScreen);
-    WriteText(*ini, SectionGoogle, "Code", Code);
-    WriteInteger(*ini, SectionGoogle, "ResultCount", ResultCount);
+    for (const SettingKey& k : SettingKeys) {
+        std::visit(Overloaded{
+                       [&](std::int32_t TIniOptions::*field) { WriteInteger(*ini, k.section, k.key, this->*field); },
+                       [&](bool TIniOptions::*field) { WriteBool(*ini, k.section, k.key, this->*field); },
+                       [&](std::string TIniOptions::*field) { WriteText(*ini, k.section, k.key, this->*field); },
+                   },
+                   k.field);
+    }
 }
 
 TIniOptions& IniOptions()
@@ -149,21 +177,22 @@ TIniOptions& IniOptions()
     return options;
 }
 
-std::optional<std::uint8_t> SearchTypeToMode(std::int32_t searchType)
+// SearchType in the file: 0 Chinese characters, 1 full pinyin, 2 pinyin initials.
+std::optional<SearchMode> SearchTypeToMode(std::int32_t searchType)
 {
     switch (searchType) {
-    case 0: return 0;  // Chinese characters
-    case 1: return 2;  // full pinyin
-    case 2: return 1;  // pinyin initials
+    case 0: return SearchByChinese;
+    case 1: return SearchByFullSpell;
+    case 2: return SearchByInitials;
     default: return std::nullopt;
     }
 }
 
-std::int32_t SearchModeToType(std::uint8_t searchMode)
+std::int32_t SearchModeToType(SearchMode searchMode)
 {
     switch (searchMode) {
-    case 1: return 2;
-    case 2: return 1;
+    case SearchByInitials: return 2;
+    case SearchByFullSpell: return 1;
     default: return 0;
     }
 }

@@ -3,6 +3,7 @@
 // The tool's settings, kept in config.ini in the application directory.
 
 #include "app/IniWriteError.h"
+#include "questionbank/SearchMode.h"
 
 #include <cstdint>
 #include <optional>
@@ -49,7 +50,7 @@ TIniOptions& IniOptions();
 // config.ini's SearchType numbers the two pinyin modes the other way round
 // from the in-memory search mode (0 characters, 1 initials, 2 full pinyin).
 // Unknown SearchType values give nullopt; unknown modes give 0.
-std::optional<std::uint8_t> SearchTypeToMode(std::int32_t searchType);
-std::int32_t SearchModeToType(std::uint8_t searchMode);
+std::optional<SearchMode> SearchTypeToMode(std::int32_t searchType);
+std::int32_t SearchModeToType(SearchMode searchMode);
 
 }  // namespace ql

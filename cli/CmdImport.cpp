@@ -5,8 +5,8 @@
 #include "cli/TerminalProgress.h"
 #include "import/ImportTexts.h"
 #include "import/QuestionImport.h"
-#include "platform/ApplicationDir.h"
 #include "questionbank/BankDatabase.h"
+#include "questionbank/BankFile.h"
 #include "sqlite/MkSqLite3.h"
 
 #include <iostream>
@@ -47,7 +47,7 @@ int RunImport(const std::vector<std::string>& args)
     ArgParser p(args, {"--bank", "--encoding"});
     p.ExpectPositional(1, 1);
     const TextEncoding encoding = EncodingOption(p);
-    const std::string bankPath = p.ValueOr("--bank", ApplicationDir() + "GameData.mdb");
+    const std::string bankPath = p.ValueOr("--bank", DefaultBankPath());
     // Open the bank first, so that a missing bank is reported before any work.
     const auto bank = OpenBank(bankPath);
 

@@ -1,6 +1,7 @@
 // qlq sql: runs one SQL text on a bank, the way the tool runs its own.
 #include "cli/ArgParser.h"
 #include "cli/Command.h"
+#include "cli/TerminalText.h"
 #include "platform/GbkCodec.h"
 #include "platform/Hex.h"
 #include "questionbank/BankDatabase.h"
@@ -11,7 +12,8 @@
 namespace ql::cli {
 namespace {
 
-// Tabs and line breaks inside a value would break the one-line-per-row layout.
+// Tabs and line breaks inside a value would break the one-line-per-row
+// layout; other control characters are made visible on a terminal.
 std::string OneLine(const std::string& text)
 {
     std::string out;
@@ -24,7 +26,7 @@ std::string OneLine(const std::string& text)
         default: out += c;
         }
     }
-    return out;
+    return ForStdout(out);
 }
 
 std::string Shown(const SqlVariant& value)

@@ -49,7 +49,7 @@ std::string PrepareKeyword(std::string_view keyword)
 
 std::string_view SearchColumn(SearchMode mode)
 {
-    return mode == 1 ? "spell" : "Q";
+    return mode == SearchByInitials ? "spell" : "Q";
 }
 
 std::string BuildSearchSql(SearchMode mode, std::string_view preparedKeyword)

@@ -2,15 +2,12 @@
 
 // From the keyword the user typed to the SQL text of one search.
 
-#include <cstdint>
+#include "questionbank/SearchMode.h"
+
 #include <string>
 #include <string_view>
 
 namespace ql {
-
-// The search modes: 0 by Chinese characters, 1 by pinyin initials, 2 by full
-// pinyin. The bank has no full-pinyin column, so mode 2 searches Q like 0.
-using SearchMode = uint8_t;
 
 inline constexpr std::string_view SearchSqlTemplate =
     "select Q,A from GameQ where %s like '%%%s%%' order by Q limit 0,24";
@@ -27,7 +24,7 @@ inline constexpr int MaxSearchResults = 24;
 // A "%" or "_" typed by the user stays a wildcard.
 std::string PrepareKeyword(std::string_view keyword);
 
-// The column a mode searches: "spell" for 1, else "Q".
+// The column a mode searches: "spell" for SearchByInitials, else "Q".
 std::string_view SearchColumn(SearchMode mode);
 
 // The template filled with the column and the prepared keyword.

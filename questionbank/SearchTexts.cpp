@@ -61,9 +61,9 @@ std::string QueryErrorText(std::string_view message)
 std::optional<std::string_view> SearchModeText(SearchMode mode)
 {
     switch (mode) {
-    case 0: return "按汉字搜索";
-    case 1: return "按拼音首字母搜索";
-    case 2: return "按拼音全拼搜索";
+    case SearchByChinese: return "按汉字搜索";
+    case SearchByInitials: return "按拼音首字母搜索";
+    case SearchByFullSpell: return "按拼音全拼搜索";
     default: return std::nullopt;
     }
 }

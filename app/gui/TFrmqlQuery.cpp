@@ -9,6 +9,7 @@
 #include "platform/qt/QtCodec.h"
 #include "platform/qt/TrayIcon.h"
 #include "questionbank/BankDatabase.h"
+#include "questionbank/BankFile.h"
 #include "questionbank/SearchTexts.h"
 #include "report/gui/TFrmReportQuestion.h"
 #include "upgrade/gui/TauVevuVavividu.h"
@@ -444,7 +445,7 @@ void TFrmqlQuery::FormCreate()
 {
     setWindowTitle(U(WindowCaption()));
     goodsay_index = 0;
-    const std::string bankPath = appDir_ + std::string(BankFileName);
+    const std::string bankPath = DefaultBankPath(appDir_);
     config_file = appDir_ + std::string(ConfigFileName);
     decimalSeparator_ = UserDecimalSeparator();
     options_.LoadFromFile(config_file);
@@ -469,7 +470,7 @@ void TFrmqlQuery::FormCreate()
 bool TFrmqlQuery::OpenBankFile()
 {
     try {
-        sqlite_bank = OpenBank(appDir_ + std::string(BankFileName));
+        sqlite_bank = OpenBank(DefaultBankPath(appDir_));
     } catch (const std::exception& e) {
         qt::ErrorBox(U(BankOpenFailureText(e.what())));
         return false;
@@ -635,9 +636,9 @@ void TFrmqlQuery::SwitchSearchMode(QAction* item, std::uint8_t mode)
     ShowSearchMode(mode);
 }
 
-void TFrmqlQuery::menu_SearchByChineseClick() { SwitchSearchMode(menu_SearchByChinese, 0); }
-void TFrmqlQuery::menu_SearchByShortSpellClick() { SwitchSearchMode(menu_SearchByShortSpell, 1); }
-void TFrmqlQuery::menu_searchByFullSpellClick() { SwitchSearchMode(menu_searchByFullSpell, 2); }
+void TFrmqlQuery::menu_SearchByChineseClick() { SwitchSearchMode(menu_SearchByChinese, SearchByChinese); }
+void TFrmqlQuery::menu_SearchByShortSpellClick() { SwitchSearchMode(menu_SearchByShortSpell, SearchByInitials); }
+void TFrmqlQuery::menu_searchByFullSpellClick() { SwitchSearchMode(menu_searchByFullSpell, SearchByFullSpell); }
 
 void TFrmqlQuery::menu_PrintScreenClick() { autoCapture_ = menu_PrintScreen->isChecked(); }
 

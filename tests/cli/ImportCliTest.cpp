@@ -11,10 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <pty.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace ql::test {
 namespace {
@@ -146,39 +143,10 @@ TEST_F(QlqImport, TwoImportsIntoOneBankAtOnceNeitherHangsNorLosesRows)
     EXPECT_EQ(QuestionCount(), 20000 * completed);
 }
 
-// Runs qlq with its output on a pseudo-terminal, as in a user's shell, and
-// returns everything it wrote there.
-std::string RunOnTerminal(const std::vector<std::string>& args)
-{
-    const std::string path = BinPath("qlq");
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    if (pid < 0)
-        return {};
-    std::string out;
-    char buf[4096];
-    ssize_t n = 0;
-    while ((n = ::read(master, buf, sizeof buf)) > 0)  // EIO once the child has gone
-        out.append(buf, static_cast<size_t>(n));
-    ::close(master);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out;
-}
-
 TEST_F(QlqImport, ShowsAProgressBarOnATerminal)
 {
     const std::string file = dir_.Write("q.txt", "first|1\nsecond|2\n");
-    const std::string out = RunOnTerminal({"import", "--bank", bank_, file});
+    const std::string out = RunOnTerminal("qlq", {"import", "--bank", bank_, file});
     // Each step draws its bar under its own title; both end full under the
     // title of the flag update, which closes each step.
     for (const char* title : {importtext::ImportTitle, importtext::SaveTitle})

@@ -119,5 +119,31 @@ TEST(NewBankCli, ADiskThatFillsUpIsReportedAsSuchAndLeavesNoFile)
     }
 }
 
+// A stored question with escape sequences (set the window title, clear the
+// screen) must not drive the user's terminal; in a pipe it stays as stored.
+TEST_F(SearchCli, ControlCharactersShowVisiblyOnATerminalOnly)
+{
+    AddQuestion(*OpenBank(bankPath_), "evil\x1B]0;title\x07\x1B[2J", "x\x1B[31m");
+    const std::vector<std::vector<std::string>> commands = {
+        {"search", "--bank", bankPath_, "evil"},
+        {"sql", "--db", bankPath_, "select Q, 'x' || char(27) || '[31m' from GameQ where Q like 'evil%'"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const std::string shown = RunOnTerminal("qlq", args);
+        EXPECT_NE(shown.find("evil^[]0;title^G^[[2J"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("x^[[31m"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+        const auto piped = RunProcess("qlq", args);
+        EXPECT_NE(piped.out.find("evil\x1B]0;title\x07\x1B[2J"), std::string::npos) << piped.out;
+    }
+}
+
+TEST_F(SearchCli, FullSpellModeIsExplainedAsSearchingTheQuestionText)
+{
+    const auto help = RunProcess("qlq", {"--help"});
+    EXPECT_NE(help.out.find("2 (full pinyin) the question text"), std::string::npos) << help.out;
+}
+
 }  // namespace
 }  // namespace ql::test

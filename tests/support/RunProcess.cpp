@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <pty.h>
 #include <cstdlib>
 #include <spawn.h>
 #include <stdexcept>
@@ -53,6 +54,33 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     r.out = ReadFile(out);
     r.err = ReadFile(err);
     return r;
+}
+
+std::string RunOnTerminal(const std::string& program, const std::vector<std::string>& args)
+{
+    const std::string path = program.find('/') == std::string::npos ? BinPath(program) : program;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return {};
+    std::string out;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::read(master, buf, sizeof buf)) > 0)  // EIO once the child has gone
+        out.append(buf, static_cast<size_t>(n));
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
 }
 
 }  // namespace ql::test

@@ -16,6 +16,10 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& stdinText = {});
 
+// Runs a program as RunProcess does, with stdout and stderr on one
+// pseudo-terminal, as in a user's shell, and returns everything written there.
+std::string RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
+
 // Path of a program in the build's bin folder.
 std::string BinPath(const std::string& name);
 
