@@ -55,11 +55,16 @@ void PrintResult(IMkSqlStmt& result)
 
 int RunSql(const std::vector<std::string>& args)
 {
-    ArgParser p(args, {"--db"});
+    // --bank as for every other command; --db, its first name, still works.
+    ArgParser p(args, {"--bank", "--db"});
     p.ExpectPositional(1, 1);
-    const auto path = p.Value("--db");
+    const auto bankOption = p.Value("--bank");
+    const auto dbOption = p.Value("--db");
+    if (bankOption && dbOption && *bankOption != *dbOption)
+        throw UsageError("--bank and --db name two different files");
+    const auto path = bankOption ? bankOption : dbOption;
     if (!path)
-        throw UsageError("--db FILE is required");
+        throw UsageError("--bank FILE is required");
     // OpenBank refuses a missing file instead of letting the engine create an empty one.
     auto db = OpenBank(*path);
     PrintResult(*db->Query(Utf8ToGbk(p.Positional()[0])));
@@ -68,9 +73,9 @@ int RunSql(const std::vector<std::string>& args)
 
 const CommandRegistration sqlCommand{{
     "sql",
-    "sql --db FILE SQL",
+    "sql --bank FILE SQL",
     "Runs SQL (converted to GBK) on the bank FILE and prints the column names and the rows,"
-    " tab-separated, as UTF-8; NULL as NULL, blobs as hex.",
+    " tab-separated, as UTF-8; NULL as NULL, blobs as hex. --db FILE is the same as --bank FILE.",
     RunSql,
 }};
 

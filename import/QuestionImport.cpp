@@ -6,6 +6,7 @@
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
 #include "platform/TextTrim.h"
+#include "questionbank/GbkLike.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
 #include "sqlite/SqlText.h"
@@ -138,6 +139,7 @@ ImportStepResult QuestionImport::SavePreview(TMkSqlite& bank, const ImportProgre
 
 void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
 {
+    UseGbkLike(bank);  // however the bank was opened
     TMkSqlTransaction transaction(bank);
     ProgressReporter reporter(progress);
     reporter.Percent(0);

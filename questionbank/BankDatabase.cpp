@@ -53,7 +53,7 @@ std::unique_ptr<TMkSqlite> OpenBank(const std::string& path)
     // The engine opens any file lazily; reading the schema now turns a file
     // that is no database into an error here rather than at the first search.
     bank->Query("select count(*) from sqlite_master");
-    RegisterGbkLike(*bank);
+    UseGbkLike(*bank);
     return bank;
 }
 

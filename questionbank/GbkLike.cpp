@@ -203,4 +203,9 @@ void RegisterGbkLike(TMkSqlite& bank)
     bank.CheckResult(CreateGbkLikeFunction(bank.Handle()));
 }
 
+void UseGbkLike(TMkSqlite& bank)
+{
+    bank.UseOnEveryConnection(&RegisterGbkLike);
+}
+
 }  // namespace ql

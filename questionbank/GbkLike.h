@@ -31,6 +31,12 @@ bool GbkLikeMatch(std::string_view pattern, std::string_view text);
 // when the engine refuses the function.
 void RegisterGbkLike(TMkSqlite& bank);
 
+// RegisterGbkLike on the open connection of bank (once) and on every
+// connection it opens later. OpenBank, the keyword search and the import's
+// save call it, so that no search or save runs on the engine's own like(),
+// however the bank was opened.
+void UseGbkLike(TMkSqlite& bank);
+
 // The same on a connection of the engine that was opened by other means (the
 // benchmarks' reference side); the binding must be loaded already. Returns
 // the engine's result code.

@@ -1,6 +1,7 @@
 #include "questionbank/KeywordSearch.h"
 
 #include "platform/TickCount.h"
+#include "questionbank/GbkLike.h"
 #include "questionbank/SearchTexts.h"
 #include "questionbank/encrypt.h"
 
@@ -35,6 +36,7 @@ SearchOutcome KeywordSearch::Run(std::string_view keyword, SearchMode mode, cons
 
     IMkSqlStmtPtr resultSet;
     try {
+        UseGbkLike(bank_);  // however the bank was opened
         resultSet = bank_.Query(sql);
     } catch (const std::exception& e) {
         Fail(outcome, SearchOutcome::Failure::QueryFailed, e);

@@ -91,6 +91,17 @@ void TMkSqlite::Open()
     if (fullColumnNames_)
         SetPragma("full_column_names", true);
     sqlite3api::sqlite3_busy_handler(connection_.Get(), &TMkSqlite::OnEngineBusy, this);
+    for (const ConnectionSetup setup : setups_)
+        setup(*this);
+}
+
+void TMkSqlite::UseOnEveryConnection(ConnectionSetup setup)
+{
+    if (std::find(setups_.begin(), setups_.end(), setup) != setups_.end())
+        return;
+    if (connected_)
+        setup(*this);
+    setups_.push_back(setup);
 }
 
 void TMkSqlite::Close()

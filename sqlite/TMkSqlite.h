@@ -54,7 +54,16 @@ public:
     bool Connected() const { return connected_; }
     int32_t TransactionDepth() const { return transactionDepth_; }
 
-    // Loads the engine if needed, closes an open connection, opens dbName.
+    // Something every connection of this object needs (say, a function
+    // the queries rely on), done on the open connection.
+    using ConnectionSetup = void (*)(TMkSqlite& db);
+    // Runs setup on the open connection now, unless it ran on it already,
+    // and on every connection Open makes from now on: so it does not matter
+    // how or when the object was opened. A setup that throws is not kept.
+    void UseOnEveryConnection(ConnectionSetup setup);
+
+    // Loads the engine if needed, closes an open connection, opens dbName
+    // and runs the connection setups on it.
     void Open();
     // Closes the cursors and the connection. A connection the engine refuses
     // to close (a statement made outside this object is still alive) throws
@@ -112,6 +121,7 @@ private:
     int32_t busyRetryTimeout_ = 10;
     uint64_t busyWaits_ = 0;         // calls of OnEngineBusy
     uint32_t busyWaitStart_ = 0;     // tick count when the current lock wait began
+    std::vector<ConnectionSetup> setups_;
     std::vector<TMkSqlStmt*> cursors_;     // open cursors, not owned
     std::vector<TMkSqlStmt*> statements_;  // every live statement of this database, not owned
 };

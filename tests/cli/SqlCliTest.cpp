@@ -76,7 +76,19 @@ TEST_F(QlqSql, FailuresExitWithTwoAndTheMessage)
 
     const auto noDb = RunProcess("qlq", {"sql", "select 1"});
     EXPECT_EQ(noDb.exitCode, 2);
-    EXPECT_NE(noDb.err.find("usage: qlq sql --db FILE SQL"), std::string::npos) << noDb.err;
+    EXPECT_NE(noDb.err.find("usage: qlq sql --bank FILE SQL"), std::string::npos) << noDb.err;
+
+    const auto twoBanks = RunProcess("qlq", {"sql", "--bank", bank, "--db", missing, "select 1"});
+    EXPECT_EQ(twoBanks.exitCode, 2);
+    EXPECT_NE(twoBanks.err.find("--bank and --db"), std::string::npos) << twoBanks.err;
+}
+
+TEST_F(QlqSql, TakesTheBankAsEveryOtherCommandDoes)
+{
+    const auto r = RunProcess("qlq", {"sql", "--bank", bank, "select count(*) from GameQ"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "count(*)\n2\n");
+    EXPECT_NE(RunProcess("qlq", {"--help"}).out.find("--db FILE is the same as --bank FILE"), std::string::npos);
 }
 
 }  // namespace

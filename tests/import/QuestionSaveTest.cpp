@@ -320,6 +320,21 @@ TEST_F(SaveQuestions, TwoSavesAtOnceOneFailsAtOnceTheOtherCompletesNoRowLost)
     EXPECT_EQ(Questions().size(), 5u);
 }
 
+TEST_F(SaveQuestions, ABankOpenedByDbNameAndOpenSavesWithTheGbkLike)
+{
+    ASSERT_TRUE(ImportAndSave("床前明月光的下一句|疑是地上霜\n").ok());
+    TMkSqlite bank;  // the start-up way: dbName, then Open
+    bank.dbName = Path();
+    bank.Open();
+    QuestionImport import;
+    ASSERT_TRUE(import.ImportToPreview(QuestionFile("q.txt", Gbk("床前明日光的下一句|不同的题\n"))).ok());
+    ASSERT_TRUE(import.SavePreview(bank).ok());
+    EXPECT_EQ(import.Summary().inserted, 1);
+    // The save left the GBK-aware like() on the connection for what follows.
+    EXPECT_EQ(VarToStr(bank.Query("select count(*) from GameQ where Q like '%" + Gbk("明日") + "%'")->FieldValue(0)),
+              "1");
+}
+
 TEST_F(SaveQuestions, LockedBankFailsTheSaveAndStoresNothing)
 {
     QuestionImport import;

@@ -83,6 +83,30 @@ TEST_F(KeywordSearchTest, FindsWhatTheEngineOwnLikeMisses)
     EXPECT_EQ(Questions(), std::vector<std::string>{Gbk("乤字")});
 }
 
+TEST(KeywordSearchOnAnyConnection, ABankOpenedByDbNameAndOpenSearchesWithTheGbkLike)
+{
+    // The engine's own like() reads every GBK byte here as a broken UTF-8
+    // character, so that 明日 and 明月 look alike to it.
+    TempDir dir;
+    const std::string path = dir.File("GameData.mdb");
+    AddQuestion(*CreateBank(path), Gbk("床前明月光的下一句"), Gbk("疑是地上霜"));
+    const std::string countLike = "select count(*) from GameQ where Q like '%" + Gbk("明日") + "%'";
+
+    TMkSqlite bank;  // the start-up way: dbName, then Open
+    bank.dbName = path;
+    bank.Open();
+    KeywordSearch search(bank);
+    EXPECT_EQ(search.Run(Gbk("明日"), 0).failure, Failure::None);
+    EXPECT_TRUE(search.Hits().empty());
+    search.Run(Gbk("明月"), 0);
+    EXPECT_EQ(search.Hits().size(), 1u);
+    EXPECT_EQ(VarToStr(bank.Query(countLike)->FieldValue(0)), "0");
+
+    // A later Open of the same object keeps it.
+    bank.Open();
+    EXPECT_EQ(VarToStr(bank.Query(countLike)->FieldValue(0)), "0");
+}
+
 struct ModeCase {
     const char* name;
     SearchMode mode;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 namespace ql::test {
@@ -27,6 +28,27 @@ protected:
         db.Open();
     }
     std::string Pragma(const std::string& name) { return Rows(db, "PRAGMA " + name).at(0); }
+    // Opens reader on db's file in the middle of reading t: its shared lock
+    // keeps a commit of db busy while the cursor lives.
+    IMkSqlStmtPtr ReadHalfway(TMkSqlite& reader)
+    {
+        reader.dbName = db.dbName;
+        reader.Open();
+        IMkSqlStmtPtr reading = reader.CreateStmt();
+        reading->SetIsCursor(true);
+        reading->Open("select x from t");
+        return reading;
+    }
+    // Runs the statements inside a TMkSqlTransaction and commits; the failure, "" for none.
+    std::string GuardedSave(std::initializer_list<const char*> statements)
+    {
+        return ErrorOf([&] {
+            TMkSqlTransaction transaction(db);
+            for (const char* sql : statements)
+                db.ExecSQL(sql);
+            transaction.Commit();
+        });
+    }
 };
 
 TEST_F(TMkSqliteTest, DefaultsMatchTheDocumentedOnes)
@@ -216,6 +238,34 @@ TEST_F(TMkSqliteTest, OpenAppliesOnlyTheSwitchesThatAreOn)
     EXPECT_EQ(Pragma("full_column_names"), "1");
 }
 
+int setupRuns = 0;
+void CountingSetup(TMkSqlite& db)
+{
+    db.Handle();  // only ever called with a connection
+    ++setupRuns;
+}
+void RefusedSetup(TMkSqlite&)
+{
+    throw EMkSqlError("refused");
+}
+
+TEST_F(TMkSqliteTest, AConnectionSetupRunsOnTheOpenConnectionOnceAndOnEveryLaterOne)
+{
+    setupRuns = 0;
+    db.UseOnEveryConnection(&CountingSetup);  // closed: nothing to do yet
+    EXPECT_EQ(setupRuns, 0);
+    db.Open();
+    EXPECT_EQ(setupRuns, 1);
+    db.UseOnEveryConnection(&CountingSetup);  // done on this connection already
+    EXPECT_EQ(setupRuns, 1);
+    db.Open();
+    EXPECT_EQ(setupRuns, 2);
+
+    EXPECT_EQ(ErrorOf([&] { db.UseOnEveryConnection(&RefusedSetup); }), "refused");
+    db.Open();  // a refused setup is not kept
+    EXPECT_EQ(setupRuns, 3);
+}
+
 // Transactions: one engine transaction with a nesting counter.
 enum class Op { Start, Commit, Rollback };
 struct TransactionCase {
@@ -272,13 +322,8 @@ TEST_F(TMkSqliteTest, AFailedBeginCommitOrRollbackLeavesTheDepthAlone)
     db.StartTransaction();
     db.ExecSQL("insert into t values(2)");
     {
-        // A reader in the middle of its result keeps a shared lock: commit is busy.
         TMkSqlite reader;
-        reader.dbName = db.dbName;
-        reader.Open();
-        IMkSqlStmtPtr reading = reader.CreateStmt();
-        reading->SetIsCursor(true);
-        reading->Open("select x from t");
+        const IMkSqlStmtPtr reading = ReadHalfway(reader);
         db.StatementTimeout = 0;
         EXPECT_THAT(ErrorOf([&] { db.Commit(); }), StartsWith("5:"));
         EXPECT_EQ(db.TransactionDepth(), 1);
@@ -360,36 +405,18 @@ TEST_F(TMkSqliteTest, TransactionGuardCommitsOnlyWhenToldAndRollsBackOtherwise)
 {
     OpenFile();
     db.ExecSQL("create table t(x)");
-    {
-        TMkSqlTransaction transaction(db);
-        db.ExecSQL("insert into t values('kept')");
-        transaction.Commit();
-        EXPECT_EQ(db.TransactionDepth(), 0);
-    }
-    EXPECT_EQ(ErrorOf([&] {
-                  TMkSqlTransaction transaction(db);
-                  db.ExecSQL("insert into t values('dropped')");
-                  db.ExecSQL("insert into nowhere values(1)");
-                  transaction.Commit();
-              }),
+    EXPECT_EQ(GuardedSave({"insert into t values('kept')"}), "");
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    EXPECT_EQ(GuardedSave({"insert into t values('dropped')", "insert into nowhere values(1)"}),
               "1:no such table: nowhere");
     EXPECT_EQ(db.TransactionDepth(), 0);
     EXPECT_THAT(Rows(db, "select x from t"), ElementsAre("kept"));
 
     // A commit that fails (a reader holds its shared lock) leaves the rollback to the guard.
     TMkSqlite reader;
-    reader.dbName = db.dbName;
-    reader.Open();
-    IMkSqlStmtPtr reading = reader.CreateStmt();
-    reading->SetIsCursor(true);
-    reading->Open("select x from t");
+    const IMkSqlStmtPtr reading = ReadHalfway(reader);
     db.StatementTimeout = 0;
-    EXPECT_EQ(ErrorOf([&] {
-                  TMkSqlTransaction transaction(db);
-                  db.ExecSQL("insert into t values('refused')");
-                  transaction.Commit();
-              }),
-              "5:database is locked");
+    EXPECT_EQ(GuardedSave({"insert into t values('refused')"}), "5:database is locked");
     EXPECT_EQ(db.TransactionDepth(), 0);
     EXPECT_NE(::sqlite3_get_autocommit(db.Handle()), 0);
     reading->Close();
@@ -402,12 +429,7 @@ TEST_F(TMkSqliteTest, TheFailureInsideTheGuardIsReportedNotTheRollbacksAfterIt)
     db.ExecSQL("create table t(x)");
     // A full disk: the engine gives up the whole transaction by itself.
     db.ExecSQL("pragma max_page_count = " + Rows(db, "pragma page_count").at(0));
-    EXPECT_EQ(ErrorOf([&] {
-                  TMkSqlTransaction transaction(db);
-                  db.ExecSQL("create table u(y)");
-                  db.ExecSQL("insert into t values(zeroblob(100000))");
-                  transaction.Commit();
-              }),
+    EXPECT_EQ(GuardedSave({"create table u(y)", "insert into t values(zeroblob(100000))"}),
               "13:database or disk is full");
     EXPECT_EQ(db.TransactionDepth(), 0);
     EXPECT_THAT(Rows(db, "select count(*) from sqlite_master"), ElementsAre("1"));
@@ -593,11 +615,17 @@ protected:
         }
         a.ExecSQL("create table t(x); insert into t values('before')");
     }
-    template <class F>
-    std::pair<std::string, long long> Timed(F&& f)
+    // Runs sql on a through Query or ExecSQL: its failure ("" for none) and
+    // how many milliseconds it took.
+    std::pair<std::string, long long> Timed(const std::string& sql, bool throughQuery)
     {
         const auto start = std::chrono::steady_clock::now();
-        std::string message = ErrorOf(f);
+        std::string message = ErrorOf([&] {
+            if (throughQuery)
+                a.Query(sql);
+            else
+                a.ExecSQL(sql);
+        });
         return {message, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                              .count()};
     }
@@ -613,12 +641,7 @@ TEST_F(TwoConnectionsTest, ADeadlockBetweenTwoWritersFailsOneAtOnceAndTheOtherCo
         EXPECT_THAT(Rows(a, "select count(*) from t"), ElementsAre(throughQuery ? "2" : "1"));  // a read lock
         b.StartTransaction();
         b.ExecSQL("insert into t values('b')");  // the write lock; b's commit will wait for a's read lock
-        const auto [message, ms] = Timed([&] {
-            if (throughQuery)
-                a.Query("insert into t values('a')");
-            else
-                a.ExecSQL("insert into t values('a')");
-        });
+        const auto [message, ms] = Timed("insert into t values('a')", throughQuery);
         EXPECT_EQ(message, "5:database is locked");
         EXPECT_LT(ms, 10000);
         a.Rollback();
@@ -656,12 +679,7 @@ TEST_F(TwoConnectionsTest, DroppingATableWhileItsCursorIsOpenFailsAtOnce)
     cursor->SetIsCursor(true);
     cursor->Open("select x from t");
     for (const bool throughQuery : {false, true}) {
-        const auto [message, ms] = Timed([&] {
-            if (throughQuery)
-                a.Query("drop table t");
-            else
-                a.ExecSQL("drop table t");
-        });
+        const auto [message, ms] = Timed("drop table t", throughQuery);
         EXPECT_EQ(message, "6:database table is locked");
         EXPECT_LT(ms, 10000);
     }
