@@ -266,8 +266,8 @@ TEST_F(TauCustomHTTPTest, StopDuringTheBodyAbortsOnceAndAllowsANewStart)
     http.URL = server.Url("/slow/100000");
     ASSERT_TRUE(http.Download(false));
     EXPECT_FALSE(http.Download(false));  // refused while one runs
-    ASSERT_TRUE(WaitFor([&] { return !rec.events.empty(); }));
-    WaitFor([] { return false; }, 50);
+    ASSERT_TRUE(WaitFor([&] { return rec.events.size() >= 2; }));
+    WaitFor([] { return false; }, 50);  // nothing may follow the abort
     EXPECT_EQ(rec.events, (Events{"headers 200", "aborted"}));
     EXPECT_FALSE(http.IsTransferring());
     EXPECT_EQ(access(dir.File("slow.uTMP").c_str(), F_OK), 0);  // kept: no delete asked
