@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -146,6 +147,13 @@ const char* TextEncodingName(TextEncoding encoding)
     case TextEncoding::Auto: break;
     }
     return "auto";
+}
+
+bool QuestionFileMissing(const std::string& path)
+{
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    return type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::directory;
 }
 
 std::string ReadQuestionFileBytes(const std::string& path)

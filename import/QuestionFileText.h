@@ -22,6 +22,10 @@ const char* TextEncodingName(TextEncoding encoding);
 // read until memory runs out.
 inline constexpr size_t MaxQuestionFileBytes = size_t{256} << 20;
 
+// True when there is no question file of that name to read: nothing there,
+// or a directory, which the user is told the same about.
+bool QuestionFileMissing(const std::string& path);
+
 // The whole content of the file. Throws std::runtime_error with the system's
 // reason when the file cannot be opened or read, or when it holds more than
 // MaxQuestionFileBytes.

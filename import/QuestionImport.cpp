@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 
 namespace ql {
 namespace {
@@ -73,11 +72,7 @@ void Insert(TMkSqlite& bank, const PreviewRow& row)
 ImportStepResult QuestionImport::ImportToPreview(const std::string& fileName, const ImportProgress& progress,
                                                  TextEncoding encoding)
 {
-    // A directory is no question file; the user is told the same as for a
-    // name that is not there.
-    std::error_code ec;
-    const auto type = std::filesystem::status(fileName, ec).type();
-    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::directory)
+    if (QuestionFileMissing(fileName))
         return {ImportStepResult::Status::FileMissing, importtext::FileMissing};
 
     ProgressReporter reporter(progress);

@@ -4,6 +4,7 @@
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
 #include "app/gui/WebPane.h"
+#include "import/gui/TFrmEditCustomerData.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/TextTrim.h"
 #include "platform/qt/QtCodec.h"
@@ -644,7 +645,15 @@ void TFrmqlQuery::menu_PrintScreenClick() { autoCapture_ = menu_PrintScreen->isC
 
 void TFrmqlQuery::SetTransparency(std::uint8_t level) { setWindowOpacity((255 - level) / 255.0); }
 
-void TFrmqlQuery::menu_CustomerDataClick() {}
+void TFrmqlQuery::menu_CustomerDataClick()
+{
+    if (!sqlite_bank)
+        return;
+    // Saved questions go into the window's own bank, so the next search finds them.
+    TFrmEditCustomerData form(*sqlite_bank, this);
+    form.exec();
+}
+
 void TFrmqlQuery::menu_ReportQuestionClick()
 {
     report::gui::TFrmReportQuestion form(this);

@@ -50,6 +50,15 @@ void ProgressSetTitle(const QString& title);
 // Re-enables exactly the windows the open disabled and destroys the window.
 void ProgressClose();
 
+// ProgressOpen for the lifetime of the object, ProgressClose on every way out.
+class ProgressShown {
+public:
+    ProgressShown(const QString& title, int max) { ProgressOpen(title, max); }
+    ~ProgressShown() { ProgressClose(); }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+};
+
 // The window while shown, otherwise null.
 TProgressForm* ProgressWindow();
 

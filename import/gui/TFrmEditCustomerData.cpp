@@ -1,0 +1,212 @@
+#include "import/gui/TFrmEditCustomerData.h"
+
+#include "import/ImportTexts.h"
+#include "import/QuestionFileText.h"
+#include "import/gui/PreviewModel.h"
+#include "import/gui/ProgressForm.h"
+#include "platform/TextTrim.h"
+#include "platform/qt/FormFont.h"
+#include "platform/qt/MessageBox.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+
+namespace ql::gui {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& rect)
+{
+    auto* button = new QPushButton(U(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(rect);
+    return button;
+}
+
+// The file name as the system spells it, without the blanks and control
+// characters around it.
+std::string FileNameBytes(const QString& text)
+{
+    const QByteArray bytes = QFile::encodeName(text);
+    return std::string(TrimControl(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+}
+
+// The import core reports its progress as percentages; the window's bar runs
+// to 100.
+ImportProgress ToProgressWindow()
+{
+    return {[](int percent) { ProgressSetPosition(percent); },
+            [](const std::string& title) { ProgressSetTitle(U(title)); }};
+}
+
+}  // namespace
+
+TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QDialog(owner), bank_(bank)
+{
+    setObjectName("FrmEditCustomerData");
+    setWindowTitle(U(importtext::FormCaption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFont(qt::FormFont(qt::FormFace::Song, 13));
+    setFixedSize(431, 350);
+
+    lblFile = MakeLabel(this, "lblFile", U("请选择要导入的题库文件:"), 25, 14);
+
+    btnEdtFile = new QLineEdit(this);
+    btnEdtFile->setObjectName("btnEdtFile");
+    btnEdtFile->setGeometry(25, 37, 298, 21);
+    btnEdtFileButton = btnEdtFile->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    btnEdtFileButton->setObjectName("btnEdtFileButton");
+    btnEdtFileButton->setToolTip(U("选择题库文件"));
+    connect(btnEdtFileButton, &QAction::triggered, this, &TFrmEditCustomerData::btnEdtFileButtonClick);
+
+    btnImport = MakeButton(this, "btnImport", "导入(&I)", {329, 35, 72, 25});
+    connect(btnImport, &QPushButton::clicked, this, &TFrmEditCustomerData::btnImportClick);
+
+    lblExample = MakeLabel(this, "lblExample",
+                           U("题库格式如下:\nQuenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n即题目和答案之间用竖线“|”隔开。"),
+                           25, 73);
+    QPalette blue = lblExample->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    lblExample->setPalette(blue);
+
+    model_ = new PreviewModel(import_.Rows(), this);
+    lvPreview = new QTableView(this);
+    lvPreview->setObjectName("lvPreview");
+    lvPreview->setGeometry(25, 118, 376, 179);
+    lvPreview->setModel(model_);
+    lvPreview->setShowGrid(true);
+    lvPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvPreview->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvPreview->setWordWrap(false);
+    lvPreview->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lvPreview->verticalHeader()->hide();
+    // One height for every row: the view never measures 100,000 rows.
+    lvPreview->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvPreview->verticalHeader()->setDefaultSectionSize(lvPreview->fontMetrics().height() + 4);
+    QHeaderView* columns = lvPreview->horizontalHeader();
+    columns->setStretchLastSection(false);
+    columns->setHighlightSections(false);
+    const int widths[] = {50, 250, 100, 80};
+    for (int i = 0; i < 4; ++i)
+        columns->resizeSection(i, widths[i]);
+
+    btnSave = MakeButton(this, "btnSave", "保存(&S)", {168, 303, 75, 25});
+    btnSave->setEnabled(false);
+    connect(btnSave, &QPushButton::clicked, this, &TFrmEditCustomerData::btnSaveClick);
+
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName("lblInfo");
+    lblInfo->setGeometry(25, 301, 138, 30);
+    lblInfo->setTextFormat(Qt::RichText);
+
+    btnEdtFile->setFocus();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TFrmEditCustomerData::~TFrmEditCustomerData() = default;
+
+void TFrmEditCustomerData::btnEdtFileButtonClick()
+{
+    const QString chosen = chooseFile_ ? chooseFile_() : ChooseWithDialog();
+    if (!chosen.isEmpty())
+        btnEdtFile->setText(chosen);
+}
+
+QString TFrmEditCustomerData::ChooseWithDialog()
+{
+    if (!dlgOpenQA) {
+        dlgOpenQA = new QFileDialog(this);
+        dlgOpenQA->setObjectName("dlgOpenQA");
+        dlgOpenQA->setFileMode(QFileDialog::ExistingFile);
+        dlgOpenQA->setAcceptMode(QFileDialog::AcceptOpen);
+        dlgOpenQA->setNameFilter(U("文本文件 (*.txt)"));
+    }
+    if (dlgOpenQA->exec() != QDialog::Accepted || dlgOpenQA->selectedFiles().isEmpty())
+        return {};
+    return dlgOpenQA->selectedFiles().first();
+}
+
+void TFrmEditCustomerData::btnImportClick()
+{
+    const std::string fileName = FileNameBytes(btnEdtFile->text());
+    if (QuestionFileMissing(fileName)) {
+        qt::WarningBox(U(importtext::FileMissing));
+        return;
+    }
+    btnSave->setEnabled(ImportToPreview(QFile::decodeName(QByteArray::fromStdString(fileName))));
+}
+
+bool TFrmEditCustomerData::ImportToPreview(const QString& fileName)
+{
+    const int skippedBefore = import_.Summary().skippedLines;
+    const ImportProgress progress = ToProgressWindow();
+    ProgressShown shown(U(importtext::ImportTitle), 100);
+    const ImportStepResult result = import_.ImportToPreview(FileNameBytes(fileName), progress);
+    model_->Sync();
+    ShowSummary(skippedBefore);
+    if (result.status == ImportStepResult::Status::FileMissing)
+        qt::WarningBox(U(result.message));
+    else if (!result.ok())
+        ShowError(result.message);  // while the progress window is still up
+    return result.ok();
+}
+
+bool TFrmEditCustomerData::SavePreview()
+{
+    const ImportProgress progress = ToProgressWindow();
+    ProgressShown shown(U(importtext::SaveTitle), 100);
+    const ImportStepResult result = import_.SavePreview(bank_, progress);
+    if (!result.ok())
+        ShowError(result.message);
+    return result.ok();
+}
+
+void TFrmEditCustomerData::btnSaveClick()
+{
+    if (!SavePreview())
+        return;
+    qt::InfoBox(U(importtext::SaveSucceeded), {}, QMessageBox::Information);
+    accept();
+}
+
+void TFrmEditCustomerData::ShowError(const std::string& message)
+{
+    qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), U(message), QMessageBox::Ok});
+}
+
+void TFrmEditCustomerData::ShowSummary(int skippedBefore)
+{
+    QString text = U("共 %1 题").arg(import_.Rows().size());
+    const int skipped = import_.Summary().skippedLines - skippedBefore;
+    if (skipped > 0)
+        text += U("<br><font color=\"#ff0000\">%1 行没有“|”,未导入</font>").arg(skipped);
+    lblInfo->setText(text);
+    lblInfo->setToolTip(skipped > 0 ? U("题目和答案之间没有竖线“|”的行不能导入，请改正后再导入。") : QString());
+}
+
+}  // namespace ql::gui
