@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libqt6svg6
-  xvfb xauth xdotool x11-apps imagemagick trayer twm
+  xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm libxcb1-dev
   fonts-wqy-microhei
   unicode-data fortunes-zh
   hyperfine

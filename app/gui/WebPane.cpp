@@ -1,5 +1,6 @@
 #include "app/gui/WebPane.h"
 
+#include <QOpenGLWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -21,6 +22,16 @@ WebPane::WebPane(QWidget* parent) : QWidget(parent)
     setObjectName("wbAds");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The engine's view draws through OpenGL, which the window must be made
+    // for when it is first shown: a view added to a window made without it
+    // makes Qt destroy and remake the window (a flash, and the keyboard focus
+    // lost while the player may be typing). This hidden surface asks for
+    // OpenGL from the start.
+    if (EngineEnabled()) {
+        auto* surface = new QOpenGLWidget(this);
+        surface->setObjectName("wbAdsSurface");
+        surface->hide();
+    }
 }
 
 void WebPane::SetEngineEnabled(bool enabled) { EngineEnabled() = enabled; }

@@ -1,5 +1,6 @@
 #include "app/capture/ScreenCapture.h"
 
+#include "tests/support/JpegHeader.h"
 #include "tests/support/TempDir.h"
 
 #include <QGuiApplication>
@@ -8,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <jpeglib.h>
 
 namespace ql {
 namespace {
@@ -24,35 +23,6 @@ std::vector<fs::path> FilesIn(const fs::path& dir)
         for (const auto& e : fs::directory_iterator(dir))
             files.push_back(e.path());
     return files;
-}
-
-// Reads the header with libjpeg itself: the file is a real baseline JPEG.
-struct JpegHeader {
-    bool ok = false;
-    int width = 0, height = 0, components = 0;
-    bool progressive = true;
-};
-JpegHeader ReadHeader(const std::string& path)
-{
-    JpegHeader h;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return h;
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
-    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
-        h.ok = true;
-        h.width = static_cast<int>(cinfo.image_width);
-        h.height = static_cast<int>(cinfo.image_height);
-        h.components = cinfo.num_components;
-        h.progressive = cinfo.progressive_mode;
-    }
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(f);
-    return h;
 }
 
 TEST(ScreenCaptureTest, GrabIsThePrimaryScreenAsPackedRgb)
@@ -91,7 +61,7 @@ TEST(ScreenCaptureTest, FirstCaptureMakesScreenPicWithOneJpegOfTheScreenSize)
     EXPECT_EQ(name.size(), std::string("xl20240131235958.jpg").size()) << name;
     EXPECT_EQ(name.rfind("xl", 0), 0u) << name;
 
-    const JpegHeader h = ReadHeader(file);
+    const test::JpegHeader h = test::ReadJpegHeader(file);
     ASSERT_TRUE(h.ok);
     EXPECT_EQ(h.width, screen.width());
     EXPECT_EQ(h.height, screen.height());

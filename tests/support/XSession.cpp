@@ -57,8 +57,11 @@ std::string ReadDisplay(int fd, std::chrono::milliseconds timeout)
     return ":" + got.substr(0, got.find('\n'));
 }
 
-// twm places new windows itself instead of waiting for a click.
-constexpr char kTwmConfig[] = "RandomPlacement\nUsePPosition \"on\"\nNoTitleFocus\n";
+// twm places new windows itself instead of waiting for a click. Its default
+// fonts are not on a bare Xvfb (twm then ends at once); "fixed" is built in.
+constexpr char kTwmConfig[] = "RandomPlacement\nUsePPosition \"on\"\nNoTitleFocus\n"
+                              "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                              "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
 
 }  // namespace
 
@@ -99,8 +102,18 @@ bool XSession::Start(const Options& options)
     if (options.windowManager) {
         configDir_ = std::make_unique<TempDir>();
         const std::string rc = configDir_->Write("twmrc", kTwmConfig);
+        // LC_ALL=C: one font charset, not a warning for each missing one.
+        std::vector<std::string> env = Env();
+        env.push_back("LC_ALL=C");
         wm_ = std::make_unique<ChildProcess>("twm", std::vector<std::string>{"-f", rc},
-                                             ChildProcess::Options{Env(), {}, -1});
+                                             ChildProcess::Options{env, {}, -1});
+        // twm makes its (unmapped) icon manager once it manages the screen.
+        const bool managing = WaitUntil(
+            [&] { return !Xdotool({"search", "--name", "^TWM Icon Manager$"}).out.empty() || !wm_->Running(); }, 10s);
+        if (!managing || !wm_->Running()) {
+            why_ = "twm did not start: " + wm_->Err();
+            return false;
+        }
     }
     if (options.tray) {
         tray_ = std::make_unique<ChildProcess>(
@@ -133,7 +146,8 @@ ToolResult XSession::Xdotool(const std::vector<std::string>& args) const
 
 std::vector<std::string> XSession::Windows(const std::string& titleRegex, std::optional<int> pid) const
 {
-    std::vector<std::string> args{"search", "--onlyvisible"};
+    // --all: every condition must hold (xdotool's default is any one).
+    std::vector<std::string> args{"search", "--all", "--onlyvisible"};
     if (pid) {
         args.push_back("--pid");
         args.push_back(std::to_string(*pid));

@@ -2,6 +2,7 @@
 // on a small bank of its own in a temporary application directory.
 #include "app/gui/TFrmqlQuery.h"
 
+#include "app/capture/ScreenCapture.h"
 #include "app/config.h"
 #include "app/gui/WebPane.h"
 #include "platform/IniFile.h"
@@ -31,7 +32,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 
 namespace ql::gui {
 namespace {
@@ -258,10 +258,14 @@ TEST_F(TFrmqlQueryTest, MissWithCaptureOnCapturesOnceAndAFailedCaptureShowsTheEx
     EXPECT_EQ(captured, std::vector<std::string>{AppDir()});
     EXPECT_TRUE(w.PanelText(1).startsWith(Q("未找到相关记录!")));
 
-    w.SetCaptureScreenToFile([](const std::string&) { throw std::runtime_error("grab refused"); });
+    // The platform refuses the grab (an empty picture): no file, and the
+    // pane says the display failed.
+    w.SetCaptureScreenToFile([](const std::string& dir) { ql::CaptureScreenToFile(dir, [] { return QImage(); }); });
     Search("也不存在");
     EXPECT_EQ(PaneLines(), (std::vector<Line>{{Q("查询发生异常"), Red}}));
     EXPECT_EQ(w.PanelText(1), QString());
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("ScreenPic")) &&
+                 !std::filesystem::is_empty(dir_.File("ScreenPic")));
 }
 
 TEST_F(TFrmqlQueryTest, QueryErrorShowsTheBoxWithTheWindowCaptionAndKeepsThePreviousResults)
@@ -412,6 +416,20 @@ TEST_F(TFrmqlQueryTest, AltKFocusesTheKeywordAndActivationSelectsIt)
     QApplication::sendEvent(&w, &activate);
     EXPECT_TRUE(Keyword()->hasFocus());
     EXPECT_EQ(Keyword()->selectedText(), Q("明月"));
+}
+
+TEST_F(TFrmqlQueryTest, SecondCopyLeavesAWindowInTheTrayOrMinimisedAsItIs)
+{
+    // Bringing the window forward never restores it.
+    TFrmqlQuery& w = Open();
+    w.showMinimized();
+    w.RaiseFromSecondCopy();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isMinimized());
+    w.hide();  // as hidden into the tray
+    w.RaiseFromSecondCopy();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(TFrmqlQueryTest, CopyButtonCopiesTheSelectedAnswerText)

@@ -1,0 +1,265 @@
+// The built qlquery started as a process on a private X server (Xvfb, with
+// twm and trayer where minimising and the tray are needed), driven from
+// outside with xdotool. Each test installs its own copy of the program in a
+// temporary directory, since the program keeps its files beside itself, and
+// gives it its own runtime directory, so the single-instance lock and socket
+// are the test's alone. Boxes are listed by the program in QLQUERY_BOX_LOG
+// and answered here with the keyboard.
+#include "platform/IniFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/JpegHeader.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace ql::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The main window's title, "Quenlor科举vire1.5.5", as an xdotool pattern.
+constexpr char kMainTitle[] = "Quenlor.*vire1\\.5\\.5";
+// Start-up includes the web engine's first steps on a loaded machine.
+constexpr auto kStartTimeout = 60s;
+
+class QlQueryProcessTest : public ::testing::Test {
+protected:
+    // A copy of the program in dir, with the sample bank unless left out.
+    static std::string Install(const TempDir& dir, bool withBank = true)
+    {
+        const std::string exe = dir.File("qlquery");
+        fs::copy_file(BinPath("qlquery"), exe);
+        fs::permissions(exe, fs::perms::owner_all);
+        if (withBank)
+            fs::copy_file(BinPath("GameData.mdb"), dir.File("GameData.mdb"));
+        return exe;
+    }
+
+    std::unique_ptr<ChildProcess> Start(const XSession& x, const std::string& exe,
+                                        const std::string& startPage = "about:blank") const
+    {
+        std::vector<std::string> env = x.Env();
+        env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
+                               "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=" + startPage,
+                               "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/"});
+        return std::make_unique<ChildProcess>(exe, std::vector<std::string>{}, ChildProcess::Options{env, {}, -1});
+    }
+
+    std::string BoxLogPath() const { return logs_.File("boxes.log"); }
+
+    // The boxes shown so far: "icon<TAB>caption<TAB>text" each.
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(fs::exists(BoxLogPath()) ? ReadFile(BoxLogPath()) : std::string());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The program's main window once it is on screen (empty when it is not).
+    static std::string WaitForMainWindow(const XSession& x, ChildProcess& p)
+    {
+        const auto found = x.WaitForWindows(kMainTitle, kStartTimeout, p.Pid());
+        return found.empty() ? std::string() : found.front();
+    }
+
+    // Waits for the box with that caption, checks whether it asks to stay on
+    // top of other windows, and presses Enter on it.
+    static void AnswerBox(const XSession& x, ChildProcess& p, const std::string& caption, bool onTop)
+    {
+        const auto boxes = x.WaitForWindows(caption, kStartTimeout, p.Pid());
+        ASSERT_EQ(boxes.size(), 1u) << caption << "\n" << p.Err();
+        const ToolResult state = RunTool("xprop", {"-id", boxes[0], "_NET_WM_STATE"}, x.Env());
+        EXPECT_EQ(state.out.find("_NET_WM_STATE_ABOVE") != std::string::npos, onTop) << state.out;
+        ASSERT_TRUE(x.Key(boxes[0], "Return"));
+    }
+
+    static std::string ReadIni(const std::string& path, const char* section, const char* key)
+    {
+        return IniFile(path).ReadString(section, key).value_or("<missing>");
+    }
+
+    TempDir runtime_;
+    TempDir logs_;
+};
+
+TEST_F(QlQueryProcessTest, SecondCopyIsRefusedWithItsBoxAndAKilledFirstCopyMakesWay)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    auto first = Start(x, exe);
+    const std::string window = WaitForMainWindow(x, *first);
+    ASSERT_FALSE(window.empty()) << first->Err();
+
+    // From the same directory, and from another one without a bank: the box,
+    // exit 0, nothing touched beside the second copy.
+    TempDir elsewhere;
+    for (const std::string& second : {exe, Install(elsewhere, false)}) {
+        auto copy = Start(x, second);
+        AnswerBox(x, *copy, "Quenlorvire", true);
+        EXPECT_EQ(copy->Wait(20s), 0) << second << "\n" << copy->Err();
+        EXPECT_TRUE(x.Windows(kMainTitle, copy->Pid()).empty());
+    }
+    EXPECT_EQ(Boxes(), (std::vector<std::string>(2, "information\tQuenlorvire\t程序已经在运行!")));
+    EXPECT_FALSE(fs::exists(elsewhere.File("config.ini")));
+    EXPECT_FALSE(fs::exists(elsewhere.File("GameData.mdb")));
+
+    // The first copy goes on as before.
+    EXPECT_TRUE(first->Running());
+    EXPECT_TRUE(x.IsVisible(window));
+    EXPECT_EQ(x.Windows(kMainTitle, first->Pid()), std::vector<std::string>{window});
+
+    // Killed outright it leaves its lock and socket file behind; the next
+    // copy starts normally all the same.
+    first->Signal(SIGKILL);
+    ASSERT_EQ(first->Wait(10s), 128 + SIGKILL);
+    auto next = Start(x, exe);
+    EXPECT_FALSE(WaitForMainWindow(x, *next).empty()) << next->Err();
+    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_TRUE(next->Running());
+}
+
+TEST_F(QlQueryProcessTest, MissingBankWarnsEndsAndStillWritesTheSettings)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    auto program = Start(x, Install(app, false));
+    AnswerBox(x, *program, "警告", false);
+    EXPECT_EQ(program->Wait(20s), 1) << program->Err();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"warning\t警告\t题库文件不存在，请重新安装！"});
+    EXPECT_FALSE(fs::exists(app.File("GameData.mdb")));
+    EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Width"), "340");
+}
+
+TEST_F(QlQueryProcessTest, MissWithCaptureOnSavesOneJpegOfTheScreen)
+{
+    // A screen size of no usual monitor, so the picture's size is the screen's.
+    XSession::Options screen;
+    screen.width = 900;
+    screen.height = 700;
+    XSession x(screen);
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    app.Write("config.ini", "[Option]\r\nAutoPrintScreen=1\r\n");
+    auto program = Start(x, exe);
+    const std::string window = WaitForMainWindow(x, *program);
+    ASSERT_FALSE(window.empty()) << program->Err();
+
+    ASSERT_TRUE(x.Type(window, "zzqqzzqq"));
+    ASSERT_TRUE(x.Key(window, "Return"));
+    const fs::path pictures = app.File("ScreenPic");
+    const auto files = [&] {
+        std::vector<fs::path> found;
+        if (fs::is_directory(pictures))
+            for (const auto& e : fs::directory_iterator(pictures))
+                found.push_back(e.path());
+        return found;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !files().empty(); }, 20s)) << program->Err();
+    // The search is over once the window answers again: a second Enter would
+    // be a second miss and a second picture, so only look.
+    ASSERT_TRUE(x.Xdotool({"getwindowname", window}).exitCode == 0);
+    const auto saved = files();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(std::regex_match(saved[0].filename().string(), std::regex(R"(xl\d{14}\.jpg)")))
+        << saved[0].filename();
+    const JpegHeader h = ReadJpegHeader(saved[0].string());
+    ASSERT_TRUE(h.ok);
+    EXPECT_EQ(h.width, 900);
+    EXPECT_EQ(h.height, 700);
+    EXPECT_EQ(h.components, 3);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(QlQueryProcessTest, MinimisingHidesIntoTheTrayAndTheTrayBringsItBackAndEnds)
+{
+    XSession::Options desktop;
+    desktop.windowManager = true;
+    desktop.tray = true;
+    XSession x(desktop);
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    auto program = Start(x, Install(app));
+    const std::string window = WaitForMainWindow(x, *program);
+    ASSERT_FALSE(window.empty()) << program->Err();
+    // The program's visible windows: its main window, and the tray icon once
+    // it shows (the icon's window has no plain title, only its class).
+    const auto shown = [&] {
+        std::vector<std::string> ids;
+        std::istringstream out(
+            x.Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program->Pid()), "--classname",
+                       "^qlquery$"})
+                .out);
+        for (std::string id; out >> id;)
+            ids.push_back(id);
+        return ids;
+    };
+    EXPECT_EQ(shown(), std::vector<std::string>{window});  // no icon before the first minimise
+
+    // Minimised: the window leaves the screen, the icon shows in the
+    // notification area.
+    ASSERT_EQ(x.Xdotool({"windowminimize", window}).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !x.IsVisible(window) && shown().size() == 1; }, 10s));
+    const auto icons = shown();
+    ASSERT_EQ(icons.size(), 1u);
+    ASSERT_NE(icons[0], window);
+    const std::string icon = icons[0];
+
+    // A double click on the icon: back, in its normal state; the icon stays.
+    ASSERT_EQ(x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "--repeat", "2", "--delay", "60", "1"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return x.IsVisible(window); }, 10s));
+    const ToolResult state = RunTool("xprop", {"-id", window, "WM_STATE"}, x.Env());
+    EXPECT_NE(state.out.find("Normal"), std::string::npos) << state.out;
+    EXPECT_TRUE(x.IsVisible(icon));
+
+    // The tray menu's exit (its mnemonic E) ends the program, and the
+    // settings keep the window's last size.
+    ASSERT_EQ(x.Xdotool({"windowsize", window, "480", "360"}).exitCode, 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return x.Xdotool({"getwindowgeometry", window}).out.find("480x360") != std::string::npos; }, 10s));
+    ASSERT_EQ(x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "3"}).exitCode, 0);
+    // Until the menu is open, an "e" only goes into the keyword field.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            x.Xdotool({"key", "e"});
+            return !program->Running();
+        },
+        10s));
+    EXPECT_EQ(program->Wait(10s), 0) << program->Err();
+    EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Width"), "480");
+    EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Height"), "360");
+}
+
+TEST_F(QlQueryProcessTest, WebPaneClosingItsPageEndsTheProgramWithTheSettingsSaved)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    const std::string page = app.Write("closing.htm", "<html><body>bye<script>"
+                                                      "setTimeout(function(){window.close();},200);"
+                                                      "</script></body></html>");
+    auto program = Start(x, exe, "file://" + page);
+    EXPECT_EQ(program->Wait(kStartTimeout), 0) << program->Err();
+    EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Width"), "340");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace
+}  // namespace ql::test
