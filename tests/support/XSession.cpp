@@ -83,22 +83,8 @@ bool XSession::Start(const Options& options)
         why_ = "twm or trayer is not installed (scripts/setup.sh installs them)";
         return false;
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        why_ = "pipe failed";
+    if (!StartServer(options))
         return false;
-    }
-    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    xvfb_ = std::make_unique<ChildProcess>(
-        "Xvfb", std::vector<std::string>{"-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
-        ChildProcess::Options{{}, {}, fds[1]});
-    ::close(fds[1]);
-    display_ = ReadDisplay(fds[0], 20s);
-    ::close(fds[0]);
-    if (display_.empty()) {
-        why_ = "Xvfb did not start: " + xvfb_->Err();
-        return false;
-    }
     if (options.windowManager) {
         configDir_ = std::make_unique<TempDir>();
         const std::string rc = configDir_->Write("twmrc", kTwmConfig);
@@ -123,6 +109,35 @@ bool XSession::Start(const Options& options)
             why_ = "trayer did not show its panel: " + tray_->Err();
             return false;
         }
+    }
+    return true;
+}
+
+bool XSession::StartServer(const Options& options)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        why_ = "pipe failed";
+        return false;
+    }
+    // -noreset: by default the server starts over each time its last client
+    // leaves, and a program connecting in that moment is turned away.
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    xvfb_ = std::make_unique<ChildProcess>(
+        "Xvfb", std::vector<std::string>{"-displayfd", "3", "-noreset", "-screen", "0", screen, "-nolisten", "tcp"},
+        ChildProcess::Options{{}, {}, fds[1]});
+    ::close(fds[1]);
+    display_ = ReadDisplay(fds[0], 20s);
+    ::close(fds[0]);
+    if (display_.empty()) {
+        why_ = "Xvfb did not start: " + xvfb_->Err();
+        return false;
+    }
+    // The server reached on that display is this one, with the screen asked for.
+    const std::string size = std::to_string(options.width) + " " + std::to_string(options.height);
+    if (Xdotool({"getdisplaygeometry"}).out.find(size) == std::string::npos) {
+        why_ = "Xvfb's display " + display_ + " cannot be reached: " + xvfb_->Err();
+        return false;
     }
     return true;
 }

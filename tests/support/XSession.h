@@ -61,6 +61,7 @@ public:
 
 private:
     bool Start(const Options& options);
+    bool StartServer(const Options& options);
 
     std::unique_ptr<ChildProcess> xvfb_;
     std::unique_ptr<ChildProcess> wm_;

@@ -50,7 +50,8 @@ protected:
         std::vector<std::string> env = x.Env();
         env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
                                "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=" + startPage,
-                               "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/"});
+                               "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
+                               "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
         return std::make_unique<ChildProcess>(exe, std::vector<std::string>{}, ChildProcess::Options{env, {}, -1});
     }
 
