@@ -1,6 +1,7 @@
 #include "app/MainWindowTexts.h"
 
 #include "platform/GbkCodec.h"
+#include "platform/Hex.h"
 #include "questionbank/encrypt.h"
 
 #include <array>
@@ -108,7 +109,6 @@ std::string WebSearchAddress(std::string_view searchTemplate, std::string_view k
 
 std::string PercentEncode(std::string_view bytes, bool keepSlash)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {
@@ -119,8 +119,7 @@ std::string PercentEncode(std::string_view bytes, bool keepSlash)
             out += ch;
         } else {
             out += '%';
-            out += Hex[c >> 4];
-            out += Hex[c & 0x0F];
+            AppendHexByte(out, c);
         }
     }
     return out;

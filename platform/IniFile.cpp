@@ -273,7 +273,8 @@ std::string WithKey(const std::string& content, std::string_view section, std::s
     } else if (loc.section) {
         const Line& after = lines[loc.lastInSection];
         out.append(content, 0, after.next);
-        if (after.next == after.end)  // the last line of the file had no line end
+        // The last line of the file had no line end (a lone CR at its end is none).
+        if (after.next == content.size() && content.back() != '\n')
             out.append(eol);
         out.append(key).append("=").append(value).append(eol);
         out.append(content, after.next, std::string::npos);

@@ -103,6 +103,8 @@ const WriteCase kWrites[] = {
     {"CommentsAndUnknownKeysStay", "[Win]\n;c1\nOther=x\nTop=1\n  ; c2 \n[Zed]\nq=\xC0\xEE\n", "Win",
      "Top", "2", "[Win]\n;c1\nOther=x\nTop=2\n  ; c2 \n[Zed]\nq=\xC0\xEE\n"},
     {"GbkValue", "[G]\nCode=a\n", "G", "Code", "\xC0\xEE\xB0\xD7", "[G]\nCode=\xC0\xEE\xB0\xD7\n"},
+    // A lone CR ends no line: the new key must not be glued to the last one.
+    {"AddAfterLastLineEndingInCr", "[Win]\nY\r", "Win", "Top", "1", "[Win]\nY\r\nTop=1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Profile, IniFileWrite, ::testing::ValuesIn(kWrites),
