@@ -3,6 +3,7 @@
 #include "app/WindowSettings.h"
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
+#include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
 #include "platform/qt/MessageBox.h"
@@ -675,7 +676,11 @@ void TFrmqlQuery::BuildUpgrade()
 
 // The check runs on its own; the menu does not wait for it.
 void TFrmqlQuery::menu_UpdateClick() { AutoUpdate_ql->CheckForUpdate(false); }
-void TFrmqlQuery::menu_AboutClick() {}
+void TFrmqlQuery::menu_AboutClick()
+{
+    TFrmAbout form(this);
+    form.exec();
+}
 
 void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(appDir_ + std::string(HelpFileName), true)); }
 

@@ -118,12 +118,17 @@ TProgressForm::TProgressForm()
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);  // the percentage has a label of its own
 
-    // The percentage: its right edge meets the bar's right edge while it holds
-    // four blanks; a longer text grows to the right.
-    lblPercent = new QLabel(QStringLiteral("    "), Label1->parentWidget());
+    // The percentage, on the row of Label1, its right edge on the bar's right
+    // edge; a longer text grows to the right. Its place is measured on "100%"
+    // as well as on the four blanks it starts with: where the face's blanks
+    // are narrower than its digits, a full bar's text still ends at the bar.
+    lblPercent = new QLabel(QStringLiteral("100%"), Label1->parentWidget());
     lblPercent->setObjectName("lblPercent");
+    const int full = lblPercent->sizeHint().width();
+    lblPercent->setText(QStringLiteral("    "));
     lblPercent->adjustSize();
-    lblPercent->move(ProgressBar->x() + ProgressBar->width() - lblPercent->width(), Label1->y());
+    const int room = std::max(lblPercent->width(), full);
+    lblPercent->move(ProgressBar->x() + ProgressBar->width() - room, Label1->y());
 }
 
 void TProgressForm::SetPosition(int value)

@@ -86,6 +86,10 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
     lblExample = MakeLabel(this, "lblExample",
                            U("题库格式如下:\nQuenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n即题目和答案之间用竖线“|”隔开。"),
                            25, 73);
+    // Three lines between the file name and the list: one pixel smaller than
+    // the form, so that the fallback faces' taller lines still fit.
+    lblExample->setFont(qt::FormFont(qt::FormFace::Song, 12));
+    lblExample->adjustSize();
     QPalette blue = lblExample->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     lblExample->setPalette(blue);
@@ -202,11 +206,25 @@ void TFrmEditCustomerData::ShowError(const std::string& message)
 void TFrmEditCustomerData::ShowSummary(int skippedBefore)
 {
     QString text = U("共 %1 题").arg(import_.Rows().size());
-    const int skipped = import_.Summary().skippedLines - skippedBefore;
-    if (skipped > 0)
-        text += U("<br><font color=\"#ff0000\">%1 行没有“|”,未导入</font>").arg(skipped);
+    const int noBar = import_.Summary().skippedLines - skippedBefore;
+    const int undecodable = static_cast<int>(import_.Summary().undecodableLines.size());
+    const int skipped = noBar + undecodable;
+    QString left;
+    if (noBar > 0 && undecodable == 0)
+        left = U("%1 行没有“|”,未导入").arg(noBar);
+    else if (undecodable > 0 && noBar == 0)
+        left = U("%1 行无法识别,未导入").arg(undecodable);
+    else if (skipped > 0)
+        left = U("%1 行未导入").arg(skipped);
+    if (!left.isEmpty())
+        text += U("<br><font color=\"#ff0000\">") + left + U("</font>");
     lblInfo->setText(text);
-    lblInfo->setToolTip(skipped > 0 ? U("题目和答案之间没有竖线“|”的行不能导入，请改正后再导入。") : QString());
+    QStringList why;
+    if (noBar > 0)
+        why << U("%1 行没有竖线“|”分隔题目和答案").arg(noBar);
+    if (undecodable > 0)
+        why << U("%1 行的文字无法识别(第 %2 行起)").arg(undecodable).arg(import_.Summary().undecodableLines.front());
+    lblInfo->setToolTip(why.join(QLatin1Char('\n')));
 }
 
 }  // namespace ql::gui

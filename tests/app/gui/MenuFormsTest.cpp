@@ -3,6 +3,7 @@
 #include "app/gui/TFrmqlQuery.h"
 
 #include "app/config.h"
+#include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
 #include "platform/qt/MessageBox.h"
@@ -131,6 +132,18 @@ TEST_F(MenuFormsTest, CustomerDataClosedWithoutSavingStoresNothing)
         Find<QPushButton>(&form, "btnImport")->click();
     });
     EXPECT_EQ(Search("明月"), (QStringList{Q("1)明月几时有的下一句")}));
+}
+
+TEST_F(MenuFormsTest, BothAboutItemsOpenTheAboutBoxOnTheWindow)
+{
+    for (const char* item : {"menu_About", "pop_About"}) {
+        WithModalForm<TFrmAbout>(item, [&](TFrmAbout& form) {
+            EXPECT_EQ(form.parentWidget(), window_.get());
+            EXPECT_EQ(form.windowTitle(), Q("关于"));
+            Find<QPushButton>(&form, "btn_OK")->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+    }
 }
 
 }  // namespace

@@ -55,9 +55,14 @@ TEST_F(ProgressFormTest, OpensWithItsLayoutAndTexts)
     EXPECT_EQ(form->ProgressBar->value(), 0);
     EXPECT_EQ(form->SpeedButton1->geometry(), QRect(0, 0, 297, 81));
     EXPECT_FALSE(form->SpeedButton1->isEnabled());
-    // Four blanks at first, right-aligned with the bar, on the row of Label1.
+    // Four blanks at first, on the row of Label1, ending at the bar's right
+    // edge at the latest; a full bar's "100%" ends there too.
     EXPECT_EQ(form->lblPercent->text(), QString(4, QLatin1Char(' ')));
     EXPECT_EQ(form->lblPercent->y(), 27);
+    EXPECT_LE(form->lblPercent->geometry().right(), form->ProgressBar->geometry().right());
+    const int left = form->lblPercent->x();
+    ProgressSetPosition(100);
+    EXPECT_EQ(form->lblPercent->x(), left);
     EXPECT_EQ(form->lblPercent->geometry().right(), form->ProgressBar->geometry().right());
 
     ProgressSetTitle(Q("正在更新导入标志"));

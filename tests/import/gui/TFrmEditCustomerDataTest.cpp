@@ -174,14 +174,16 @@ TEST_F(ImportFormTest, GbkAndUtf8FilesFillThePreviewAndASecondImportAppends)
     const std::string gbk = fixture_.QuestionFile(
         "gbk.txt", Gbk("  明月几时有的下一句 | 把酒问青天 \r\n\r\n床前明月光的下一句|疑是|地上霜\r\n没有竖线的一行\r\n"));
     const std::string utf8 = fixture_.QuestionFile(
-        "utf8.txt", "\xEF\xBB\xBF" "Quenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n\n　海上生明月　|天涯共此时\n");
+        "utf8.txt", "\xEF\xBB\xBF" "Quenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n\n　海上生明月　|天涯共此时\n表情😀|GBK 里没有\n");
     PercentWatcher percent;
     Import(gbk);
     EXPECT_EQ(percent.last, Q("100%"));
     EXPECT_TRUE(Save()->isEnabled());
     EXPECT_EQ(Find<QLabel>("lblInfo")->text(), Q("共 2 题<br><font color=\"#ff0000\">1 行没有“|”,未导入</font>"));
+    EXPECT_EQ(Find<QLabel>("lblInfo")->toolTip(), Q("1 行没有竖线“|”分隔题目和答案"));
     Import(utf8);
-    EXPECT_EQ(Find<QLabel>("lblInfo")->text(), Q("共 4 题"));
+    EXPECT_EQ(Find<QLabel>("lblInfo")->text(), Q("共 4 题<br><font color=\"#ff0000\">1 行无法识别,未导入</font>"));
+    EXPECT_EQ(Find<QLabel>("lblInfo")->toolTip(), Q("1 行的文字无法识别(第 4 行起)"));
     const std::vector<QStringList> expected = {
         {"1", Q("明月几时有的下一句"), Q("把酒问青天"), "MYJSYDXYJ"},
         {"2", Q("床前明月光的下一句"), Q("疑是|地上霜"), "CQMYGDXYJ"},
