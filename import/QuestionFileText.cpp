@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -181,6 +182,27 @@ std::string ReadQuestionFileBytes(const std::string& path)
     return bytes;
 }
 
+std::optional<bool> GuessUtf16ByteOrder(std::string_view bytes)
+{
+    // Every line of a question file has ASCII in it (the bar, the line end),
+    // whose UTF-16 code units have a zero byte: high in little-endian order,
+    // so at odd positions. GBK and UTF-8 text has no zero bytes at all, but a
+    // few stray ones must not turn a file into UTF-16: the reading must also
+    // be the more plausible one.
+    const std::string_view sample = bytes.substr(0, GuessSampleBytes & ~size_t{1});
+    size_t zerosEven = 0, zerosOdd = 0;
+    for (size_t i = 0; i < sample.size(); ++i)
+        if (sample[i] == '\0')
+            ++(i % 2 ? zerosOdd : zerosEven);
+    const size_t most = std::max(zerosEven, zerosOdd), least = std::min(zerosEven, zerosOdd);
+    if (most < 2 || most * 16 < sample.size() / 2 || least * 3 > most)
+        return std::nullopt;
+    const bool bigEndian = zerosEven > zerosOdd;
+    if (ScoreAsUtf8(Utf16ToUtf8(sample, bigEndian)) <= ScoreAsGbk(sample))
+        return std::nullopt;
+    return bigEndian;
+}
+
 TextEncoding GuessUtf8OrGbk(std::string_view bytes)
 {
     std::string_view sample = bytes.substr(0, GuessSampleBytes);
@@ -200,6 +222,8 @@ QuestionFileLines::QuestionFileLines(std::string bytes, TextEncoding encoding) :
             encoding_ = TextEncoding::Utf16;
         else if (StartsWith(bytes, Utf8Bom))
             encoding_ = TextEncoding::Utf8;
+        else if (GuessUtf16ByteOrder(bytes))
+            encoding_ = TextEncoding::Utf16;
         else if (IsPlainAscii(bytes))
             encoding_ = TextEncoding::Gbk;  // the same bytes either way
         else
@@ -207,10 +231,13 @@ QuestionFileLines::QuestionFileLines(std::string bytes, TextEncoding encoding) :
     }
     std::string_view content = bytes;
     if (encoding_ == TextEncoding::Utf16) {
-        // Little-endian unless the mark says otherwise, as Windows writes it.
-        const bool bigEndian = StartsWith(content, Utf16BeBom);
+        // The mark tells the byte order, else the zero bytes of the ASCII in
+        // it, else little-endian, as Windows writes it.
+        bool bigEndian = StartsWith(content, Utf16BeBom);
         if (bigEndian || StartsWith(content, Utf16LeBom))
             content.remove_prefix(2);
+        else
+            bigEndian = GuessUtf16ByteOrder(content).value_or(false);
         text_ = Utf16ToUtf8(content, bigEndian);
         return;
     }

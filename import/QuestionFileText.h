@@ -62,6 +62,10 @@ private:
     int number_ = 0;
 };
 
+// Whether the bytes (no byte order mark) look like UTF-16 by their zero
+// bytes, and then whether big-endian; nullopt when they do not.
+std::optional<bool> GuessUtf16ByteOrder(std::string_view bytes);
+
 // Which of UTF-8 and GBK reads the bytes (no byte order mark) more
 // plausibly: each character scores by how likely it is in real text (common
 // hanzi and punctuation high, rare and private-use characters low, bytes

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"一", "1"}, {"二", "2"}}, 2},
         // 亅 is 81 7C in GBK: its second byte is a "|" and must not split the line.
         ReadCase{"BarByteInsideDoubleByteCharacter", "亅字题|答\n亅\n", {{"亅字题", "答"}}, 1},
-        // NUL bytes cannot travel in an SQL text and are dropped.
+        // NUL bytes cannot travel in an SQL text and are dropped (a few of
+        // them do not make the file UTF-16).
         ReadCase{"NulBytesDropped", std::string("a\0b|c\0d\n", 8), {{"ab", "cd"}}, 0}),
     [](const testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
 
@@ -185,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf16BeBom", "\xFE\xFF" + Utf16(kTwoRows, true), TextEncoding::Auto, TextEncoding::Utf16,
                      kTwoRowsRead, {}},
         EncodingCase{"Utf16ForcedWithoutBom", Utf16(kTwoRows, false), TextEncoding::Utf16, TextEncoding::Utf16,
+                     kTwoRowsRead, {}},
+        // Without a mark UTF-16 shows by the zero bytes of its ASCII, in either order.
+        EncodingCase{"Utf16LeWithoutBom", Utf16(kTwoRows, false), TextEncoding::Auto, TextEncoding::Utf16,
+                     kTwoRowsRead, {}},
+        EncodingCase{"Utf16BeWithoutBom", Utf16(kTwoRows, true), TextEncoding::Auto, TextEncoding::Utf16,
+                     kTwoRowsRead, {}},
+        EncodingCase{"Utf16BeForcedWithoutBom", Utf16(kTwoRows, true), TextEncoding::Utf16, TextEncoding::Utf16,
                      kTwoRowsRead, {}},
         EncodingCase{"LoneCrLineEnds", Gbk("一|1\r二|2\r"), TextEncoding::Auto, TextEncoding::Gbk, kTwoRowsRead, {}},
         EncodingCase{"MixedLineEnds", Gbk("一|1\r\n\r二|2\n三|3\r四|4"), TextEncoding::Auto, TextEncoding::Gbk,
