@@ -3,6 +3,7 @@
 #include "app/MainWindowTexts.h"
 #include "app/gui/ScrollingText.h"
 #include "platform/qt/FormFont.h"
+#include "platform/qt/FormParts.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -22,23 +23,6 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QColor Blue(0, 0, 255);
 const QColor Black(0, 0, 0);
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y)
-{
-    auto* label = new QLabel(U(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& rect)
-{
-    auto* button = new QPushButton(U(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(rect);
-    return button;
-}
 
 // What the tool stands on, and nobody invented: the libraries and data it is
 // built from.
@@ -109,10 +93,10 @@ TFrmAbout::TFrmAbout(QWidget* owner) : QDialog(owner)
     lbl_about->setObjectName("lbl_about");
     lbl_about->setGeometry(8, 11, 281, 35);
     lbl_about->setWordWrap(true);
-    lbl_author = MakeLabel(ts_author, "lbl_author", "作者：qlQuery 项目", 8, 58);
-    lbl_QQ = MakeLabel(ts_author, "lbl_QQ", "反馈：按 F1 见帮助", 8, 74);
-    lbl_Email = MakeLabel(ts_author, "lbl_Email", "主页：帮助→主页", 147, 74);
-    lbl_Rights = MakeLabel(ts_author, "lbl_Rights", "", 37, 96);
+    lbl_author = qt::FormLabel(ts_author, "lbl_author", U("作者：qlQuery 项目"), 8, 58);
+    lbl_QQ = qt::FormLabel(ts_author, "lbl_QQ", U("反馈：按 F1 见帮助"), 8, 74);
+    lbl_Email = qt::FormLabel(ts_author, "lbl_Email", U("主页：帮助→主页"), 147, 74);
+    lbl_Rights = qt::FormLabel(ts_author, "lbl_Rights", QString(), 37, 96);
     lbl_Rights->setFont(qt::FormFont(qt::FormFace::Song, 14, true));
     QPalette rights = lbl_Rights->palette();
     rights.setColor(QPalette::WindowText, Blue);
@@ -135,9 +119,9 @@ TFrmAbout::TFrmAbout(QWidget* owner) : QDialog(owner)
     bvl_about->setGeometry(4, 222, 298, 3);
     bvl_about->setFrameStyle(QFrame::HLine | QFrame::Sunken);
 
-    btn_helper = MakeButton(this, "btn_helper", "贡献者", {56, 231, 75, 25});
+    btn_helper = qt::FormButton(this, "btn_helper", U("贡献者"), {56, 231, 75, 25});
     connect(btn_helper, &QPushButton::clicked, this, &TFrmAbout::btn_helperClick);
-    btn_OK = MakeButton(this, "btn_OK", "确定", {188, 231, 75, 25});
+    btn_OK = qt::FormButton(this, "btn_OK", U("确定"), {188, 231, 75, 25});
     btn_OK->setDefault(true);
     connect(btn_OK, &QPushButton::clicked, this, &TFrmAbout::btn_OKClick);
 

@@ -6,6 +6,7 @@
 #include "import/gui/ProgressForm.h"
 #include "platform/TextTrim.h"
 #include "platform/qt/FormFont.h"
+#include "platform/qt/FormParts.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QAction>
@@ -25,23 +26,6 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& rect)
-{
-    auto* button = new QPushButton(U(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(rect);
-    return button;
-}
 
 // The file name as the system spells it, without the blanks and control
 // characters around it.
@@ -70,7 +54,7 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
     setFont(qt::FormFont(qt::FormFace::Song, 13));
     setFixedSize(431, 350);
 
-    lblFile = MakeLabel(this, "lblFile", U("请选择要导入的题库文件:"), 25, 14);
+    lblFile = qt::FormLabel(this, "lblFile", U("请选择要导入的题库文件:"), 25, 14);
 
     btnEdtFile = new QLineEdit(this);
     btnEdtFile->setObjectName("btnEdtFile");
@@ -80,10 +64,10 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
     btnEdtFileButton->setToolTip(U("选择题库文件"));
     connect(btnEdtFileButton, &QAction::triggered, this, &TFrmEditCustomerData::btnEdtFileButtonClick);
 
-    btnImport = MakeButton(this, "btnImport", "导入(&I)", {329, 35, 72, 25});
+    btnImport = qt::FormButton(this, "btnImport", U("导入(&I)"), {329, 35, 72, 25});
     connect(btnImport, &QPushButton::clicked, this, &TFrmEditCustomerData::btnImportClick);
 
-    lblExample = MakeLabel(this, "lblExample",
+    lblExample = qt::FormLabel(this, "lblExample",
                            U("题库格式如下:\nQuenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n即题目和答案之间用竖线“|”隔开。"),
                            25, 73);
     // Three lines between the file name and the list: one pixel smaller than
@@ -116,7 +100,7 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
     for (int i = 0; i < 4; ++i)
         columns->resizeSection(i, widths[i]);
 
-    btnSave = MakeButton(this, "btnSave", "保存(&S)", {168, 303, 75, 25});
+    btnSave = qt::FormButton(this, "btnSave", U("保存(&S)"), {168, 303, 75, 25});
     btnSave->setEnabled(false);
     connect(btnSave, &QPushButton::clicked, this, &TFrmEditCustomerData::btnSaveClick);
 
