@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace ql::gui {
@@ -264,6 +265,9 @@ TEST_F(ImportFormTest, EmptyFileSavesNothingAndStillSucceeds)
 
 TEST_F(ImportFormTest, FolderButtonPicksATextFileThroughTheDialog)
 {
+    // The dialog remembers its folders in the user's Qt settings when it goes:
+    // here they go to the test's own directory.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(fixture_.Dir().Path()));
     const std::string file = fixture_.QuestionFile("picked.txt", "");
     auto* edit = Find<QLineEdit>("btnEdtFile");
     edit->setText("before");
@@ -302,6 +306,10 @@ TEST_F(ImportFormTest, FolderButtonPicksATextFileThroughTheDialog)
     form_->SetFileChooser([] { return QStringLiteral("/chosen/by/test.txt"); });
     Find<QAction>("btnEdtFileButton")->trigger();
     EXPECT_EQ(edit->text(), QStringLiteral("/chosen/by/test.txt"));
+
+    form_.reset();
+    EXPECT_TRUE(std::filesystem::exists(fixture_.Dir().File("QtProject.conf")));
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
