@@ -47,7 +47,7 @@ std::vector<ScrollingText::Line> PeopleLines()
         "GoogleTest —— 自动测试",
         "Unicode Unihan 汉字数据库",
         "—— 汉字的拼音读音",
-        "fortunes-zh 唐诗三百首、宋词",
+        "fortunes-zh 唐诗三百首、宋词一百首",
         "—— 示例题库里的诗句",
     };
     for (const char* credit : credits)
