@@ -1,5 +1,6 @@
 #include "upgrade/TauCustomHTTP.h"
 
+#include "platform/Hex.h"
 #include "platform/TickCount.h"
 
 #include <curl/curl.h>
@@ -70,21 +71,13 @@ private:
     int fd_ = -1;
 };
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecode(const std::string& s)
 {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = HexValue(s[i + 1]);
-            const int lo = HexValue(s[i + 2]);
+            const int hi = HexDigitValue(s[i + 1]);
+            const int lo = HexDigitValue(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;
@@ -176,15 +169,13 @@ UrlParts CrackUrl(const std::string& input)
 
 std::string EncodeExtra(const std::string& extra)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     // Escapes are decoded first, so an address already escaped comes out the same.
     const std::string plain = PercentDecode(extra);
     std::string out;
     for (const unsigned char c : plain) {
         if (c < 32 || c >= 128 || std::strchr(" #%*+<>", c)) {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            AppendHexByte(out, c);
         } else {
             out += static_cast<char>(c);
         }
