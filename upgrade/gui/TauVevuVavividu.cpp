@@ -133,6 +133,7 @@ void TauVevuVavividu::AutoCheckTimerFired()
     // Offline: nothing now; the periodic timer comes back after the delay.
     if (!IsOnline() || !autoCheck_)
         return;
+    TestTrace("automatic check");
     AutoChecked = true;
     UpdateCheckTimer();
     CheckForUpdate(false);

@@ -10,6 +10,7 @@
 #include "questionbank/BankDatabase.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
+#include "upgrade/gui/TauVevuVavividu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -558,6 +559,32 @@ TEST_F(StartUpFailureTest, BankThatIsNoDatabaseAsksToContactTheAuthor)
     ASSERT_EQ(MessageBox::Answered().size(), 1u);
     EXPECT_EQ(MessageBox::Answered()[0].caption, Q("错误"));
     EXPECT_EQ(MessageBox::Answered()[0].text, Q("加载数据失败,请和软件作者联系!\r\n QQ:"));
+}
+
+TEST_F(TFrmqlQueryTest, UpgradeComponentHasTheWindowSettingsAndBothUpdateItemsStartACheck)
+{
+    TFrmqlQuery& w = Open();
+    upgrade::gui::TauVevuVavividu* upgrader = w.UpgradeComponent();
+    ASSERT_NE(upgrader, nullptr);
+    EXPECT_EQ(upgrader->objectName(), Q("AutoUpdate_ql"));
+    EXPECT_TRUE(upgrader->AutoCheck());
+    EXPECT_TRUE(upgrader->AutoCheckArmed());
+    EXPECT_EQ(upgrader->AutoCheckDelay, 10000);
+    EXPECT_EQ(upgrader->VersionDate, "09/05/2011");
+    // QLQUERY_UPDATE_URL (set by the test main) stands in for the project's address.
+    EXPECT_EQ(upgrader->InfoFileURL, "file:///nonexistent/qnlr/update.inf");
+    EXPECT_TRUE(UpdateInfoFileURL.starts_with("https://"));
+    EXPECT_TRUE(UpdateInfoFileURL.ends_with("/qnlr/update.inf"));
+
+    for (const char* item : {"menu_Update", "pop_update"}) {
+        SCOPED_TRACE(item);
+        int missing = 0;
+        upgrader->OnNoInfoFile = [&missing](upgrade::gui::TauVevuVavividu&) { ++missing; };
+        Find<QAction>(item)->trigger();
+        EXPECT_EQ(missing, 0);  // the item does not wait for the check
+        EXPECT_TRUE(QTest::qWaitFor([&] { return missing == 1 && !upgrader->IsTransferring(); }, 10000));
+    }
+    EXPECT_TRUE(MessageBox::Answered().empty());  // a missing file is not shown with these settings
 }
 
 }  // namespace
