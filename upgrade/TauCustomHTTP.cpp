@@ -263,6 +263,8 @@ struct TauTransfer {
          writeFailed = false, halted = false;
     std::atomic<bool> workerActive{true};  // until Run() has returned
     uint32_t startTick = 0;
+    int reportedPercent = -1;     // of the last progress notification
+    uint32_t reportedTick = 0;
 
     std::vector<std::pair<std::string, std::string>> headers;  // of the current response
     UniqueFd out;
@@ -301,6 +303,8 @@ struct TauTransfer {
     static int ProgressCb(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static int PrereqCb(void* ud, char*, char*, int, int);
 };
+
+constexpr uint32_t kMinReceiveBuffer = 64 * 1024;
 
 void TauTransfer::CallUi(const std::function<void()>& fn) const
 {
@@ -417,6 +421,14 @@ bool TauTransfer::Deliver(const char* data, size_t n)
         transferRate = static_cast<float>(bytesRead) / 1024.0f;
         if (elapsedSeconds != 0)
             transferRate /= static_cast<float>(elapsedSeconds);
+        // Each notification waits for the user interface thread: one per
+        // percent, and at least every tenth of a second, keeps a fast
+        // transfer from waiting on it for every buffer.
+        const uint32_t now = TickCount();
+        if (percentDone == reportedPercent && now - reportedTick < 100)
+            return true;
+        reportedPercent = percentDone;
+        reportedTick = now;
         auto* self = this;
         CallUi([self] {
             auto& o = *self->owner;
@@ -683,8 +695,12 @@ void TauTransfer::HttpRoutine(const UrlParts& parts)
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeouts.ReceiveTimeout + 999) / 1000));
         }
-        // libcurl's receive buffer lies between 1 KiB and its own maximum.
-        const long buffer = static_cast<long>(std::clamp<uint32_t>(bufferSize, 1024, CURL_MAX_READ_SIZE));
+        // WinINet read the socket through buffers of its own, whatever the
+        // caller's read size; so does libcurl here: its receive buffer is the
+        // transfer buffer size but never below 64 KiB (nor above its maximum),
+        // so a small setting does not cost a system call per few kilobytes.
+        const long buffer =
+            static_cast<long>(std::clamp<uint32_t>(bufferSize, kMinReceiveBuffer, CURL_MAX_READ_SIZE));
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, buffer);
 
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TauTransfer::HeaderCb);

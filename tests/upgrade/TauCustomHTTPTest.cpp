@@ -137,11 +137,13 @@ TEST_F(TauCustomHTTPTest, FetchesIntoMemory)
 
 TEST_F(TauCustomHTTPTest, FetchesIntoAFileWithProgressToTheEnd)
 {
+    // Larger than the receive buffer (64 KiB at least), so progress comes in steps.
+    dir.Write("large.bin", Payload(1 << 20));
     http.OutputFileName = dir.File("out.uTMP");
-    EXPECT_EQ(Fetch(server.Url("/files/release.bin")), (Events{"headers 200", "done"}));
+    EXPECT_EQ(Fetch(server.Url("/files/large.bin")), (Events{"headers 200", "done"}));
     EXPECT_TRUE(rec.dataWasNull);
-    EXPECT_EQ(rec.size, 10000);
-    EXPECT_EQ(test::ReadFile(dir.File("out.uTMP")), Payload(10000));
+    EXPECT_EQ(rec.size, 1 << 20);
+    EXPECT_EQ(test::ReadFile(dir.File("out.uTMP")), Payload(1 << 20));
     ASSERT_GE(rec.percents.size(), 2u);
     EXPECT_EQ(rec.percents.back(), 100);
     EXPECT_TRUE(std::is_sorted(rec.percents.begin(), rec.percents.end()));
