@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <unistd.h>
 
@@ -20,7 +22,8 @@ namespace ql::fuzz {
 
 // A directory of this process, made on first use, in memory where the system
 // has /dev/shm (the INI writer syncs every key to disk). The files in it are
-// rewritten per input; the directory is left for inspection.
+// rewritten per input; it is removed at a normal exit and left behind after a
+// broken property, with the last input's files, for inspection.
 inline const std::string& ScratchDir()
 {
     static const std::string dir = [] {
@@ -29,6 +32,14 @@ inline const std::string& ScratchDir()
             std::abort();
         return pattern;
     }();
+    static const bool removedAtExit = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        });
+        return true;
+    }();
+    (void)removedAtExit;
     return dir;
 }
 
