@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -40,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -91,6 +93,41 @@ QMenu* AddMenu(QWidget* owner, QMenuBar* bar, const char* name, const char* capt
 }
 
 QIcon Picture(const char* name) { return QIcon(QStringLiteral(":/qlquery/") + QString::fromLatin1(name)); }
+
+// A status bar panel of a given width that is wider when its text needs it,
+// or, for a panel that may shrink, narrower when the window is.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int width, bool mayShrink, QWidget* parent) : QLabel(parent), width_(width), mayShrink_(mayShrink) {}
+
+    QSize sizeHint() const override
+    {
+        const QSize text = QLabel::sizeHint();
+        return {mayShrink_ ? width_ : std::max(width_, text.width()), text.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize text = QLabel::minimumSizeHint();
+        return {mayShrink_ ? 0 : text.width(), text.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!mayShrink_)
+            return QLabel::paintEvent(event);
+        // Squeezed: an ellipsis rather than a glyph cut in half.
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        painter.drawText(room, static_cast<int>(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+
+private:
+    int width_;
+    bool mayShrink_;
+};
 
 }  // namespace
 
@@ -323,7 +360,9 @@ QWidget* TFrmqlQuery::BuildPages()
 
     auto* SizePnl_content = new QWidget(results);
     SizePnl_content->setObjectName("SizePnl_content");
-    SizePnl_content->setFixedHeight(129);
+    // 129 pixels high; in a window too low for that, the answer pane keeps
+    // at least its question and answer lines and the list gives way first.
+    SizePnl_content->setMaximumHeight(129);
     auto* contentLayout = new QVBoxLayout(SizePnl_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
@@ -345,6 +384,12 @@ QWidget* TFrmqlQuery::BuildPages()
     redt_result->setPalette(panePalette);
     contentLayout->addWidget(pnl_answer);
     contentLayout->addWidget(redt_result, 1);
+    const int paneLines = 2 * QFontMetrics(redt_result->font()).lineSpacing() +
+                          2 * static_cast<int>(redt_result->document()->documentMargin()) + 2 * redt_result->frameWidth();
+    SizePnl_content->setMinimumHeight(pnl_answer->height() + paneLines);
+    lst_backQuestion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    lst_backQuestion->setMinimumHeight(2 * QFontMetrics(lst_backQuestion->font()).lineSpacing() +
+                                       2 * lst_backQuestion->frameWidth());
     resultsLayout->addWidget(lst_backQuestion, 1);
     resultsLayout->addWidget(SizePnl_content);
     dockHost->setCentralWidget(results);
@@ -416,18 +461,18 @@ void TFrmqlQuery::BuildStatusBar()
 {
     stat_main = new QStatusBar(this);
     stat_main->setObjectName("stat_main");
+    // The frame resizes the window; the grip's room goes to the texts.
+    stat_main->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(stat_main);
+        // The mode and the search status are never cut; the tip and the
+        // empty panel give way first when the window is narrow.
+        auto* panel = new StatusPanel(PanelWidths[i], /*mayShrink=*/i >= 2, stat_main);
         panel->setObjectName(QStringLiteral("stat_main_%1").arg(i));
-        // The search status grows with the window: its text is the longest.
-        if (i == 1)
-            panel->setMinimumWidth(PanelWidths[i]);
-        else
-            panel->setFixedWidth(PanelWidths[i]);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         if (i == 2)
             panel->setAlignment(Qt::AlignCenter);
+        // The search status grows with the window: its text is the longest.
         stat_main->addWidget(panel, i == 1 ? 1 : 0);
         statPanels_[i] = panel;
     }
