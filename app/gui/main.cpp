@@ -3,6 +3,7 @@
 #include "app/gui/StartUp.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "platform/ApplicationDir.h"
+#include "platform/qt/QuitSignals.h"
 #include "platform/qt/SingleInstance.h"
 
 #include <QApplication>
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
     QObject::connect(&guard, &ql::qt::SingleInstance::raiseRequested, &window,
                      &ql::gui::TFrmqlQuery::RaiseFromSecondCopy);
     QObject::connect(&window, &ql::gui::TFrmqlQuery::Closed, &app, &QCoreApplication::quit);
+    // A session ending (SIGTERM) or Ctrl+C closes the window as its close
+    // button does, so the settings are saved then too.
+    ql::qt::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &ql::qt::QuitSignals::received, &window, &QWidget::close);
     window.show();
     return app.exec();
 }

@@ -262,5 +262,40 @@ TEST_F(QlQueryProcessTest, WebPaneClosingItsPageEndsTheProgramWithTheSettingsSav
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    auto program = Start(x, Install(app));
+    const std::string window = WaitForMainWindow(x, *program);
+    ASSERT_FALSE(window.empty()) << program->Err();
+    ASSERT_EQ(x.Xdotool({"windowsize", window, "420", "300"}).exitCode, 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return x.Xdotool({"getwindowgeometry", window}).out.find("420x300") != std::string::npos; }, 10s));
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+    EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Width"), "420");
+    EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Height"), "300");
+}
+
+// Without a display the program says how to go on instead of failing with a
+// toolkit error; --version needs no display either.
+TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
+{
+    TempDir app;
+    const std::string exe = Install(app);
+    const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    ChildProcess version(exe, {"--version"}, ChildProcess::Options{noDisplay, {}, -1});
+    EXPECT_EQ(version.Wait(20s), 0);
+    EXPECT_EQ(version.Out(), "qlquery 1.5.5\n");
+
+    ChildProcess plain(exe, {}, ChildProcess::Options{noDisplay, {}, -1});
+    EXPECT_EQ(plain.Wait(20s), 1);
+    for (const char* hint : {"no display", "xvfb-run -a", "Xvfb :99", "qlq search"})
+        EXPECT_NE(plain.Err().find(hint), std::string::npos) << hint << "\n" << plain.Err();
+    EXPECT_FALSE(fs::exists(app.File("config.ini")));
+}
+
 }  // namespace
 }  // namespace ql::test

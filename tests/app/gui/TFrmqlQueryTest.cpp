@@ -452,6 +452,20 @@ TEST_F(TFrmqlQueryTest, SecondCopyLeavesAWindowInTheTrayOrMinimisedAsItIs)
     EXPECT_FALSE(w.isVisible());
 }
 
+TEST_F(TFrmqlQueryTest, TrayMenuShowsTheWindowAgainInItsNormalState)
+{
+    // No notification area offscreen: minimising leaves the window minimised
+    // on screen, never hidden with no way back.
+    TFrmqlQuery& w = Open();
+    w.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    w.hide();  // as hidden into the tray where there is one
+    Find<QAction>("pop_showMainForm")->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+}
+
 TEST_F(TFrmqlQueryTest, CopyButtonCopiesTheSelectedAnswerText)
 {
     Open();
