@@ -292,7 +292,9 @@ int main(int argc, char** argv)
         Start(programPath, args);
         return 0;
     }
-    Start(programPath, args);
+    // The queue goes before the restart: the new program may queue an upgrade
+    // of its own, which must not be deleted here.
     ::unlink(queueFile.c_str());
+    Start(programPath, args);
     return 0;
 }
