@@ -12,6 +12,9 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QUrl>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -80,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        answerer.reset();
         upgrader.reset();
         TauVevuVavividuWizardForm::CloseWithoutAsking();
         MessageBox::ClearAnswered();
@@ -96,21 +100,20 @@ protected:
     // its OK button, as a user would.
     void AcceptAndFinish()
     {
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [this, timer] {
+        answerer = std::make_unique<QTimer>();
+        answerer->setInterval(5);
+        QObject::connect(answerer.get(), &QTimer::timeout, [this] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 d && d->objectName() == "TauVevuVavividuUpgradeMessageForm") {
                 asked = true;
                 d->findChild<QPushButton*>("YesBtn")->click();
             }
             if (auto* w = TauVevuVavividuWizardForm::Current(); w && w->FinishBtn->isEnabled()) {
-                timer->stop();
-                timer->deleteLater();
+                answerer->stop();
                 w->FinishBtn->click();
             }
         });
-        timer->start();
+        answerer->start();
     }
 
     bool WaitFor(const std::function<bool()>& done)
@@ -133,6 +136,7 @@ protected:
     std::vector<std::string> events;
     bool online = true;
     bool asked = false;
+    std::unique_ptr<QTimer> answerer;  // answers the forms until the test ends
     int lastTotal = -1;
 };
 
@@ -195,6 +199,121 @@ TEST_F(TauVevuVavividuTest, LostFilesAbortOrAreLeftOutAsAnswered)
         EXPECT_EQ(ReadFile(app.File("help.htm")), "old help");
         EXPECT_FALSE(fs::exists(app.Path() + "/../escaped.txt.uTMP"));
     }
+}
+
+// Records the addresses handed to the desktop instead of opening them.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(TauVevuVavividuTest, PasswordFormRetriesWithTheCredentialsOrAborts)
+{
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        TearDown();
+        events.clear();
+        SetUp();
+        Serve(Info("#url=" + server.Url("/auth/help.htm")));
+        AcceptAndFinish();
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, ok] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != "TauVevuVavividuPasswordForm")
+                return;
+            timer->stop();
+            timer->deleteLater();
+            d->findChild<QLineEdit*>("UsernameEdit")->setText("user");
+            d->findChild<QLineEdit*>("PasswordEdit")->setText("secret");
+            d->findChild<QPushButton*>(ok ? "OKBtn" : "CancelBtn")->click();
+        });
+        timer->start();
+        upgrader->CheckForUpdate(false);
+        ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+        if (ok) {
+            EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "end"}));
+            EXPECT_EQ(upgrader->HTTPUsername, "user");
+            EXPECT_EQ(ReadFile(app.File("help.htm.uTMP")), "new help");
+        } else {
+            EXPECT_EQ(events, std::vector<std::string>{"aborted"});
+            EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+        }
+    }
+}
+
+TEST_F(TauVevuVavividuTest, FilesOfTheSameSizeAreSkippedOnlyWhenAskedAndNeverTheProgram)
+{
+    upgrader->MiscFilesUpgrade = TacMiscFilesUpgradeBehavior::mfuOnlyIfSizeDifferent;
+    web.Write("qlquery", "old program");  // same size as the installed one
+    web.Write("same.dat", "12345");
+    web.Write("other.dat", "123456");
+    app.Write("same.dat", "abcde");
+    app.Write("other.dat", "abcde");
+    std::vector<std::string> started;
+    upgrader->OnFileStart = [&started](TauVevuVavividu&, const std::string& url, int64_t, HttpTime, bool& go) {
+        started.push_back(url.substr(url.rfind('/') + 1) + (go ? " get" : " skip"));
+    };
+    Serve(Info("#url=" + server.Url("/files/qlquery") + "\r\n#url2=" + server.Url("/files/same.dat") +
+               "\r\n#url3=" + server.Url("/files/other.dat")));
+    AcceptAndFinish();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(started, (std::vector<std::string>{"qlquery get", "same.dat skip", "other.dat get"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"done qlquery.uTMP", "done other.dat.uTMP", "end"}));
+    EXPECT_FALSE(fs::exists(app.File("same.dat.uTMP")));
+}
+
+TEST_F(TauVevuVavividuTest, LaterDeclinedAndRedirectDownloadNothing)
+{
+    // Declined by the host's handler: no question, later.
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    bool later = false;
+    upgrader->OnLaterUpgrade = [&later](TauVevuVavividu&) { later = true; };
+    upgrader->OnBeginUpgrade = [](TauVevuVavividu&, const std::string& msg, TacUpgradeMethod, TauStringList& files,
+                                  bool& can) {
+        EXPECT_EQ(msg, "Fixes");
+        EXPECT_EQ(files.Count(), 1);
+        can = false;
+    };
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([&] { return later && !upgrader->IsTransferring(); }));
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(upgrader->UpdateFound);  // the handler's answer clears it
+
+    // The release only points at a web page: opened, nothing downloaded.
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("http", &recorder, "Open");
+    upgrader->OnBeginUpgrade = nullptr;
+    Serve("#date=09/06/2011\r\n#method=2\r\n#url=example.org/release\r\n");
+    AcceptAndFinish();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([&] { return !recorder.opened.empty() && !upgrader->IsTransferring(); }));
+    QDesktopServices::unsetUrlHandler("http");
+    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl("http://example.org/release")});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+}
+
+TEST_F(TauVevuVavividuTest, BrokenDownloadSaysSoAndLeavesNoDownloadBehind)
+{
+    upgrader->OnConnLost = [this](TauVevuVavividu&) { events.push_back("lost connection"); };
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/cut/1000/5000") +
+               "=%current%part.dat"));
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    AcceptAndFinish();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] {
+        return !events.empty() && events.back() == "lost connection" && !upgrader->IsTransferring() &&
+               !TauVevuVavividuWizardForm::Current();
+    }));
+    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "lost connection"}));
+    ASSERT_EQ(MessageBox::Answered().size(), 1u);
+    EXPECT_EQ(MessageBox::Answered()[0].text.toStdString(), Text(30));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 }
 
 TEST_F(TauVevuVavividuTest, QueryOnlyWaitsAndNeverAsks)
@@ -322,3 +441,5 @@ TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
 
 }  // namespace
 }  // namespace ql::upgrade::gui
+
+#include "TauVevuVavividuTest.moc"

@@ -280,10 +280,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The queue has been read: it goes before anything is started, so no
+    // started program finds a stale one, and an upgrade the new program
+    // queues of its own is not deleted here.
+    ::unlink(queueFile.c_str());
     const std::vector<std::string> args = SplitSpaces(restartArgs);
     if (!setupPath.empty()) {
         const pid_t setup = Start(setupPath, args);
-        ::unlink(queueFile.c_str());
         int status = 0;
         if (setup > 0)
             while (::waitpid(setup, &status, 0) < 0 && errno == EINTR) {
@@ -292,9 +295,6 @@ int main(int argc, char** argv)
         Start(programPath, args);
         return 0;
     }
-    // The queue goes before the restart: the new program may queue an upgrade
-    // of its own, which must not be deleted here.
-    ::unlink(queueFile.c_str());
     Start(programPath, args);
     return 0;
 }
