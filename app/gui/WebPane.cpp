@@ -9,6 +9,8 @@
 namespace ql::gui {
 namespace {
 
+constexpr int kEngineDelayMs = 150;
+
 bool& EngineEnabled()
 {
     static bool enabled = true;
@@ -49,10 +51,12 @@ void WebPane::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     // The first paint of the empty pane means the window is on screen: only
-    // now start the engine, from the event loop, so this paint ends first.
+    // now start the engine, a moment later, so the window has finished
+    // showing and takes keys before the engine's set-up holds the GUI thread
+    // (some 20 ms on a slow machine); the page shows that much later.
     if (!view_ && !viewScheduled_ && EngineEnabled()) {
         viewScheduled_ = true;
-        QTimer::singleShot(0, this, &WebPane::MakeView);
+        QTimer::singleShot(kEngineDelayMs, this, &WebPane::MakeView);
     }
 }
 
