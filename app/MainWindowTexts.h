@@ -45,7 +45,7 @@ WindowAddresses LoadWindowAddresses(const std::string& appDir);
 
 // The update information file on the project's update server; the release
 // date of this build as the upgrade compares it.
-inline constexpr std::string_view UpdateInfoFileURL = "https://updates.qlquery.org/qnlr/update.inf";
+inline constexpr std::string_view UpdateInfoFileURL = "https://qlquery.org/qnlr/update.inf";
 inline constexpr std::string_view UpdateVersionDate = "09/05/2011";
 // UpdateInfoFileURL, or QLQUERY_UPDATE_URL when that is set.
 std::string UpdateInfoAddress();
