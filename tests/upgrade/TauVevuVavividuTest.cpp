@@ -316,6 +316,28 @@ TEST_F(TauVevuVavividuTest, BrokenDownloadSaysSoAndLeavesNoDownloadBehind)
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 }
 
+TEST_F(TauVevuVavividuTest, MenuCheckDuringTheDownloadsDoesNothingAndAbortCleansUp)
+{
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/slow/100000") +
+               "=%current%slow.dat"));
+    int files = 0;
+    upgrader->OnFileStart = [&files](TauVevuVavividu&, const std::string&, int64_t, HttpTime, bool&) { ++files; };
+    AcceptAndFinish();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([&] { return files == 2 && fs::exists(app.File("slow.dat.uTMP")); }));
+    const std::string downloading = upgrader->URL;
+    upgrader->CheckForUpdate(false);
+    EXPECT_EQ(upgrader->URL, downloading);
+    EXPECT_FALSE(upgrader->InfoMode);
+    EXPECT_TRUE(upgrader->IsTransferring());
+
+    upgrader->AbortUpgrade();
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "aborted"}));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+    EXPECT_EQ(TauVevuVavividuWizardForm::Current(), nullptr);
+}
+
 TEST_F(TauVevuVavividuTest, QueryOnlyWaitsAndNeverAsks)
 {
     Serve(Info("#url=" + server.Url("/files/help.htm")));
