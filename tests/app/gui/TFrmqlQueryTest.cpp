@@ -466,6 +466,32 @@ TEST_F(TFrmqlQueryTest, TrayMenuShowsTheWindowAgainInItsNormalState)
     EXPECT_FALSE(w.isMinimized());
 }
 
+TEST_F(TFrmqlQueryTest, AnswerListOpensFromItsButtonFloatsAndDocksBack)
+{
+    TFrmqlQuery& w = Open();
+    Search("明月");
+    auto* panel = Find<QDockWidget>("SizePnl_answer");
+    auto* opener = Find<QToolButton>("SizePnl_answerButton");
+    EXPECT_EQ(opener->width(), 8);
+    QTest::mouseClick(opener, Qt::LeftButton);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->widget(), Answers());
+    EXPECT_EQ(Answers()->count(), 3);
+    EXPECT_GT(panel->x(), Questions()->x());  // to the right of the list
+
+    EXPECT_TRUE(panel->features() & QDockWidget::DockWidgetFloatable);
+    EXPECT_TRUE(panel->features() & QDockWidget::DockWidgetMovable);
+    panel->setFloating(true);  // as dragged out
+    EXPECT_TRUE(panel->isFloating());
+    EXPECT_TRUE(panel->isWindow());
+    panel->setFloating(false);  // docked back
+    EXPECT_FALSE(panel->isWindow());
+    EXPECT_EQ(panel->window(), &w);
+
+    QTest::mouseClick(opener, Qt::LeftButton);
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_F(TFrmqlQueryTest, CopyButtonCopiesTheSelectedAnswerText)
 {
     Open();
