@@ -94,39 +94,41 @@ QMenu* AddMenu(QWidget* owner, QMenuBar* bar, const char* name, const char* capt
 
 QIcon Picture(const char* name) { return QIcon(QStringLiteral(":/qlquery/") + QString::fromLatin1(name)); }
 
-// A status bar panel of a given width that is wider when its text needs it,
-// or, for a panel that may shrink, narrower when the window is.
+// A status bar panel of a given width. Where its text needs more room it
+// asks for it; the one panel that must never be cut (the search status)
+// never gets less, the others give way to it in a narrow window and show an
+// ellipsis then rather than a glyph cut in half.
 class StatusPanel : public QLabel {
 public:
-    StatusPanel(int width, bool mayShrink, QWidget* parent) : QLabel(parent), width_(width), mayShrink_(mayShrink) {}
+    enum class Text { Growing, Whole, Fixed };
+    StatusPanel(int width, Text text, QWidget* parent) : QLabel(parent), width_(width), text_(text) {}
 
     QSize sizeHint() const override
     {
-        const QSize text = QLabel::sizeHint();
-        return {mayShrink_ ? width_ : std::max(width_, text.width()), text.height()};
+        const QSize needed = QLabel::sizeHint();
+        return {text_ == Text::Fixed ? width_ : std::max(width_, needed.width()), needed.height()};
     }
     QSize minimumSizeHint() const override
     {
-        const QSize text = QLabel::minimumSizeHint();
-        return {mayShrink_ ? 0 : text.width(), text.height()};
+        const QSize needed = QLabel::minimumSizeHint();
+        return {text_ == Text::Whole ? needed.width() : 0, needed.height()};
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        if (!mayShrink_)
+        const QRect room = contentsRect();
+        if (fontMetrics().horizontalAdvance(text()) <= room.width())
             return QLabel::paintEvent(event);
-        // Squeezed: an ellipsis rather than a glyph cut in half.
         QFrame::paintEvent(event);
         QPainter painter(this);
-        const QRect room = contentsRect();
         painter.drawText(room, static_cast<int>(alignment()),
                          fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
     }
 
 private:
     int width_;
-    bool mayShrink_;
+    Text text_;
 };
 
 }  // namespace
@@ -464,9 +466,12 @@ void TFrmqlQuery::BuildStatusBar()
     // The frame resizes the window; the grip's room goes to the texts.
     stat_main->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
-        // The mode and the search status are never cut; the tip and the
-        // empty panel give way first when the window is narrow.
-        auto* panel = new StatusPanel(PanelWidths[i], /*mayShrink=*/i >= 2, stat_main);
+        // The search status is never cut; the mode text is wider than its
+        // panel where it needs to be; the tip keeps its width.
+        const auto text = i == 1 ? StatusPanel::Text::Whole
+                          : i == 0 ? StatusPanel::Text::Growing
+                                   : StatusPanel::Text::Fixed;
+        auto* panel = new StatusPanel(PanelWidths[i], text, stat_main);
         panel->setObjectName(QStringLiteral("stat_main_%1").arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
