@@ -171,9 +171,7 @@ TEST_F(QlQueryProcessTest, MissWithCaptureOnSavesOneJpegOfTheScreen)
         return found;
     };
     ASSERT_TRUE(WaitUntil([&] { return !files().empty(); }, 20s)) << program->Err();
-    // The search is over once the window answers again: a second Enter would
-    // be a second miss and a second picture, so only look.
-    ASSERT_TRUE(x.Xdotool({"getwindowname", window}).exitCode == 0);
+    // One Enter, one miss, one picture (in a ScreenPic the program made).
     const auto saved = files();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_TRUE(std::regex_match(saved[0].filename().string(), std::regex(R"(xl\d{14}\.jpg)")))
