@@ -10,6 +10,7 @@
 // timing. The preview rows are read from a question file once, beforehand.
 // At the end: ours / raw and old-scan / raw as ratios of time.
 #include "bench/SyntheticBank.h"
+#include "bench/TimesReporter.h"
 #include "import/QuestionImport.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -195,33 +195,18 @@ void BM_OldScan(benchmark::State& state)
 
 // The console report, then ours / raw in CPU time (steady on a busy machine)
 // and in real time (which also holds the commit's wait for the disk).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class RatioReporter : public TimesReporter {
+    void PrintRatios() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                times_[run.run_name.function_name] = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto raw = times_.find("import/raw");
-        if (raw == times_.end())
+        const Times* raw = Find("import/raw");
+        if (!raw)
             return;
-        for (const char* side : {"import/ours", "import/old-scan"}) {
-            const auto it = times_.find(side);
-            if (it != times_.end())
+        for (const char* side : {"import/ours", "import/old-scan"})
+            if (const Times* t = Find(side))
                 std::printf("\nsaving %zu new questions into %zu, %s / raw: %.2f in CPU time, %.2f in real time",
-                            kNewQuestions, kBankSize, side + 7, it->second.first / raw->second.first,
-                            it->second.second / raw->second.second);
-        }
+                            kNewQuestions, kBankSize, side + 7, t->cpu / raw->cpu, t->real / raw->real);
         std::printf("\n");
     }
-
-private:
-    std::map<std::string, std::pair<double, double>> times_;  // CPU, real
 };
 
 }  // namespace

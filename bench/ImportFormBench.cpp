@@ -7,6 +7,7 @@
 // scroll bar and the repaint of the list, which must stay well inside a frame.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 #include "bench/SyntheticBank.h"
+#include "bench/TimesReporter.h"
 #include "import/QuestionImport.h"
 #include "import/gui/TFrmEditCustomerData.h"
 #include "platform/GbkCodec.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -147,34 +147,21 @@ void BM_FormScrollStep(benchmark::State& state)
     }
 }
 
-class PreviewReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class PreviewReporter : public TimesReporter {
+    void PrintRatios() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                times_[run.run_name.function_name] = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto form = times_.find("preview/form");
-        const auto core = times_.find("preview/core");
-        if (form != times_.end())
+        const Times* form = Find("preview/form");
+        const Times* core = Find("preview/core");
+        if (form)
             std::printf("\npreview of %zu lines, click to list painted: %.0f ms CPU, %.0f ms real (goal < 2000 ms)",
-                        kLines, form->second.first, form->second.second);
+                        kLines, form->cpu, form->real);
         // CPU time is the latency of this single-threaded work; wall time also
         // holds the waits for a core on a shared machine.
-        if (form != times_.end() && core != times_.end())
+        if (form && core)
             std::printf("\nform - core: %.0f ms CPU (%.0f ms real); form / core: %.2f in CPU time",
-                        form->second.first - core->second.first, form->second.second - core->second.second,
-                        form->second.first / core->second.first);
+                        form->cpu - core->cpu, form->real - core->real, form->cpu / core->cpu);
         std::printf("\n");
     }
-
-private:
-    std::map<std::string, std::pair<double, double>> times_;  // CPU, real (ms)
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 // latency, and unlike wall time it does not grow when other programs share
 // the machine.
 #include "bench/SyntheticBank.h"
+#include "bench/TimesReporter.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/GbkLike.h"
 #include "questionbank/KeywordSearch.h"
@@ -144,19 +145,9 @@ void BM_Raw(benchmark::State& state, size_t size, const SearchCase& c, bool gbkL
 }
 
 // The console report, then the ratios of each search and bank size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class RatioReporter : public TimesReporter {
+    void PrintRatios() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\n%-26s %16s %22s\n", "search/bank size", "ours / raw-gbk", "raw-gbk / raw-builtin");
         for (size_t size : kBankSizes)
             for (const SearchCase& c : SearchCases()) {
@@ -169,11 +160,10 @@ public:
             }
     }
 
-private:
     double Time(const std::string& name) const
     {
-        const auto it = seconds_.find("search/" + name);
-        return it == seconds_.end() ? 0 : it->second;
+        const Times* t = Find("search/" + name);
+        return t ? t->cpu : 0;
     }
     static std::string Ratio(double a, double b)
     {
@@ -183,8 +173,6 @@ private:
         std::snprintf(text, sizeof text, "%.2f", a / b);
         return text;
     }
-
-    std::map<std::string, double> seconds_;
 };
 
 void RegisterAll()

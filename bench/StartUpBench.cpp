@@ -13,6 +13,7 @@
 // programs are killed after each start; qlquery runs from a copy in a
 // temporary directory with the sample bank, its own runtime directory (the
 // single-instance lock) and no network addresses.
+#include "bench/TimesReporter.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
@@ -26,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -212,29 +212,17 @@ void BM_StartUp(benchmark::State& state, const std::string& name)
 }
 
 // The console report, then the ratio of the medians (or of the single runs).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class RatioReporter : public TimesReporter {
+    void PrintRatios() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto ours = times_.find("startup/qlquery");
+        const Times* ours = Find("startup/qlquery");
         for (const char* reference : {"minimal", "minimal-web"}) {
-            const auto ref = times_.find(std::string("startup/") + reference);
-            if (ours != times_.end() && ref != times_.end() && ref->second > 0)
-                std::printf("qlquery / %s = %.2f\n", reference, ours->second / ref->second);
+            const Times* ref = Find(std::string("startup/") + reference);
+            if (ours && ref && ref->real > 0)
+                std::printf("qlquery / %s = %.2f\n", reference, ours->real / ref->real);
         }
         std::printf("(goal: qlquery / minimal <= 1.5)\n");
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

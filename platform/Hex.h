@@ -17,21 +17,23 @@ inline int HexDigitValue(char c)
     return -1;
 }
 
-// Appends the byte as two upper-case hex digits.
-inline void AppendHexByte(std::string& out, std::uint8_t byte)
+enum class HexCase { Upper, Lower };
+
+// Appends the byte as two hex digits.
+inline void AppendHexByte(std::string& out, std::uint8_t byte, HexCase letters = HexCase::Upper)
 {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    out += Digits[byte >> 4];
-    out += Digits[byte & 0x0F];
+    const char* digits = letters == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
 }
 
-// Every byte as two upper-case hex digits.
-inline std::string HexOf(std::string_view bytes)
+// Every byte as two hex digits.
+inline std::string HexOf(std::string_view bytes, HexCase letters = HexCase::Upper)
 {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char c : bytes)
-        AppendHexByte(out, static_cast<std::uint8_t>(c));
+        AppendHexByte(out, static_cast<std::uint8_t>(c), letters);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "upgrade/UpgradeLauncher.h"
 
+#include "platform/Hex.h"
 #include "upgrade/UpgradeFiles.h"
 
 #include <openssl/evp.h>
@@ -130,13 +131,7 @@ std::string FileSha256(const std::string& path)
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex;
+    return HexOf(std::string_view(reinterpret_cast<const char*>(digest), length), HexCase::Lower);
 }
 
 }  // namespace ql::upgrade

@@ -6,6 +6,7 @@
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
+#include "platform/qt/FormFont.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/TextTrim.h"
 #include "platform/qt/QtCodec.h"
@@ -59,15 +60,6 @@ const QColor AnswerColor(0, 0, 255);
 const QColor FailureColor(255, 0, 0);
 
 constexpr int PanelWidths[4] = {100, 160, 100, 20};
-
-QFont SongFont(int pixelHeight)
-{
-    QFont font;
-    // 宋体 where installed; fontconfig supplies an installed CJK face otherwise.
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun")});
-    font.setPixelSize(pixelHeight);
-    return font;
-}
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption)
 {
@@ -171,7 +163,7 @@ void TFrmqlQuery::BuildWidgets()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setMinimumSize(340, 220);
-    setFont(SongFont(15));
+    setFont(qt::FormFont(qt::FormFace::Song, 15));
     setWindowIcon(Picture("qlquery.svg"));
 
     BuildMenus();
@@ -278,7 +270,7 @@ QWidget* TFrmqlQuery::BuildTopStrip()
     pnl_top = new QWidget(this);
     pnl_top->setObjectName("pnl_top");
     pnl_top->setFixedHeight(36);
-    pnl_top->setFont(SongFont(13));
+    pnl_top->setFont(qt::FormFont(qt::FormFace::Song, 13));
     auto* layout = new QHBoxLayout(pnl_top);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(4);
@@ -379,7 +371,7 @@ QWidget* TFrmqlQuery::BuildPages()
     redt_result = new QTextEdit(SizePnl_content);
     redt_result->setObjectName("redt_result");
     redt_result->setReadOnly(true);
-    redt_result->setFont(SongFont(13));
+    redt_result->setFont(qt::FormFont(qt::FormFace::Song, 13));
     // The answer pane takes the colour of its caption strip.
     QPalette panePalette = redt_result->palette();
     panePalette.setColor(QPalette::Base, pnl_answer->palette().color(QPalette::Window));

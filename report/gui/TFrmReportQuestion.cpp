@@ -1,6 +1,7 @@
 #include "report/gui/TFrmReportQuestion.h"
 
 #include "platform/qt/FormFont.h"
+#include "platform/qt/FormParts.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QApplication>
@@ -126,10 +127,8 @@ T* Make(QWidget* parent, const char* name)
 // lines up with the edit box beside it.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top)
 {
-    auto* label = Make<QLabel>(parent, name);
-    label->setText(QString::fromUtf8(caption));
-    label->adjustSize();
-    label->setGeometry(left, top, label->width(), 13);
+    auto* label = qt::FormLabel(parent, name, QString::fromUtf8(caption), left, top);
+    label->resize(label->width(), 13);
     return label;
 }
 
@@ -205,12 +204,8 @@ void TFrmReportQuestion::BuildWidgets()
     mmo_QA->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmo_QA->setTabChangesFocus(true);
 
-    btn_submit = Make<QPushButton>(this, "btn_submit");
-    btn_submit->setText(QStringLiteral("提交"));
-    btn_submit->setGeometry(72, 266, 75, 25);
-    btn_reset = Make<QPushButton>(this, "btn_reset");
-    btn_reset->setText(QStringLiteral("重置"));
-    btn_reset->setGeometry(200, 266, 75, 25);
+    btn_submit = qt::FormButton(this, "btn_submit", QStringLiteral("提交"), {72, 266, 75, 25});
+    btn_reset = qt::FormButton(this, "btn_reset", QStringLiteral("重置"), {200, 266, 75, 25});
     // Enter in an edit box never submits by accident.
     btn_submit->setAutoDefault(false);
     btn_reset->setAutoDefault(false);

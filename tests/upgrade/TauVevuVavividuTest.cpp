@@ -10,9 +10,9 @@
 
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QUrl>
 #include <QDialog>
@@ -34,6 +34,7 @@ using qt::MessageBox;
 using test::HttpTestServer;
 using test::ReadFile;
 using test::TempDir;
+using test::UrlRecorder;
 namespace fs = std::filesystem;
 
 std::vector<std::string> FilesIn(const std::string& dir)
@@ -201,15 +202,6 @@ TEST_F(TauVevuVavividuTest, LostFilesAbortOrAreLeftOutAsAnswered)
     }
 }
 
-// Records the addresses handed to the desktop instead of opening them.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl& url) { opened.push_back(url); }
-};
-
 TEST_F(TauVevuVavividuTest, PasswordFormRetriesWithTheCredentialsOrAborts)
 {
     for (const bool ok : {true, false}) {
@@ -285,14 +277,12 @@ TEST_F(TauVevuVavividuTest, LaterDeclinedAndRedirectDownloadNothing)
     EXPECT_FALSE(upgrader->UpdateFound);  // the handler's answer clears it
 
     // The release only points at a web page: opened, nothing downloaded.
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("http", &recorder, "Open");
+    UrlRecorder recorder({"http"});
     upgrader->OnBeginUpgrade = nullptr;
     Serve("#date=09/06/2011\r\n#method=2\r\n#url=example.org/release\r\n");
     AcceptAndFinish();
     upgrader->CheckForUpdate(false);
     ASSERT_TRUE(WaitFor([&] { return !recorder.opened.empty() && !upgrader->IsTransferring(); }));
-    QDesktopServices::unsetUrlHandler("http");
     EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl("http://example.org/release")});
     EXPECT_TRUE(asked);
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
@@ -464,4 +454,3 @@ TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
 }  // namespace
 }  // namespace ql::upgrade::gui
 
-#include "TauVevuVavividuTest.moc"

@@ -1,5 +1,6 @@
 #include "upgrade/gui/UpgradeForms.h"
 
+#include "platform/qt/FormParts.h"
 #include "upgrade/UpgradeDialogTexts.h"
 #include "upgrade/UpgradeTexts.h"
 #include "upgrade/gui/UpgradeMessages.h"
@@ -22,22 +23,6 @@ namespace ql::upgrade::gui {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->move(x, y);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(x, y, w, h);
-    return button;
-}
 
 QWidget* MakeBottomPanel(QWidget* parent, int height)
 {
@@ -75,13 +60,13 @@ TauVevuVavividuUpgradeMessageForm::TauVevuVavividuUpgradeMessageForm()
     // Above every other window, like the boxes it stands among.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
     setFixedSize(318, 119);
-    Icon = MakeLabel(this, "Icon", 7, 5);
+    Icon = qt::FormLabel(this, "Icon", QString(), 7, 5);
     Icon->setFixedSize(32, 32);
     Icon->setPixmap(StandardIcon(QStyle::SP_MessageBoxQuestion));
-    Label1 = MakeLabel(this, "Label1", 45, 5);
+    Label1 = qt::FormLabel(this, "Label1", QString(), 45, 5);
     BottomPanel = MakeBottomPanel(this, 45);
-    YesBtn = MakeButton(BottomPanel, "YesBtn", 78, 13, 75, 23);
-    LaterBtn = MakeButton(BottomPanel, "LaterBtn", 167, 13, 75, 23);
+    YesBtn = qt::FormButton(BottomPanel, "YesBtn", QString(), {78, 13, 75, 23});
+    LaterBtn = qt::FormButton(BottomPanel, "LaterBtn", QString(), {167, 13, 75, 23});
     YesBtn->setDefault(true);
     connect(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(LaterBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -110,13 +95,13 @@ TauVevuVavividuPasswordForm::TauVevuVavividuPasswordForm()
     setObjectName("TauVevuVavividuPasswordForm");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(297, 141);
-    Image1 = MakeLabel(this, "Image1", 7, 5);
+    Image1 = qt::FormLabel(this, "Image1", QString(), 7, 5);
     Image1->setPixmap(StandardIcon(QStyle::SP_MessageBoxWarning));
     Image1->adjustSize();
-    Label1 = MakeLabel(this, "Label1", 45, 5);
+    Label1 = qt::FormLabel(this, "Label1", QString(), 45, 5);
     BottomPanel = MakeBottomPanel(this, 98);
-    UsernameLab = MakeLabel(BottomPanel, "UsernameLab", 45, 14);
-    PasswordLab = MakeLabel(BottomPanel, "PasswordLab", 45, 38);
+    UsernameLab = qt::FormLabel(BottomPanel, "UsernameLab", QString(), 45, 14);
+    PasswordLab = qt::FormLabel(BottomPanel, "PasswordLab", QString(), 45, 38);
     UsernameEdit = new QLineEdit(BottomPanel);
     UsernameEdit->setObjectName("UsernameEdit");
     UsernameEdit->setGeometry(122, 10, 157, 21);
@@ -124,8 +109,8 @@ TauVevuVavividuPasswordForm::TauVevuVavividuPasswordForm()
     PasswordEdit->setObjectName("PasswordEdit");
     PasswordEdit->setGeometry(122, 34, 157, 21);
     PasswordEdit->setEchoMode(QLineEdit::Password);
-    OKBtn = MakeButton(BottomPanel, "OKBtn", 114, 68, 75, 23);
-    CancelBtn = MakeButton(BottomPanel, "CancelBtn", 204, 68, 75, 23);
+    OKBtn = qt::FormButton(BottomPanel, "OKBtn", QString(), {114, 68, 75, 23});
+    CancelBtn = qt::FormButton(BottomPanel, "CancelBtn", QString(), {204, 68, 75, 23});
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -217,7 +202,7 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
     Image1->setScaledContents(true);
     Image1->setPixmap(options_.picture.isNull() ? BuiltInWizardPicture() : options_.picture);
 
-    WizardTitle = MakeLabel(this, "WizardTitle", 136, 10);
+    WizardTitle = qt::FormLabel(this, "WizardTitle", QString(), 136, 10);
     QFont titleFont(QStringLiteral("Times New Roman"));
     titleFont.setStyleHint(QFont::Serif);
     titleFont.setPixelSize(19);
@@ -225,14 +210,14 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
     titleFont.setItalic(true);
     WizardTitle->setFont(titleFont);
 
-    AfterNote = MakeLabel(this, "AfterNote", 136, 44);
+    AfterNote = qt::FormLabel(this, "AfterNote", QString(), 136, 44);
     AfterNote->setFixedWidth(319);
     AfterNote->setWordWrap(true);
 
     LCurrentFile = new QGroupBox(this);
     LCurrentFile->setObjectName("LCurrentFile");
     LCurrentFile->setGeometry(136, 34, 319, 125);
-    LDownloadingFileFrom = MakeLabel(LCurrentFile, "LDownloadingFileFrom", 6, 14);
+    LDownloadingFileFrom = qt::FormLabel(LCurrentFile, "LDownloadingFileFrom", QString(), 6, 14);
     FileURL = new QLineEdit(LCurrentFile);
     FileURL->setObjectName("FileURL");
     FileURL->setGeometry(10, 28, 301, 15);
@@ -243,9 +228,9 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
     urlPalette.setColor(QPalette::Base, urlPalette.color(QPalette::Button));
     urlPalette.setColor(QPalette::Text, urlPalette.color(QPalette::Highlight));
     FileURL->setPalette(urlPalette);
-    LFileSize = MakeLabel(LCurrentFile, "LFileSize", 6, 44);
-    LTransferRate = MakeLabel(LCurrentFile, "LTransferRate", 6, 60);
-    LEstimatedTime = MakeLabel(LCurrentFile, "LEstimatedTime", 6, 76);
+    LFileSize = qt::FormLabel(LCurrentFile, "LFileSize", QString(), 6, 44);
+    LTransferRate = qt::FormLabel(LCurrentFile, "LTransferRate", QString(), 6, 60);
+    LEstimatedTime = qt::FormLabel(LCurrentFile, "LEstimatedTime", QString(), 6, 76);
     ProgressCurrentFile = new QProgressBar(LCurrentFile);
     ProgressCurrentFile->setObjectName("ProgressCurrentFile");
     ProgressCurrentFile->setGeometry(6, 96, 307, 22);
@@ -255,7 +240,7 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
     LAllFiles = new QGroupBox(this);
     LAllFiles->setObjectName("LAllFiles");
     LAllFiles->setGeometry(136, 162, 319, 67);
-    AllDownloading = MakeLabel(LAllFiles, "AllDownloading", 6, 16);
+    AllDownloading = qt::FormLabel(LAllFiles, "AllDownloading", QString(), 6, 16);
     ProgressAllFiles = new QProgressBar(LAllFiles);
     ProgressAllFiles->setObjectName("ProgressAllFiles");
     ProgressAllFiles->setGeometry(6, 38, 307, 22);
@@ -271,8 +256,8 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
     const QString about = QStringLiteral(" VevuVavividu ");
     QFont aboutFont = font();
     aboutFont.setPixelSize(12);
-    AboutShadow = MakeLabel(this, "AboutShadow", 31, 234);
-    AboutLabel = MakeLabel(this, "AboutLabel", 30, 233);
+    AboutShadow = qt::FormLabel(this, "AboutShadow", QString(), 31, 234);
+    AboutLabel = qt::FormLabel(this, "AboutLabel", QString(), 30, 233);
     for (QLabel* l : {AboutShadow, AboutLabel}) {
         l->setFont(aboutFont);
         l->setText(about);
@@ -286,9 +271,9 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
     AboutLabel->setPalette(engraved);
     AboutLabel->setAttribute(Qt::WA_TranslucentBackground);
 
-    FinishBtn = MakeButton(this, "FinishBtn", 296, 248, 75, 25);
+    FinishBtn = qt::FormButton(this, "FinishBtn", QString(), {296, 248, 75, 25});
     FinishBtn->setEnabled(false);
-    CancelBtn = MakeButton(this, "CancelBtn", 380, 248, 75, 25);
+    CancelBtn = qt::FormButton(this, "CancelBtn", QString(), {380, 248, 75, 25});
     CancelBtn->setDefault(true);
     connect(FinishBtn, &QPushButton::clicked, this, [this] {
         finishing_ = true;

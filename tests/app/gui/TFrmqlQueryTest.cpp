@@ -10,12 +10,12 @@
 #include "questionbank/BankDatabase.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UrlRecorder.h"
 #include "upgrade/gui/TauVevuVavividu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,17 +40,9 @@ namespace {
 using qt::MessageBox;
 using test::Gbk;
 using test::TempDir;
+using test::UrlRecorder;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// Records the addresses the window hands to the desktop instead of opening them.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl& url) { opened.push_back(url); }
-};
 
 class TFrmqlQueryTest : public ::testing::Test {
 protected:
@@ -573,15 +565,11 @@ TEST_F(TFrmqlQueryTest, TrayExitAndWebPaneQuitCloseTheWindow)
 
 TEST_F(TFrmqlQueryTest, HelpHomeAndSurveyOpenThroughTheDesktop)
 {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "Open");
-    QDesktopServices::setUrlHandler("http", &recorder, "Open");
+    UrlRecorder recorder({"file", "http"});
     Open();
     Find<QAction>("I1")->trigger();
     Find<QAction>("menu_website")->trigger();
     QTest::mouseClick(Find<QLabel>("lbl_PleaseClick"), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler("file");
-    QDesktopServices::unsetUrlHandler("http");
     ASSERT_EQ(recorder.opened.size(), 3);
     EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(QString::fromStdString(AppDir() + "help.htm")));
     EXPECT_EQ(recorder.opened[1], QUrl("http://127.0.0.1:9/home"));
@@ -653,4 +641,3 @@ TEST_F(TFrmqlQueryTest, UpgradeComponentHasTheWindowSettingsAndBothUpdateItemsSt
 }  // namespace
 }  // namespace ql::gui
 
-#include "TFrmqlQueryTest.moc"
