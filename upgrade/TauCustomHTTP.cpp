@@ -2,6 +2,7 @@
 
 #include "platform/Hex.h"
 #include "platform/TickCount.h"
+#include "upgrade/FileDigest.h"
 
 #include <curl/curl.h>
 
@@ -244,7 +245,7 @@ struct TauTransfer {
     TauHTTPProxy proxy;
     std::string user, password;
     uint32_t bufferSize = 4096;
-    bool workOffline = false;
+    bool workOffline = false, digestOutput = false;
     uint32_t resumePos = 0, resumeEnd = 0;
     bool wantHeaders = false, wantProgress = false, wantAuth = false, wantProxyAuth = false,
          wantBeforeRequest = false, wantStatus = false, wantRedirected = false;
@@ -254,6 +255,7 @@ struct TauTransfer {
     int64_t contentLength = 0;
     int64_t bytesRead = 0;
     std::string contentType, rawHeaders, contentLanguage, contentEncoding, location, etag;
+    std::string outputSha256;
     HttpTime serverDate = 0, lastModified = 0, expires = 0;
     uint8_t percentDone = 0;
     uint32_t elapsedSeconds = 0;
@@ -355,6 +357,12 @@ void TauTransfer::Run()
     if (halted || Halt())
         return;
     Finish();
+    // Read back from the start, so a resumed file is hashed whole, here on the
+    // worker rather than by the user interface thread when it is told.
+    if (succeeded && toFile && digestOutput) {
+        outputSha256 = FileSha256(outputFileName);
+        Halt();
+    }
 }
 
 void TauTransfer::Finish()
@@ -799,6 +807,7 @@ bool TauCustomHTTP::StartDownload(uint32_t resumeStart, uint32_t resumeEnd, bool
     t->password = HTTPPassword;
     t->bufferSize = bufferSize_;
     t->workOffline = WorkOffline;
+    t->digestOutput = DigestOutput;
     t->resumePos = resumeStart;
     t->resumeEnd = resumeEnd;
     t->wantHeaders = static_cast<bool>(OnResponseHeaders);
@@ -840,6 +849,7 @@ void TauCustomHTTP::Publish(const TauTransfer& t)
     ContentEncoding = t.contentEncoding;
     Location = t.location;
     ETag = t.etag;
+    OutputSha256 = t.outputSha256;
     ServerDate = t.serverDate;
     LastModified = t.lastModified;
     Expires = t.expires;

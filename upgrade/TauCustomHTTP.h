@@ -124,6 +124,10 @@ public:
     std::string HTTPPassword;
     bool AutoDial = false;
     bool WorkOffline = false;
+    // True: a completed output file is read back on the worker thread for its
+    // SHA-256 (OutputSha256) before OnTransferDone, so the user interface
+    // thread never waits for a large file to be hashed.
+    bool DigestOutput = false;
 
     uint32_t TransferBufferSize() const { return bufferSize_; }
     void SetTransferBufferSize(uint32_t n);  // kept within 255 ... 2147483647
@@ -185,6 +189,9 @@ public:
     float TransferRate = 0;
     bool Busy = false, InTransfer = false, Succeeded = false, ToFile = false, KeepGoing = true,
          DeleteOnAbort = false;
+    // Lower-case hex SHA-256 of the completed output file with DigestOutput;
+    // empty otherwise, or where the file could not be read back.
+    std::string OutputSha256;
 
     // The component's worker thread.
     TauCustomThread& Thread() { return thread_; }

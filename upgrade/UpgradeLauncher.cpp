@@ -1,14 +1,10 @@
 #include "upgrade/UpgradeLauncher.h"
 
-#include "platform/Hex.h"
 #include "upgrade/UpgradeFiles.h"
-
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
-#include <memory>
 #include <spawn.h>
 #include <sstream>
 #include <unistd.h>
@@ -109,29 +105,6 @@ std::optional<std::string> TakeUpgradeFailure(const std::string& tempDir)
     text << in.rdbuf();
     ::unlink(path.c_str());
     return text.str();
-}
-
-std::string FileSha256(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
-        return {};
-    std::vector<char> buf(1 << 16);
-    while (in) {
-        in.read(buf.data(), std::streamsize(buf.size()));
-        if (in.gcount() > 0)
-            EVP_DigestUpdate(ctx.get(), buf.data(), size_t(in.gcount()));
-    }
-    if (in.bad())
-        return {};
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
-        return {};
-    return HexOf(std::string_view(reinterpret_cast<const char*>(digest), length), HexCase::Lower);
 }
 
 }  // namespace ql::upgrade

@@ -31,7 +31,4 @@ bool StartUpgradeProgram(const TauUpgradePlaces& places, const std::string& argu
 // back; the file is removed once read.
 std::optional<std::string> TakeUpgradeFailure(const std::string& tempDir);
 
-// Lower-case hexadecimal SHA-256 of a file's bytes; empty when unreadable.
-std::string FileSha256(const std::string& path);
-
 }  // namespace ql::upgrade

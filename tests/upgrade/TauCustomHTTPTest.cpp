@@ -1,4 +1,5 @@
 #include "upgrade/TauCustomHTTP.h"
+#include "upgrade/FileDigest.h"
 #include "upgrade/gui/QtUiThread.h"
 
 #include "tests/support/HttpTestServer.h"
@@ -148,6 +149,40 @@ TEST_F(TauCustomHTTPTest, FetchesIntoAFileWithProgressToTheEnd)
     EXPECT_EQ(rec.percents.back(), 100);
     EXPECT_TRUE(std::is_sorted(rec.percents.begin(), rec.percents.end()));
     EXPECT_TRUE(rec.allOnGui);
+}
+
+TEST_F(TauCustomHTTPTest, TheOutputFilesDigestComesWithTheDoneNotification)
+{
+    dir.Write("large.bin", Payload(1 << 20));
+    const std::string whole = FileSha256(dir.File("large.bin"));
+    struct Case {
+        const char* name;
+        std::string url;
+        bool toFile, digest, expectDigest;
+    };
+    const std::vector<Case> cases = {
+        {"http into a file", server.Url("/files/large.bin"), true, true, true},
+        {"local file into a file", "file://" + dir.File("large.bin"), true, true, true},
+        {"not asked for", server.Url("/files/large.bin"), true, false, false},
+        {"into memory", server.Url("/files/large.bin"), false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec = Recorder();
+        rec.Attach(http);
+        std::string atDone = "unset";
+        auto done = http.OnTransferDone;
+        http.OnTransferDone = [&](TauCustomHTTP& h, const std::string& type, int64_t n, const std::string* data) {
+            atDone = h.OutputSha256;
+            done(h, type, n, data);
+        };
+        http.DigestOutput = c.digest;
+        http.OutputFileName = c.toFile ? dir.File(std::string(c.name) + ".uTMP") : std::string();
+        Fetch(c.url);
+        EXPECT_EQ(rec.events.back(), "done");
+        EXPECT_EQ(atDone, c.expectDigest ? whole : std::string());
+        EXPECT_EQ(http.OutputSha256, atDone);
+    }
 }
 
 TEST_F(TauCustomHTTPTest, AnErrorStatusKeepsTheBodyInMemoryAndCreatesNoFile)

@@ -5,6 +5,7 @@
 
 #include "platform/qt/MessageBox.h"
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/FileDigest.h"
 #include "upgrade/UpgradeLauncher.h"
 #include "upgrade/gui/UpgradeForms.h"
 

@@ -4,6 +4,7 @@
 // downloads the release, hands over to the self-upgrade program and comes back
 // as the new release. A release with a bad file leaves everything as it was.
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/FileDigest.h"
 #include "upgrade/UpgradeLauncher.h"
 
 #include "tests/support/ChildProcess.h"

@@ -1,6 +1,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/FileDigest.h"
 #include "upgrade/UpgradeLauncher.h"
 #include "upgrade/UpgradePlaces.h"
 

@@ -152,6 +152,7 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         CacheFlags = CacheOptions | coPragmaNoCache;
         URL = InfoFileURL;
         OutputFileName.clear();
+        DigestOutput = false;
         ReleaseTransfer();
         Download(false);
     }
@@ -357,6 +358,8 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         CurrentFile = target + kTempSuffix;
         downloads_.push_back(CurrentFile);
         OutputFileName = CurrentFile;
+        // Hashed by the transfer's worker, where a large file keeps no window waiting.
+        DigestOutput = size_t(FileIndex) < FileDigests.size() && !FileDigests[size_t(FileIndex)].empty();
         FileTime = 0;
         TestTrace("download " + address);
         ReleaseTransfer();
@@ -383,8 +386,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
 void TauVevuVavividu::FileDownloaded()
 {
     const size_t index = size_t(FileIndex);
-    if (index < FileDigests.size() && !FileDigests[index].empty() &&
-        FileSha256(CurrentFile) != FileDigests[index]) {
+    if (index < FileDigests.size() && !FileDigests[index].empty() && OutputSha256 != FileDigests[index]) {
         // Never installed: the download is not what the release names.
         TestTrace("digest mismatch " + URL);
         ::unlink(CurrentFile.c_str());
