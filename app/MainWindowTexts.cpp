@@ -1,7 +1,7 @@
 #include "app/MainWindowTexts.h"
 
 #include "platform/GbkCodec.h"
-#include "platform/Hex.h"
+#include "platform/PercentEscape.h"
 #include "questionbank/encrypt.h"
 
 #include <array>
@@ -109,20 +109,10 @@ std::string WebSearchAddress(std::string_view searchTemplate, std::string_view k
 
 std::string PercentEncode(std::string_view bytes, bool keepSlash)
 {
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~' || (keepSlash && c == '/');
-        if (unreserved) {
-            out += ch;
-        } else {
-            out += '%';
-            AppendHexByte(out, c);
-        }
-    }
-    return out;
+    return PercentEscape(bytes, [keepSlash](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_' || c == '~' || (keepSlash && c == '/');
+    });
 }
 
 std::string GoodSayText(int index)

@@ -1,6 +1,6 @@
 #include "upgrade/TauCustomHTTP.h"
 
-#include "platform/Hex.h"
+#include "platform/PercentEscape.h"
 #include "platform/TickCount.h"
 #include "upgrade/FileDigest.h"
 
@@ -71,24 +71,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-std::string PercentDecode(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = HexDigitValue(s[i + 1]);
-            const int lo = HexDigitValue(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
 
 const char* ConnectionStatusText(uint32_t status)
 {
@@ -171,17 +153,9 @@ UrlParts CrackUrl(const std::string& input)
 std::string EncodeExtra(const std::string& extra)
 {
     // Escapes are decoded first, so an address already escaped comes out the same.
-    const std::string plain = PercentDecode(extra);
-    std::string out;
-    for (const unsigned char c : plain) {
-        if (c < 32 || c >= 128 || std::strchr(" #%*+<>", c)) {
-            out += '%';
-            AppendHexByte(out, c);
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return PercentEscape(PercentDecode(extra), [](unsigned char c) {
+        return c >= 32 && c < 128 && std::strchr(" #%*+<>", c) == nullptr;
+    });
 }
 
 std::string RealmOf(const std::string& value)

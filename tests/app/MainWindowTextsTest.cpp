@@ -22,6 +22,22 @@ TEST(MainWindowTexts, BankOpenFailureTextDependsOnTheMessage)
     EXPECT_EQ(BankOpenFailureText("26:file is not a database"), "加载数据失败,请和软件作者联系!\r\n QQ:");
 }
 
+TEST(MainWindowTexts, PercentEncodeKeepsOnlyTheUnreservedCharacters)
+{
+    const struct {
+        const char* bytes;
+        bool keepSlash;
+        const char* encoded;
+    } cases[] = {
+        {"Az09-._~", false, "Az09-._~"},
+        {"a/b c", false, "a%2Fb%20c"},
+        {"/opt/ql query/帮助.htm", true, "/opt/ql%20query/%E5%B8%AE%E5%8A%A9.htm"},
+        {"?&=#%+!*'()", true, "%3F%26%3D%23%25%2B%21%2A%27%28%29"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PercentEncode(c.bytes, c.keepSlash), c.encoded) << c.bytes;
+}
+
 TEST(MainWindowTexts, WebSearchEncodesTheKeywordAsUtf8)
 {
     const std::string tmpl = "https://s.example/s?ie=utf-8&wd=%s&x=1";
