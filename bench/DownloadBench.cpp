@@ -4,6 +4,7 @@
 // Both write into the same temporary directory; the server generates the
 // bytes (/big/<n>), so the disk holds only the two outputs.
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "upgrade/TauCustomHTTP.h"
 #include "upgrade/gui/QtUiThread.h"
@@ -74,11 +75,8 @@ void Curl(benchmark::State& state)
     const std::string output = g_fixture->out.File("curl.bin");
     long maxRss = 0;
     for (auto _ : state) {
-        std::vector<std::string> args = {"curl", "-s", "-o", output, g_fixture->url};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        const std::vector<std::string> args = {"curl", "-s", "-o", output, g_fixture->url};
+        const std::vector<char*> argv = test::ExecArgv(args);
         pid_t pid = 0;
         if (::posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
             state.SkipWithError("curl cannot be started");

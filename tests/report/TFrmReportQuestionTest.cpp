@@ -9,6 +9,7 @@
 #include "app/gui/WebPane.h"
 #include "platform/qt/MessageBox.h"
 #include "questionbank/BankDatabase.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempDir.h"
 
@@ -114,9 +115,7 @@ protected:
     template <typename T>
     T* Find(const char* name) const
     {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindChild<T>(form_.get(), name);
     }
 
     struct Entry {

@@ -63,14 +63,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     const std::string path = Resolve(program);
     std::vector<std::string> envStrings = MergedEnv(options.env);
 
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& kv : envStrings)
-        envp.push_back(kv.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> command{path};
+    command.insert(command.end(), args.begin(), args.end());
+    const std::vector<char*> argv = ExecArgv(command);
+    const std::vector<char*> envp = ExecArgv(envStrings);
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

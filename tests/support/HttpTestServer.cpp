@@ -1,5 +1,7 @@
 #include "tests/support/HttpTestServer.h"
 
+#include "tests/support/RunProcess.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -21,11 +23,8 @@ HttpTestServer::HttpTestServer(const std::string& root, const std::string& auth)
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
     const std::string script = std::string(QL_TEST_SUPPORT_DIR) + "/http_test_server.py";
-    std::vector<std::string> args = {QL_PYTHON3, script, "--root", root, "--auth", auth};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<std::string> args = {QL_PYTHON3, script, "--root", root, "--auth", auth};
+    const std::vector<char*> argv = ExecArgv(args);
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

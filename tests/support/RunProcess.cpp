@@ -20,6 +20,16 @@ std::string BinPath(const std::string& name)
     return std::string(QL_BIN_DIR) + "/" + name;
 }
 
+std::vector<char*> ExecArgv(const std::vector<std::string>& strings)
+{
+    std::vector<char*> array;
+    array.reserve(strings.size() + 1);
+    for (const std::string& s : strings)
+        array.push_back(const_cast<char*>(s.c_str()));
+    array.push_back(nullptr);
+    return array;
+}
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& stdinText)
 {
@@ -30,11 +40,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     const std::string err = dir.File("stderr");
 
     const std::string path = program.find('/') == std::string::npos ? BinPath(program) : program;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::string> command{path};
+    command.insert(command.end(), args.begin(), args.end());
+    const std::vector<char*> argv = ExecArgv(command);
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -59,10 +67,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 std::string RunOnTerminal(const std::string& program, const std::vector<std::string>& args)
 {
     const std::string path = program.find('/') == std::string::npos ? BinPath(program) : program;
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::string> command{path};
+    command.insert(command.end(), args.begin(), args.end());
+    const std::vector<char*> argv = ExecArgv(command);
 
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);

@@ -20,6 +20,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // pseudo-terminal, as in a user's shell, and returns everything written there.
 std::string RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
 
+// The strings as the null-terminated array exec and posix_spawn take; it
+// points into the strings, which must outlive it.
+std::vector<char*> ExecArgv(const std::vector<std::string>& strings);
+
 // Path of a program in the build's bin folder.
 std::string BinPath(const std::string& name);
 

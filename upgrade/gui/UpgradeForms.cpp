@@ -24,6 +24,17 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A progress bar in percent, empty.
+QProgressBar* MakePercentBar(QWidget* parent, const char* name, const QRect& rect)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setGeometry(rect);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    return bar;
+}
+
 QWidget* MakeBottomPanel(QWidget* parent, int height)
 {
     auto* panel = new QWidget(parent);
@@ -231,21 +242,13 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
     LFileSize = qt::FormLabel(LCurrentFile, "LFileSize", QString(), 6, 44);
     LTransferRate = qt::FormLabel(LCurrentFile, "LTransferRate", QString(), 6, 60);
     LEstimatedTime = qt::FormLabel(LCurrentFile, "LEstimatedTime", QString(), 6, 76);
-    ProgressCurrentFile = new QProgressBar(LCurrentFile);
-    ProgressCurrentFile->setObjectName("ProgressCurrentFile");
-    ProgressCurrentFile->setGeometry(6, 96, 307, 22);
-    ProgressCurrentFile->setRange(0, 100);
-    ProgressCurrentFile->setValue(0);
+    ProgressCurrentFile = MakePercentBar(LCurrentFile, "ProgressCurrentFile", {6, 96, 307, 22});
 
     LAllFiles = new QGroupBox(this);
     LAllFiles->setObjectName("LAllFiles");
     LAllFiles->setGeometry(136, 162, 319, 67);
     AllDownloading = qt::FormLabel(LAllFiles, "AllDownloading", QString(), 6, 16);
-    ProgressAllFiles = new QProgressBar(LAllFiles);
-    ProgressAllFiles->setObjectName("ProgressAllFiles");
-    ProgressAllFiles->setGeometry(6, 38, 307, 22);
-    ProgressAllFiles->setRange(0, 100);
-    ProgressAllFiles->setValue(0);
+    ProgressAllFiles = MakePercentBar(LAllFiles, "ProgressAllFiles", {6, 38, 307, 22});
 
     auto* bevel = new QFrame(this);
     bevel->setObjectName("Bevel1");

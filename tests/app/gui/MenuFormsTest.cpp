@@ -8,6 +8,7 @@
 #include "import/gui/TFrmEditCustomerData.h"
 #include "platform/qt/MessageBox.h"
 #include "questionbank/BankDatabase.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 
@@ -60,9 +61,7 @@ protected:
     template <typename T>
     T* Find(QObject* owner, const char* name) const
     {
-        T* found = owner->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindChild<T>(owner, name);
     }
 
     // Chooses the menu item and runs work on the modal form it opens; the

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/qt/MessageBox.h"
 #include "questionbank/BankDatabase.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UrlRecorder.h"
@@ -81,9 +82,7 @@ protected:
     template <typename T>
     T* Find(const char* name) const
     {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindChild<T>(window_.get(), name);
     }
 
     QLineEdit* Keyword() const { return Find<QLineEdit>("lbledt_content"); }

@@ -4,6 +4,7 @@
 
 #include "import/gui/ProgressForm.h"
 #include "platform/qt/MessageBox.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/TestBank.h"
 
 #include <QAction>
@@ -62,9 +63,7 @@ protected:
     template <typename T>
     T* Find(const char* name) const
     {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindChild<T>(form_.get(), name);
     }
     QTableView* List() const { return Find<QTableView>("lvPreview"); }
     QPushButton* Save() const { return Find<QPushButton>("btnSave"); }
@@ -124,8 +123,9 @@ TEST_F(ImportFormTest, HasEveryComponentWhereTheLayoutPutsIt)
         QWidget* w = Find<QWidget>(p.name);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->geometry(), p.rect) << p.name;
-        if (auto* b = qobject_cast<QPushButton*>(w))
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
             EXPECT_EQ(b->text(), Q(p.text));
+        }
     }
     EXPECT_EQ(Find<QLabel>("lblFile")->pos(), QPoint(25, 14));
     EXPECT_EQ(Find<QLabel>("lblFile")->text(), Q("请选择要导入的题库文件:"));
