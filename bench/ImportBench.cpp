@@ -9,12 +9,12 @@
 // Every iteration starts from a fresh copy of the bank, made outside the
 // timing. The preview rows are read from a question file once, beforehand.
 // At the end: ours / raw and old-scan / raw as ratios of time.
+#include "bench/RawDb.h"
 #include "bench/SyntheticBank.h"
 #include "bench/TimesReporter.h"
 #include "import/QuestionImport.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
-#include "questionbank/GbkLike.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
 #include "sqlite/SqlText.h"
@@ -86,15 +86,7 @@ ImportSetup& Setup()
 
 class RawBank {
 public:
-    explicit RawBank(const std::string& path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-            CreateGbkLikeFunction(db_) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    ~RawBank() { sqlite3_close(db_); }
-    RawBank(const RawBank&) = delete;
-    RawBank& operator=(const RawBank&) = delete;
+    explicit RawBank(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE, true) {}
 
     // The save of the import, statement for statement, with or without the
     // old duplicate test; returns the rows inserted.
@@ -122,7 +114,7 @@ private:
         const int rc = sqlite3_step(stmt);
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-            throw std::runtime_error(sqlite3_errmsg(db_));
+            db_.Fail(sql);
     }
     sqlite3_int64 Count(const std::string& sql)
     {
@@ -130,18 +122,18 @@ private:
         const sqlite3_int64 n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
         sqlite3_finalize(stmt);
         if (n < 0)
-            throw std::runtime_error(sqlite3_errmsg(db_));
+            db_.Fail(sql);
         return n;
     }
     sqlite3_stmt* Prepare(const std::string& sql)
     {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
+        if (sqlite3_prepare_v2(db_.Get(), sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            db_.Fail(sql);
         return stmt;
     }
 
-    sqlite3* db_ = nullptr;
+    RawDb db_;
 };
 
 void BM_Ours(benchmark::State& state)

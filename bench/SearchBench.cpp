@@ -9,10 +9,10 @@
 // work is single-threaded and reads a cached file, so CPU time is its
 // latency, and unlike wall time it does not grow when other programs share
 // the machine.
+#include "bench/RawDb.h"
 #include "bench/SyntheticBank.h"
 #include "bench/TimesReporter.h"
 #include "questionbank/BankDatabase.h"
-#include "questionbank/GbkLike.h"
 #include "questionbank/KeywordSearch.h"
 #include "questionbank/encrypt.h"
 
@@ -51,24 +51,15 @@ const std::vector<SearchCase>& SearchCases()
 
 class RawConnection {
 public:
-    RawConnection(const std::string& path, bool gbkLike)
-    {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        if (gbkLike && CreateGbkLikeFunction(db_) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    ~RawConnection() { sqlite3_close(db_); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
+    RawConnection(const std::string& path, bool gbkLike) : db_(path, SQLITE_OPEN_READONLY, gbkLike) {}
 
     // The reference search: the same rows into the same list as KeywordSearch.
     std::vector<SearchHit> Search(const std::string& sql) const
     {
         std::vector<SearchHit> hits;
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
+        if (sqlite3_prepare_v2(db_.Get(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            db_.Fail(sql);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             SearchHit hit;
             hit.recNo = static_cast<int>(hits.size()) + 1;
@@ -85,7 +76,7 @@ public:
     }
 
 private:
-    sqlite3* db_ = nullptr;
+    RawDb db_;
 };
 
 // The three connections to one bank, opened on first use and kept, as the

@@ -1,5 +1,7 @@
 #include "bench/SyntheticBank.h"
 
+#include "bench/RawDb.h"
+
 #include "data/tools/FortuneText.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
@@ -100,28 +102,18 @@ const std::string& Comma()
 
 class Connection {
 public:
-    explicit Connection(const std::string& path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            Fail("open");
-    }
-    ~Connection() { sqlite3_close(db_); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    explicit Connection(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE) {}
 
     void Exec(const std::string& sql)
     {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db_.Get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             Fail(sql);
     }
-    sqlite3* Get() const { return db_; }
-    [[noreturn]] void Fail(const std::string& what) const
-    {
-        throw std::runtime_error("synthetic bank: " + what + ": " + sqlite3_errmsg(db_));
-    }
+    sqlite3* Get() const { return db_.Get(); }
+    [[noreturn]] void Fail(const std::string& what) const { db_.Fail("synthetic bank: " + what); }
 
 private:
-    sqlite3* db_ = nullptr;
+    RawDb db_;
 };
 
 class Statement {
