@@ -3,6 +3,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,15 @@ std::vector<std::string> MergedEnv(const std::vector<std::string>& overrides)
             env.push_back(kv);
     }
     env.insert(env.end(), overrides.begin(), overrides.end());
+    // A program started here is checked for its behaviour and exit code. Under
+    // the address sanitizer its exit-time leak report (from inside the GL
+    // driver and the web engine, which cannot be symbolised) would turn every
+    // exit code into 1, so leak checking stays with the in-process tests.
+    const auto asan = std::find_if(env.begin(), env.end(), [&](const std::string& kv) { return nameOf(kv) == "ASAN_OPTIONS"; });
+    if (asan == env.end())
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    else if (asan->find("detect_leaks=") == std::string::npos)
+        *asan += ":detect_leaks=0";
     return env;
 }
 

@@ -24,10 +24,12 @@ Prints "PORT <n>" on its first line once it listens, then serves until killed.
 """
 import argparse
 import base64
+import ctypes
 import email.utils
 import html
 import json
 import os
+import signal
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -190,7 +192,20 @@ class Server(ThreadingHTTPServer):
         pass  # clients that hang up early are part of the tests
 
 
+def end_with_parent():
+    """A test that crashes must not leave its server behind: the server holds
+    the test runner's output pipe, and the runner would wait on it for ever."""
+    parent = os.getppid()
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+    if os.getppid() != parent:  # the parent ended before the line above
+        sys.exit(0)
+
+
 def main():
+    end_with_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
     parser.add_argument("--auth", default="user:secret")
