@@ -26,7 +26,12 @@ std::string DecryptAnswer(const SqlVariant& value)
 
 }  // namespace
 
-KeywordSearch::KeywordSearch(TMkSqlite& bank) : bank_(bank) {}
+KeywordSearch::KeywordSearch(TMkSqlite& bank) : bank_(bank)
+{
+    // Registered once for this connection and every later Open of it, however
+    // the bank was opened, so the search itself adds nothing per query.
+    UseGbkLike(bank_);
+}
 
 SearchOutcome KeywordSearch::Run(std::string_view keyword, SearchMode mode, const ErrorReporter& reportError)
 {
@@ -36,7 +41,6 @@ SearchOutcome KeywordSearch::Run(std::string_view keyword, SearchMode mode, cons
 
     IMkSqlStmtPtr resultSet;
     try {
-        UseGbkLike(bank_);  // however the bank was opened
         resultSet = bank_.Query(sql);
     } catch (const std::exception& e) {
         Fail(outcome, SearchOutcome::Failure::QueryFailed, e);
