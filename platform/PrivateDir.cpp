@@ -84,23 +84,30 @@ std::optional<std::string> MakePrivateDir(const std::string& base, const std::st
     return name + "/";
 }
 
-void RemovePrivateDirs(const std::string& base, const std::string& prefix)
+std::vector<std::string> FindPrivateDirs(const std::string& base, const std::string& prefix)
 {
-    std::vector<std::string> found;
+    std::vector<std::string> names;
     if (DIR* dir = ::opendir(base.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
             const std::string name = e->d_name;
             if (name.size() == prefix.size() + kUniqueLength && name.compare(0, prefix.size(), prefix) == 0)
-                found.push_back(WithSlash(base) + name);
+                names.push_back(WithSlash(base) + name);
         }
         ::closedir(dir);
     }
-    for (const std::string& path : found) {
+    std::vector<std::string> found;
+    for (const std::string& path : names) {
         struct stat st{};
-        // Only directories of ours that nobody else could have put things in.
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-            (st.st_mode & 07777) != kPrivateMode)
-            continue;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 07777) == kPrivateMode)
+            found.push_back(path + "/");
+    }
+    return found;
+}
+
+void RemovePrivateDirs(const std::string& base, const std::string& prefix)
+{
+    for (const std::string& path : FindPrivateDirs(base, prefix)) {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);  // never follows a link inside
     }

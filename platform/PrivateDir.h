@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace ql {
 
@@ -23,9 +24,11 @@ bool IsPrivateDirectory(const std::string& path);
 // nothing when it cannot be made.
 std::optional<std::string> MakePrivateDir(const std::string& base, const std::string& prefix);
 
-// Removes, with their contents, the directories of `base` that MakePrivateDir
-// made with this prefix for this user; a directory of another user, a link or
-// a file with such a name is left alone.
+// The directories of `base` that MakePrivateDir made with this prefix for
+// this user (each ending with "/"); a directory of another user, one others
+// could enter, a link or a file with such a name is not among them.
+std::vector<std::string> FindPrivateDirs(const std::string& base, const std::string& prefix);
+// Removes those directories with their contents.
 void RemovePrivateDirs(const std::string& base, const std::string& prefix);
 
 // "$XDG_STATE_HOME/<app>/" (default "~/.local/state/<app>/"), made with mode

@@ -350,15 +350,6 @@ Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step)
     return Installer(journalPath, *journal, step).Recover();
 }
 
-Recovery RecoverInterruptedUpgrade(const std::string& appDir)
-{
-    const std::optional<std::string> stateDir = StateDir(kStateDirName);
-    if (!stateDir)
-        return Recovery::Nothing;
-    JournalLock lock(*stateDir);
-    return RecoverUpgrade(JournalPath(*stateDir, appDir));
-}
-
 JournalLock::JournalLock(const std::string& stateDir)
     : fd_(::open(stateDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {

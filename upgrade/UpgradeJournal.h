@@ -71,9 +71,6 @@ enum class Recovery { Nothing, Finished, RolledBack };
 // A journal that cannot be read is removed without touching any file.
 Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step = {});
 
-// The recovery the program runs at its start for its application directory.
-Recovery RecoverInterruptedUpgrade(const std::string& appDir);
-
 // Holds the state directory's lock for as long as it lives, so that an
 // installation and a recovery never run at the same time.
 class JournalLock {

@@ -3,8 +3,10 @@
 #include "platform/PrivateDir.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeJournal.h"
+#include "upgrade/UpgradePlaces.h"
 
 #include <filesystem>
+#include <sstream>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -93,7 +95,27 @@ void RemoveHandOver(const std::string& dir)
     std::filesystem::remove_all(dir, ec);
 }
 
-void RemoveLeftoverHandOvers(const std::string& tempDir) { RemovePrivateDirs(tempDir, kHandOverPrefix); }
+Recovery RecoverInterruptedUpgrade(const std::string& appDir, const std::string& tempDir)
+{
+    const std::optional<std::string> stateDir = StateDir(kStateDirName);
+    // A self-upgrade program at work holds the lock until its files are in place.
+    std::optional<JournalLock> lock;
+    if (stateDir)
+        lock.emplace(*stateDir);
+    const Recovery recovery = stateDir ? RecoverUpgrade(JournalPath(*stateDir, appDir)) : Recovery::Nothing;
+    for (const std::string& dir : FindPrivateDirs(tempDir, kHandOverPrefix)) {
+        std::istringstream list(ReadOwnFile(dir + kDownloadsFileName, kMaxHandOverFileBytes).value_or(""));
+        for (std::string download; std::getline(list, download);) {
+            if (!download.empty() && download.back() == '\r')
+                download.pop_back();
+            if (download.ends_with(kTempSuffix))
+                ::unlink(download.c_str());
+        }
+        RemoveHandOver(dir);
+    }
+    DeleteTempFiles(appDir);
+    return recovery;
+}
 
 std::optional<std::string> TakeUpgradeFailure(const std::string& appDir)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "upgrade/UpdateInfo.h"
+#include "upgrade/UpgradeJournal.h"
 
 #include <optional>
 #include <string>
@@ -36,8 +37,13 @@ bool StartUpgradeProgram(const std::string& dir, const std::string& exeName, con
 
 // Removes a hand-over directory with everything in it.
 void RemoveHandOver(const std::string& dir);
-// Removes what earlier hand-overs of this user left in the temporary directory.
-void RemoveLeftoverHandOvers(const std::string& tempDir);
+
+// At the program's start: finishes or rolls back an upgrade of the
+// application directory that was interrupted while its files were moved;
+// removes the hand-over directories earlier upgrades of this user left in
+// the temporary directory, with the downloads they name, and the downloads
+// left in the application directory (no later upgrade installs them).
+Recovery RecoverInterruptedUpgrade(const std::string& appDir, const std::string& tempDir);
 
 // The reason the self-upgrade program left in the state directory when it
 // had to roll back an upgrade of this application directory; the report is

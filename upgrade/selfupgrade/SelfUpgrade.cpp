@@ -238,52 +238,54 @@ int main(int argc, char** argv)
 
     // Only what this upgrade downloaded and checked is installed; a download
     // some earlier, killed run left beside its target never is.
-    const auto isOurs = [&](const std::string& download) {
-        return downloaded.count(download) != 0 && Exists(download);
-    };
-    bool programReplaced = isOurs(programPath + kTempSuffix);
-
     std::vector<JournalEntry> entries;
-    const auto planned = [&](const std::string& download) {
-        return std::any_of(entries.begin(), entries.end(), [&](const JournalEntry& e) { return e.download == download; });
-    };
-    const auto plan = [&](const std::string& download, const std::string& target, bool program) {
-        entries.push_back({download, target, ModeOf(target, program), false});
-    };
-    for (const std::string& line : queue) {
-        const std::string download = line + kTempSuffix;
-        if (isOurs(download) && !planned(download))
-            plan(download, line, line == programPath);
-    }
-
-    // Every other download of the application directory goes in under its own
-    // name; the first program among them replaces the running one when the
-    // release has no file of the program's own name.
-    std::vector<std::string> downloads;
-    for (const std::string& download : downloaded)
-        if (download.size() > appDir.size() && download.compare(0, appDir.size(), appDir) == 0 &&
-            download.find('/', appDir.size()) == std::string::npos && EndsWith(download, kTempSuffix) &&
-            isOurs(download))
-            downloads.push_back(download.substr(appDir.size()));
-    std::sort(downloads.begin(), downloads.end());
-
     std::string setupPath;
-    for (const std::string& file : downloads) {
-        const std::string download = appDir + file;
-        if (planned(download))
-            continue;
-        std::string name = file.substr(0, file.size() - std::strlen(kTempSuffix));
-        bool program = appDir + name == programPath;
-        if (!programReplaced && IsProgram(download, name)) {
-            if (externalSetup)
-                setupPath = appDir + name;
-            else
-                name = programName;
-            program = true;
-            programReplaced = true;
+    const auto planMoves = [&] {
+        const auto isOurs = [&](const std::string& download) {
+            return downloaded.count(download) != 0 && Exists(download);
+        };
+        bool programReplaced = isOurs(programPath + kTempSuffix);
+
+        const auto planned = [&](const std::string& download) {
+            return std::any_of(entries.begin(), entries.end(), [&](const JournalEntry& e) { return e.download == download; });
+        };
+        const auto plan = [&](const std::string& download, const std::string& target, bool program) {
+            entries.push_back({download, target, ModeOf(target, program), false});
+        };
+        for (const std::string& line : queue) {
+            const std::string download = line + kTempSuffix;
+            if (isOurs(download) && !planned(download))
+                plan(download, line, line == programPath);
         }
-        plan(download, appDir + name, program);
-    }
+
+        // Every other download of the application directory goes in under its own
+        // name; the first program among them replaces the running one when the
+        // release has no file of the program's own name.
+        std::vector<std::string> downloads;
+        for (const std::string& download : downloaded)
+            if (download.size() > appDir.size() && download.compare(0, appDir.size(), appDir) == 0 &&
+                download.find('/', appDir.size()) == std::string::npos && EndsWith(download, kTempSuffix) &&
+                isOurs(download))
+                downloads.push_back(download.substr(appDir.size()));
+        std::sort(downloads.begin(), downloads.end());
+
+        for (const std::string& file : downloads) {
+            const std::string download = appDir + file;
+            if (planned(download))
+                continue;
+            std::string name = file.substr(0, file.size() - std::strlen(kTempSuffix));
+            bool program = appDir + name == programPath;
+            if (!programReplaced && IsProgram(download, name)) {
+                if (externalSetup)
+                    setupPath = appDir + name;
+                else
+                    name = programName;
+                program = true;
+                programReplaced = true;
+            }
+            plan(download, appDir + name, program);
+        }
+    };
 
     std::optional<std::string> failure;
     {
@@ -292,15 +294,20 @@ int main(int argc, char** argv)
         if (const std::optional<std::string> stateDir = StateDir(kStateDirName)) {
             JournalLock lock(*stateDir);
             const std::string journal = JournalPath(*stateDir, appDir);
-            // A run killed before this one is finished or undone first.
+            // A run killed before this one is finished or undone first, and
+            // what is left to install is seen after it.
             RecoverUpgrade(journal, step);
+            planMoves();
             if (!entries.empty())
                 failure = InstallFiles(journal, entries, step);
-        } else if (!entries.empty()) {
+        } else {
             // Without a place for the journal nothing is moved.
+            planMoves();
             for (const JournalEntry& e : entries)
                 ::unlink(e.download.c_str());
-            failure = "No private state directory for the upgrade's journal (XDG_STATE_HOME).";
+            if (!entries.empty())
+                failure = "No private state directory for the upgrade's journal (XDG_STATE_HOME).";
+            setupPath.clear();
         }
     }
 
