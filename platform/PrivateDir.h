@@ -31,6 +31,9 @@ std::vector<std::string> FindPrivateDirs(const std::string& base, const std::str
 // Removes those directories with their contents.
 void RemovePrivateDirs(const std::string& base, const std::string& prefix);
 
+// The program's folder name under the XDG base directories.
+inline constexpr char kProgramFolder[] = "qlquery";
+
 // "$XDG_STATE_HOME/<app>/" (default "~/.local/state/<app>/"), made with mode
 // 0700 when missing. Nothing when it is not this user's private directory
 // (another owner, a link, writable by others after trying to tighten it).

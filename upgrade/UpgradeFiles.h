@@ -17,9 +17,6 @@ inline constexpr char kDownloadsFileName[] = "UpgraderDownloads.txt";
 // Prefix of the private directory made for one hand-over in the temporary
 // directory; the next start removes those left over.
 inline constexpr char kHandOverPrefix[] = "qlquery-upgrade-";
-// Under $XDG_STATE_HOME: the journal of the moves and the report of a
-// rolled-back upgrade, one of each per application directory.
-inline constexpr char kStateDirName[] = "qlquery";
 // A downloaded file waits under its target path plus this suffix.
 inline constexpr char kTempSuffix[] = ".uTMP";
 // While files are put in place, the file each one replaces is kept under its

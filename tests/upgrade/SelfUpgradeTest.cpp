@@ -72,7 +72,7 @@ protected:
 
     std::string StateFile(std::string (*path)(const std::string&, const std::string&)) const
     {
-        return path(dir_.Path() + "/state/" + kStateDirName + "/", app_ + "/");
+        return path(dir_.Path() + "/state/" + kProgramFolder + "/", app_ + "/");
     }
 
     // The log once it has `lines` lines (the restarted program runs detached).

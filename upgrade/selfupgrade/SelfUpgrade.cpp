@@ -183,7 +183,7 @@ mode_t ModeOf(const std::string& path, bool program)
 void ReportFailure(const std::string& appDir, const std::string& failure)
 {
     const std::string text = "The upgrade was not installed and the previous version was kept.\n" + failure + "\n";
-    const std::optional<std::string> stateDir = StateDir(kStateDirName);
+    const std::optional<std::string> stateDir = StateDir(kProgramFolder);
     if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600))
         std::cerr << text;
 }
@@ -291,7 +291,7 @@ int main(int argc, char** argv)
     {
         TerminationDeferred deferred;
         const StepHook step = StopAtStepFromEnvironment();
-        if (const std::optional<std::string> stateDir = StateDir(kStateDirName)) {
+        if (const std::optional<std::string> stateDir = StateDir(kProgramFolder)) {
             JournalLock lock(*stateDir);
             const std::string journal = JournalPath(*stateDir, appDir);
             // A run killed before this one is finished or undone first, and
