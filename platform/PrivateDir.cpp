@@ -113,13 +113,32 @@ void RemovePrivateDirs(const std::string& base, const std::string& prefix)
     }
 }
 
+namespace {
+
+std::optional<std::string> StateDirBase()
+{
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+        return WithSlash(state);
+    if (const std::string home = HomeDir(); !home.empty())
+        return home + ".local/state/";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ExistingStateDir(const std::string& app)
+{
+    const std::optional<std::string> base = StateDirBase();
+    if (!base || !IsPrivateDirectory(*base + app))
+        return std::nullopt;
+    return *base + app + "/";
+}
+
 std::optional<std::string> StateDir(const std::string& app)
 {
     std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
-        base = WithSlash(state);
-    else if (const std::string home = HomeDir(); !home.empty())
-        base = home + ".local/state/";
+    if (const std::optional<std::string> found = StateDirBase())
+        base = *found;
     else
         return std::nullopt;
     std::error_code ec;

@@ -38,6 +38,8 @@ inline constexpr char kProgramFolder[] = "qlquery";
 // 0700 when missing. Nothing when it is not this user's private directory
 // (another owner, a link, writable by others after trying to tighten it).
 std::optional<std::string> StateDir(const std::string& app);
+// The same when it exists already; nothing is made.
+std::optional<std::string> ExistingStateDir(const std::string& app);
 
 // Creates a file that did not exist (O_EXCL|O_NOFOLLOW: never through a
 // link, never another's file) with the mode and the bytes; a file that

@@ -79,6 +79,8 @@ TEST(PrivateDir, StateDirIsMadePrivateAndRefusedWhenNotOurs)
     SharedStickyDir shared;
     test::ScopedEnv env;
     env.Set("XDG_STATE_HOME", shared.Path() + "state");
+    EXPECT_FALSE(ExistingStateDir("qlquery").has_value());
+    EXPECT_FALSE(fs::exists(shared.Path() + "state"));
     const auto dir = StateDir("qlquery");
     ASSERT_TRUE(dir.has_value());
     EXPECT_EQ(*dir, shared.Path() + "state/qlquery/");
@@ -88,6 +90,7 @@ TEST(PrivateDir, StateDirIsMadePrivateAndRefusedWhenNotOurs)
     ::chmod(dir->c_str(), 0777);
     EXPECT_EQ(StateDir("qlquery"), dir);
     EXPECT_EQ(ModeOf(*dir), 0700u);
+    EXPECT_EQ(ExistingStateDir("qlquery"), dir);
 
     // Without XDG_STATE_HOME: under the home directory.
     env.Unset("XDG_STATE_HOME");
@@ -99,6 +102,7 @@ TEST(PrivateDir, StateDirIsMadePrivateAndRefusedWhenNotOurs)
     env.Set("XDG_STATE_HOME", shared.Path());
     ASSERT_EQ(RunAsNobody("mkdir -m 777 '" + shared.Path() + "planted'"), 0);
     EXPECT_FALSE(StateDir("planted").has_value());
+    EXPECT_FALSE(ExistingStateDir("planted").has_value());
     EXPECT_EQ(ModeOf(shared.Path() + "planted"), 0777u);
     ASSERT_EQ(RunAsNobody("ln -s '" + shared.Path() + "state/qlquery' '" + shared.Path() + "linked'"), 0);
     EXPECT_FALSE(StateDir("linked").has_value());
