@@ -70,7 +70,7 @@ protected:
     void TearDown() override { Unset(); }
     static void Unset()
     {
-        for (const char* name : {"QLQUERY_START_PAGE", "QLQUERY_SEARCH_URL", "QLQUERY_HOME_PAGE"})
+        for (const char* name : {"QLQUERY_START_PAGE", "QLQUERY_SEARCH_URL", "QLQUERY_HOME_PAGE", "QLQUERY_UPDATE_KEY"})
             ::unsetenv(name);
     }
 };
@@ -103,6 +103,18 @@ TEST_F(WindowAddressesTest, EnvironmentReplacesThemAndABadTemplateIsIgnored)
     a = LoadWindowAddresses("/x/");
     EXPECT_NE(a.searchTemplate, "http://127.0.0.1:8/?q=");
     EXPECT_TRUE(IsSearchTemplate(a.searchTemplate));
+}
+
+TEST_F(WindowAddressesTest, UpdateKeyIsBuiltInUnlessTheEnvironmentGivesAWholeKey)
+{
+    EXPECT_EQ(UpdatePublicKey(), upgrade::BuiltInReleaseKey());
+    const std::string own = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
+    ::setenv("QLQUERY_UPDATE_KEY", own.c_str(), 1);
+    EXPECT_EQ(UpdatePublicKey(), upgrade::ParseReleaseKey(own));
+    for (const char* bad : {"11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo", "not a key", "AAAA"}) {
+        ::setenv("QLQUERY_UPDATE_KEY", bad, 1);
+        EXPECT_EQ(UpdatePublicKey(), upgrade::BuiltInReleaseKey()) << bad;
+    }
 }
 
 TEST(WindowSettings, SavingReloadsTheFileAndMapsTheSearchMode)
