@@ -52,9 +52,9 @@ TEST(CreateBank, RefusesToOverwriteAnything)
 {
     TempDir dir;
     const std::string path = dir.Write("GameData.mdb", "keep me");
-    EXPECT_NE(ErrorOf([&] { CreateBank(path); }).find("exists"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { CreateBank(path); }).find("文件已存在"), std::string::npos);
     EXPECT_EQ(ReadFile(path), "keep me");
-    EXPECT_NE(ErrorOf([&] { CreateBank(dir.Path()); }).find("exists"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { CreateBank(dir.Path()); }).find("文件已存在"), std::string::npos);
 }
 
 TEST(CreateBank, FailureLeavesNoFileBehind)
