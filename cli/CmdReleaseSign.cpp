@@ -1,5 +1,6 @@
 // qlq release-sign: signs a release information file, writing FILE.sig.
 #include "cli/ArgParser.h"
+#include "cli/CliTexts.h"
 #include "cli/Command.h"
 #include "upgrade/ReleaseSignature.h"
 
@@ -52,17 +53,18 @@ int RunReleaseSign(const std::vector<std::string>& args)
     const std::string signaturePath = file + std::string(upgrade::kSignatureSuffix);
     WriteSignatureFile(signaturePath, key.SignatureFile(ReadWholeFile(file)));
     if (key.PublicKey() != upgrade::BuiltInReleaseKey())
-        std::cerr << "qlq release-sign: note: this is not the key qlq was built with; only programs built with, or "
-                     "given (QLQUERY_UPDATE_KEY), the public key "
-                  << upgrade::ReleaseKeyText(key.PublicKey()) << " accept the release.\n";
+        std::cerr << "qlq release-sign: " << clitext::NotTheBuiltInKey(upgrade::ReleaseKeyText(key.PublicKey()))
+                  << "\n";
     std::cout << signaturePath << "\n";
     return 0;
 }
 
 const CommandRegistration releaseSignCommand{{
     "release-sign",
-    "release-sign SECRETFILE FILE",
+    "release-sign [--] SECRETFILE FILE",
     "Signs FILE (a release information file) with the secret key and writes FILE.sig.",
+    "  FILE.sig holds the Ed25519 signature of FILE's exact bytes in standard base64\n"
+    "  on one line; publish it beside FILE. Standard output: the path of FILE.sig.",
     RunReleaseSign,
 }};
 

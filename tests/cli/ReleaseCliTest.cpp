@@ -60,9 +60,9 @@ TEST(QlqRelease, FailuresNameTheFileAndWriteNothing)
         std::vector<std::string> args;
         std::string inMessage;
     } cases[] = {
-        {{"release-key", "old", dir.File("k")}, "usage: qlq release-key"},
-        {{"release-key", "new"}, "usage: qlq release-key"},
-        {{"release-sign", file}, "usage: qlq release-sign"},
+        {{"release-key", "old", dir.File("k")}, "用法: qlq release-key"},
+        {{"release-key", "new"}, "用法: qlq release-key"},
+        {{"release-sign", file}, "用法: qlq release-sign"},
         {{"release-sign", notAKey, file}, notAKey},
         {{"release-sign", dir.File("missing.key"), file}, dir.File("missing.key")},
     };
