@@ -17,6 +17,7 @@ enum class TauVevuVavividuLanguage : int {
 };
 
 inline constexpr int kLanguageCount = 29;
+// Entries every language of the table carries.
 inline constexpr int kTextCount = 31;
 
 // The entries of the text table, by what they say.
@@ -52,6 +53,16 @@ enum TauText : int {
     txLostFile = 28,             // %s: file name
     txPasswordRequest = 29,      // %s: file name
     txConnectionLost = 30,
+};
+
+// Entries added after those: English, Simplified and Traditional Chinese; the
+// other languages show the English text.
+inline constexpr int kTextOutputFailed = kTextCount;  // %s the file, %s the system's reason
+inline constexpr int kAllTextCount = kTextCount + 1;
+struct AddedText {
+    const char* english;
+    const char* simplified;
+    const char* traditional;
 };
 
 // Text of one entry in one language (UTF-8, "\n" line breaks, printf-style
