@@ -19,6 +19,7 @@ inline constexpr char kDownloadsFileName[] = "UpgraderDownloads.txt";
 inline constexpr char kHandOverPrefix[] = "qlquery-upgrade-";
 // A downloaded file waits under its target path plus this suffix.
 inline constexpr char kTempSuffix[] = ".uTMP";
+inline constexpr std::size_t kTempSuffixLength = sizeof kTempSuffix - 1;
 // While files are put in place, the file each one replaces is kept under its
 // path plus this suffix until every new file is in place.
 inline constexpr char kBackupSuffix[] = ".uOLD";
