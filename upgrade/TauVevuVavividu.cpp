@@ -1,5 +1,7 @@
 #include "upgrade/TauVevuVavividu.h"
 
+#include "platform/PrivateDir.h"
+
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeLauncher.h"
 
@@ -16,6 +18,9 @@
 namespace ql::upgrade {
 
 namespace {
+
+// A download is this user's alone until the self-upgrade program gives it its mode.
+constexpr mode_t kDownloadMode = 0600;
 
 std::string LastPathComponent(const std::string& address)
 {
@@ -83,7 +88,9 @@ TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgr
     OutputFileAttributes.Incomplete = atrHidden | atrTemporary;
     OutputFileAttributes.Complete = atrArchive | atrHidden | atrTemporary;
     ConnectTransfer();
-    DeleteUpgradeProgram(places_.tempDir);
+    // What an earlier upgrade left: its moves finished or undone, its
+    // hand-over directory and downloads removed.
+    RecoverInterruptedUpgrade(places_.appDir, places_.tempDir);
     VersionDate = FormatVersionDate(Today());
 }
 
@@ -158,7 +165,10 @@ void TauVevuVavividu::Terminate()
     TestTrace("terminate");
     terminating_ = true;
     UpdateCheckTimer();
-    const bool upgrading = !infoMode_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
+    // Once handed over, the program ends as the upgrade asked: the downloads
+    // wait for the self-upgrade program and stay.
+    const bool upgrading =
+        !infoMode_ && !handedOver_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
     if (upgrading)
         AbortUpgrade();
     else
@@ -272,7 +282,11 @@ void TauVevuVavividu::ConnectTransfer()
         if (OnFileStart)
             OnFileStart(*this, URL, contentLength, lastModified, keepGoing);
     };
-    OnTransferSkipped = [this](TauCustomHTTP&) { DownloadNextFile(false); };
+    OnTransferSkipped = [this](TauCustomHTTP&) {
+        // The local copy stays: the empty file started for it goes.
+        ::unlink(currentFile_.c_str());
+        DownloadNextFile(false);
+    };
     OnTransferProgress = [this](TauCustomHTTP&, const std::string&, int64_t totalSize, int64_t bytesSoFar,
                                 uint32_t elapsed, int64_t secondsLeft, uint8_t percentDone, float rate,
                                 const std::string*) {
@@ -332,6 +346,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         CacheFlags = CacheOptions;
         fileIndex_ = 0;
         downloads_.clear();
+        checked_.clear();
         if (Wizard.Enabled) {
             wizardOpen_ = true;
             screen_.OpenWizard({Wizard.StayOnTop, Wizard.HideFileLocation}, [this](bool abortConfirmed) {
@@ -372,6 +387,13 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         }
         currentFile_ = target + kTempSuffix;
         downloads_.push_back(currentFile_);
+        // A file of its own, started empty: whatever stood under the name (a
+        // download a killed run left, a link) is neither resumed nor followed.
+        ::unlink(currentFile_.c_str());
+        if (!WriteNewFile(currentFile_, {}, kDownloadMode)) {
+            LostFile(kLocalFailureCode);
+            return;
+        }
         OutputFileName = currentFile_;
         // Hashed by the transfer's worker, where a large file keeps no window waiting.
         DigestOutput = size_t(fileIndex_) < fileDigests_.size() && !fileDigests_[size_t(fileIndex_)].empty();
@@ -419,6 +441,7 @@ void TauVevuVavividu::FileDownloaded()
         const timeval times[2] = {{time_t(fileTime_), 0}, {time_t(fileTime_), 0}};
         ::utimes(currentFile_.c_str(), times);
     }
+    checked_.push_back(currentFile_);
     TestTrace("file done " + currentFile_);
     if (OnFileDone)
         OnFileDone(*this, currentFile_);
@@ -467,6 +490,7 @@ void TauVevuVavividu::ForgetDownloads()
     for (const std::string& file : downloads_)
         ::unlink(file.c_str());
     downloads_.clear();
+    checked_.clear();
 }
 
 void TauVevuVavividu::AbortUpgrade()
@@ -494,15 +518,19 @@ void TauVevuVavividu::RunUpgrade(const std::string& arguments)
 
 void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
 {
-    const bool written = WriteUpgradeProgram(places_.tempDir);
-    WriteQueueFile(places_.tempDir, fileList_);
-    if (!written || !StartUpgradeProgram(places_, arguments)) {
+    // Only the downloads received whole and checked are handed over; a
+    // skipped or unfinished one goes.
+    for (const std::string& file : downloads_)
+        if (std::find(checked_.begin(), checked_.end(), file) == checked_.end())
+            ::unlink(file.c_str());
+    const std::optional<std::string> handOver = PrepareHandOver(places_.tempDir, fileList_, checked_);
+    if (!handOver || !StartUpgradeProgram(*handOver, places_.exeName, arguments)) {
         // Without the self-upgrade program nothing would install the downloads:
         // the program keeps running as it is, and nothing is left for a later
         // upgrade to pick up by mistake.
         TestTrace("upgrade program not started");
-        ::unlink((places_.tempDir + kQueueFileName).c_str());
-        DeleteUpgradeProgram(places_.tempDir);
+        if (handOver)
+            RemoveHandOver(*handOver);
         DeleteTempFiles();
         screen_.Message(UpgradeMessage("The upgrade program could not be started in " + places_.tempDir +
                                            ".\nThe installed version is kept.",
@@ -513,6 +541,7 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
+    handedOver_ = true;
     TestTrace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
         OnDoOwnCloseAppMethod(*this);
@@ -531,7 +560,7 @@ void TauVevuVavividu::OpenWebAddress(const std::string& address, bool)
 
 void TauVevuVavividu::Loaded(const std::vector<std::string>& arguments)
 {
-    if (const auto failure = TakeUpgradeFailure(places_.tempDir))
+    if (const auto failure = TakeUpgradeFailure(places_.appDir))
         screen_.Message(UpgradeMessage(*failure, kErrorBox));
     if (arguments.size() < 2)
         return;

@@ -169,11 +169,13 @@ private:
     bool aborted_ = false;
     bool downloadsComplete_ = false;
     bool terminating_ = false;
+    bool handedOver_ = false;  // the self-upgrade program owns the downloads now
     bool wizardOpen_ = false;
     int fileIndex_ = 0;
     std::string currentFile_;
     HttpTime fileTime_ = 0;
     std::vector<std::string> downloads_;  // ".uTMP" files this upgrade wrote, until handed over
+    std::vector<std::string> checked_;    // those of them received whole and checked: the ones installed
 };
 
 // Whether any interface of the list other than loopback is up with an

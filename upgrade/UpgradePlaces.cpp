@@ -1,6 +1,7 @@
 #include "upgrade/UpgradePlaces.h"
 
 #include "platform/ApplicationDir.h"
+#include "platform/PrivateDir.h"
 #include "upgrade/UpgradeFiles.h"
 
 #include <algorithm>
@@ -20,12 +21,6 @@ std::string WithSlash(std::string dir)
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir;
-}
-
-bool IsDirectory(const char* path)
-{
-    struct stat st{};
-    return path && *path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Env(const char* name)
@@ -65,12 +60,8 @@ std::string LowerAscii(std::string s)
 
 std::string UpgradeTempDir(const std::string& appDir)
 {
-    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"})
-        if (IsDirectory(std::getenv(var)))
-            return WithSlash(std::getenv(var));
-    if (IsDirectory("/tmp"))
-        return "/tmp/";
-    return appDir;
+    const std::string base = TempBaseDir();
+    return base.empty() ? appDir : base;
 }
 
 TauUpgradePlaces TauUpgradePlaces::Current()

@@ -272,8 +272,9 @@ protected:
     {
         for (const auto& [name, bytes] : new_) {
             const bool present = fs::exists(App(name));
-            if (old_.count(name))
+            if (old_.count(name)) {
                 EXPECT_TRUE(present) << name;
+            }
             if (present) {
                 const std::string now = ReadFile(App(name));
                 EXPECT_TRUE(now == bytes || (old_.count(name) && now == old_.at(name))) << name << ": " << now;
@@ -369,8 +370,9 @@ TEST_F(SelfUpgradeKilled, AtEveryStepTheNextStartFinishesOrUndoesIt)
         ASSERT_GE(versions.size(), 4u);
         EXPECT_FALSE(versions[1]);
         EXPECT_TRUE(versions.back());
-        if (programStart)
+        if (programStart) {
             EXPECT_TRUE(std::is_partitioned(versions.begin(), versions.end(), [](bool isNew) { return !isNew; }));
+        }
     }
 }
 
