@@ -677,7 +677,7 @@ TEST_F(TFrmqlQueryTest, UpgradeComponentHasTheWindowSettingsAndBothUpdateItemsSt
     for (const char* item : {"menu_Update", "pop_update"}) {
         SCOPED_TRACE(item);
         int missing = 0;
-        upgrader->OnNoInfoFile = [&missing](upgrade::gui::TauVevuVavividu&) { ++missing; };
+        upgrader->OnNoInfoFile = [&missing](upgrade::TauVevuVavividu&) { ++missing; };
         Find<QAction>(item)->trigger();
         EXPECT_EQ(missing, 0);  // the item does not wait for the check
         EXPECT_TRUE(QTest::qWaitFor([&] { return missing == 1 && !upgrader->IsTransferring(); }, 10000));
