@@ -159,7 +159,11 @@ void TauVevuVavividu::Terminate()
     TestTrace("terminate");
     terminating_ = true;
     UpdateCheckTimer();
-    const bool upgrading = !infoMode_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
+    // Once handed over, the downloads are the self-upgrade program's: the
+    // program ending right after the hand-over (while the last transfer's
+    // worker may still be finishing) must not take them away from it.
+    const bool upgrading =
+        !infoMode_ && !handedOver_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
     if (upgrading)
         AbortUpgrade();
     else
@@ -559,6 +563,7 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
+    handedOver_ = true;
     TestTrace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
         OnDoOwnCloseAppMethod(*this);

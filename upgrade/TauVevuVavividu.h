@@ -177,6 +177,7 @@ private:
     int upgradeMethodCode_ = 0;
     bool aborted_ = false;
     bool downloadsComplete_ = false;
+    bool handedOver_ = false;  // the self-upgrade program runs with this upgrade's files
     bool terminating_ = false;
     bool wizardOpen_ = false;
     int fileIndex_ = 0;
