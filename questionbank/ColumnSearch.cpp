@@ -51,40 +51,68 @@ struct FoldedByte {
     unsigned char mask, value;
 };
 
-// The first start in [from, starts) whose byte matches first and whose byte
-// length - 1 further on matches last.
-size_t FindCandidate(const unsigned char* text, size_t from, size_t starts, size_t length, FoldedByte first,
-                     FoldedByte last)
+// The needle with each byte as FoldedByte compares it.
+struct FoldedNeedle {
+    explicit FoldedNeedle(std::string_view needle) : first(Byte(needle.front())), last(Byte(needle.back()))
+    {
+        for (char c : needle)
+            bytes.emplace_back(Byte(c));
+    }
+    static FoldedByte Byte(char c) { return FoldedByte(static_cast<unsigned char>(c)); }
+    bool At(const unsigned char* text) const
+    {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (!bytes[i].Matches(text[i]))
+                return false;
+        return true;
+    }
+    size_t Size() const { return bytes.size(); }
+
+    FoldedByte first, last;
+    std::vector<FoldedByte> bytes;
+};
+
+// The first start in [from, starts) where the needle lies, letters in either
+// case. Blocks of starts are sifted by the needle's first and last bytes.
+size_t FindNeedle(const unsigned char* text, size_t from, size_t starts, const FoldedNeedle& needle)
 {
     size_t i = from;
 #if defined(__SSE2__)
     constexpr size_t Width = 16;
-    const __m128i firstMask = _mm_set1_epi8(static_cast<char>(first.mask));
-    const __m128i firstValue = _mm_set1_epi8(static_cast<char>(first.value));
-    const __m128i lastMask = _mm_set1_epi8(static_cast<char>(last.mask));
-    const __m128i lastValue = _mm_set1_epi8(static_cast<char>(last.value));
-    const auto hits = [&](size_t at) {
+    const size_t lastAt = needle.Size() - 1;
+    const __m128i firstMask = _mm_set1_epi8(static_cast<char>(needle.first.mask));
+    const __m128i firstValue = _mm_set1_epi8(static_cast<char>(needle.first.value));
+    const __m128i lastMask = _mm_set1_epi8(static_cast<char>(needle.last.mask));
+    const __m128i lastValue = _mm_set1_epi8(static_cast<char>(needle.last.value));
+    const auto sift = [&](size_t at) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + length - 1));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + lastAt));
         const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMask), firstValue),
                                            _mm_cmpeq_epi8(_mm_or_si128(b, lastMask), lastValue));
-        return static_cast<unsigned>(_mm_movemask_epi8(both));
+        return static_cast<uint32_t>(_mm_movemask_epi8(both));
+    };
+    const auto firstWhole = [&](size_t at, uint32_t mask) {
+        for (; mask; mask &= mask - 1) {
+            const size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
+            if (needle.At(text + candidate))
+                return candidate;
+        }
+        return NotFound;
     };
     // Two blocks a round: the loads of the second overlap the tests of the first.
     for (; i + 2 * Width <= starts; i += 2 * Width) {
-        const unsigned low = hits(i), high = hits(i + Width);
-        if (low | high) {
-            const unsigned mask = low | (high << Width);
-            return i + static_cast<size_t>(__builtin_ctz(mask));
-        }
+        const uint32_t mask = sift(i) | (sift(i + Width) << Width);
+        if (mask)
+            if (const size_t found = firstWhole(i, mask); found != NotFound)
+                return found;
     }
-    for (; i + Width <= starts; i += Width) {
-        if (const unsigned mask = hits(i))
-            return i + static_cast<size_t>(__builtin_ctz(mask));
-    }
+    for (; i + Width <= starts; i += Width)
+        if (const uint32_t mask = sift(i))
+            if (const size_t found = firstWhole(i, mask); found != NotFound)
+                return found;
 #endif
     for (; i < starts; ++i)
-        if (first.Matches(text[i]) && last.Matches(text[i + length - 1]))
+        if (needle.At(text + i))
             return i;
     return NotFound;
 }
@@ -117,13 +145,12 @@ std::vector<size_t> FindMatchingRows(const ColumnText& column, std::string_view 
     if (needle.size() > size)
         return rows;
     const size_t starts = size - needle.size() + 1;
-    const FoldedByte first(static_cast<unsigned char>(needle.front()));
-    const FoldedByte last(static_cast<unsigned char>(needle.back()));
+    const FoldedNeedle folded(needle);
     const uint32_t* offsets = column.Offsets();
     const uint32_t* offsetsEnd = offsets + column.RowCount() + 1;
     size_t row = 0;
     for (size_t from = 0; from < starts;) {
-        const size_t candidate = FindCandidate(text, from, starts, needle.size(), first, last);
+        const size_t candidate = FindNeedle(text, from, starts, folded);
         if (candidate == NotFound)
             break;
         // The row the candidate starts in; the matcher decides that row whole.

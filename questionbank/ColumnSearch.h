@@ -15,9 +15,10 @@ namespace ql {
 // Rows (indexes into column, in its order) whose text matches the LIKE
 // pattern, at most limit of them. A NULL row matches nothing, as LIKE gives
 // NULL for it. The rows are found by a scan for the longest run of the
-// pattern without wildcards (its first and last bytes compared 16 at a time,
-// letters in either case), and each row holding a candidate is then tested
-// with GbkLikeMatch; a pattern of wildcards alone tests every row.
+// pattern without wildcards (16 starts at a time sifted by its first and last
+// bytes, then the whole run compared, letters in either case), and each row
+// holding it is then tested with GbkLikeMatch; a pattern of wildcards alone
+// tests every row.
 std::vector<size_t> FindMatchingRows(const ColumnText& column, std::string_view likePattern, size_t limit);
 
 }  // namespace ql
