@@ -22,8 +22,4 @@ struct GrayImage {
     std::uint8_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// A grey picture from packed colour rows: bytesPerPixel 3 (R, G, B) or 4
-// (R, G, B and a fourth byte that is ignored), bytesPerLine apart.
-GrayImage GrayFromRgb(const std::uint8_t* data, int width, int height, size_t bytesPerLine, int bytesPerPixel);
-
 }  // namespace ql::ocr
