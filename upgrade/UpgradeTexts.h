@@ -17,7 +17,18 @@ enum class TauVevuVavividuLanguage : int {
 };
 
 inline constexpr int kLanguageCount = 29;
+// Entries every language of the table carries.
 inline constexpr int kTextCount = 31;
+
+// Entries added after those: English, Simplified and Traditional Chinese; the
+// other languages show the English text.
+inline constexpr int kTextOutputFailed = kTextCount;  // %s the file, %s the system's reason
+inline constexpr int kAllTextCount = kTextCount + 1;
+struct AddedText {
+    const char* english;
+    const char* simplified;
+    const char* traditional;
+};
 
 // Text of one entry in one language (UTF-8, "\n" line breaks, printf-style
 // placeholders); null for an index or language outside the table.
