@@ -1,5 +1,6 @@
 // qlq ocr: reads the question off pictures and lists the bank's best matches.
 #include "cli/ArgParser.h"
+#include "cli/CliTexts.h"
 #include "cli/Command.h"
 #include "cli/JsonLine.h"
 #include "cli/TerminalText.h"
@@ -58,7 +59,7 @@ int RunOcr(const std::vector<std::string>& args)
         }
         const std::string read = ocr::RecognizeQuestion(picture, recognizer);
         if (!ocr::IsReadable(read)) {
-            std::cerr << label << "no text found in the picture" << std::endl;
+            std::cerr << label << clitext::NoTextInPicture << std::endl;
             worst = std::max(worst, ExitNoMatch);
             continue;
         }
@@ -67,7 +68,7 @@ int RunOcr(const std::vector<std::string>& args)
             texts.emplace(*bank);
         const std::vector<ocr::OcrHit> hits = ocr::FindQuestions(read, *texts, *bank);
         if (hits.empty()) {
-            std::cerr << label << "no question of the bank matches well enough" << std::endl;
+            std::cerr << label << clitext::NoGoodMatch << std::endl;
             worst = std::max(worst, ExitNoMatch);
         }
         PrintHits(hits, json);
@@ -77,11 +78,19 @@ int RunOcr(const std::vector<std::string>& args)
 
 const CommandRegistration ocrCommand{{
     "ocr",
-    "ocr [--bank FILE] [--json] IMAGE...",
-    "Reads the question in each picture (PNG, JPEG, BMP, TIFF, ...) and lists up to 5 best-matching"
-    " questions of the bank with their answers, best first; the text read goes to stderr. --json: one"
-    " object a line with question, answer, spell and score (0 to 1). Exit 1 when a picture holds no"
-    " text or nothing matches well enough, 2 when a picture is missing or unreadable.",
+    "ocr [--bank FILE] [--json] [--] IMAGE...",
+    "Reads the question in each picture (a screenshot of the game's question box) and lists up to 5"
+    " best-matching questions of the bank with their answers, best first.",
+    "  --bank FILE  the question bank (default: GameData.mdb beside qlq)\n"
+    "  --json       one JSON object a line per hit, keys in this order:\n"
+    "               {\"question\": ..., \"answer\": ..., \"spell\": ..., \"score\": 0 to 1}\n\n"
+    "Pictures: PNG, JPEG, BMP, TIFF, GIF, WebP or PNM. Standard output has one line per hit,\n"
+    "\"N)question<TAB>answer\" (or the JSON); the text read goes to standard error, after the\n"
+    "picture's name when there are several. OCR misreads some characters, so questions are\n"
+    "matched by the characters and pairs they share with the text read and ranked by edit\n"
+    "distance; labels such as \"题目：\" or \"第3题\" are left out. Exit 0 when every picture\n"
+    "matched, 1 when one holds no text or nothing matches well enough, 2 when one is missing\n"
+    "or unreadable (the others are still read).",
     RunOcr,
 }};
 

@@ -22,15 +22,15 @@ GrayImage ReadPictureFile(const std::string& path)
     if (stat(path.c_str(), &st) != 0)
         throw PictureError(path + ": " + std::strerror(errno));
     if (!S_ISREG(st.st_mode))
-        throw PictureError(path + ": not a file");
+        throw PictureError(path + ": 不是文件");
     // Leptonica reports its failures on stderr by itself; ours say it once.
     setMsgSeverity(L_SEVERITY_NONE);
     PixPtr pix(pixRead(path.c_str()));
     if (!pix)
-        throw PictureError(path + ": not a picture that can be read");
+        throw PictureError(path + ": 不是可以读取的图片");
     PixPtr gray(pixConvertTo8(pix.get(), 0));
     if (!gray)
-        throw PictureError(path + ": picture format not supported");
+        throw PictureError(path + ": 不支持的图片格式");
 
     const int width = static_cast<int>(pixGetWidth(gray.get()));
     const int height = static_cast<int>(pixGetHeight(gray.get()));

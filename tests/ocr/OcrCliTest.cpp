@@ -55,12 +55,12 @@ TEST_F(OcrCli, NoTextOrNoGoodMatchExitsOne)
     const auto blank = Ocr({blank_});
     EXPECT_EQ(blank.exitCode, 1);
     EXPECT_EQ(blank.out, "");
-    EXPECT_EQ(blank.err, "no text found in the picture\n");
+    EXPECT_EQ(blank.err, "图片中没有识别到文字\n");
 
     const auto absent = Ocr({Picture("absent.png", {.text = "海上生明月的下一句是什么"})});
     EXPECT_EQ(absent.exitCode, 1);
     EXPECT_EQ(absent.out, "");
-    EXPECT_NE(absent.err.find("no question of the bank matches well enough"), std::string::npos) << absent.err;
+    EXPECT_NE(absent.err.find("题库中没有足够相似的题目"), std::string::npos) << absent.err;
 }
 
 TEST_F(OcrCli, MissingOrUnreadablePictureExitsTwoAfterTheOthersAreRead)
@@ -71,9 +71,9 @@ TEST_F(OcrCli, MissingOrUnreadablePictureExitsTwoAfterTheOthersAreRead)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out.rfind("1)床前明月光的下一句\t疑是地上霜\n", 0), 0u) << r.out;
     EXPECT_NE(r.err.find("qlq ocr: " + missing + ": No such file or directory"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("qlq ocr: " + notPicture + ": not a picture"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qlq ocr: " + notPicture + ": 不是可以读取的图片"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(question_ + ": 题目"), std::string::npos) << r.err;   // several: each line names its picture
-    EXPECT_NE(r.err.find(blank_ + ": no text found"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(blank_ + ": 图片中没有识别到文字"), std::string::npos) << r.err;
 
     EXPECT_EQ(RunProcess("qlq", {"ocr", "--bank", fixture_.Path()}).exitCode, 2);  // no picture named
 }
