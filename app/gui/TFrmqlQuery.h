@@ -41,9 +41,13 @@ class TrayIcon;
 namespace ql::upgrade::gui {
 class TauVevuVavividu;
 }
+namespace ql::ocr::gui {
+struct ScreenReadResult;
+}
 
 namespace ql::gui {
 
+class ScreenReadAction;
 class WebPane;
 
 // Appends text as a new last paragraph of the pane in the colour given,
@@ -73,6 +77,8 @@ public:
     const std::string& AppDir() const { return appDir_; }
     const WindowAddresses& Addresses() const { return addresses_; }
     upgrade::gui::TauVevuVavividu* UpgradeComponent() const { return AutoUpdate_ql; }
+    // Reading the question off the screen; null until the bank is open.
+    ScreenReadAction* ScreenRead() const { return screenRead_; }
 
     // Replaces the screenshot taken on a miss (tests); the window starts with
     // the real one, CaptureScreenToFile of app/capture.
@@ -88,6 +94,9 @@ public:
     void InitPages();
     void CaptureScreenToFile();
     void SaveSettings();
+    // Shows what reading the screen found as a search shows its hits; the
+    // text read goes into the keyword field without starting a search.
+    void ShowScreenRead(const ocr::gui::ScreenReadResult& result);
 
 signals:
     // The window was closed: the program ends.
@@ -108,6 +117,9 @@ public slots:
     void menu_PrintScreenClick();
     void menu_CustomerDataClick();
     void menu_ReportQuestionClick();
+    void menu_ReadScreenClick();
+    void menu_ReadScreenRegionClick();
+    void menu_ReadScreenHotkeyClick();
     void I1Click();
     void menu_UpdateClick();
     void menu_websiteClick();
@@ -132,6 +144,7 @@ private:
     void BuildStatusBar();
     void BuildTray();
     void BuildUpgrade();
+    void BuildScreenRead();
     void FormCreate();
     bool OpenBankFile();
     void ApplySettings();
@@ -168,6 +181,9 @@ private:
     QMenu* menu_Tools = nullptr;
     QAction* menu_CustomerData = nullptr;
     QAction* menu_ReportQuestion = nullptr;
+    QAction* menu_ReadScreen = nullptr;
+    QAction* menu_ReadScreenRegion = nullptr;
+    QAction* menu_ReadScreenHotkey = nullptr;
     QMenu* menu_Help = nullptr;
     QAction* I1 = nullptr;
     QAction* menu_Update = nullptr;
@@ -179,6 +195,7 @@ private:
     QPushButton* btn_Search = nullptr;
     QPushButton* btn_baidu = nullptr;
     QToolButton* btn_PrintScreen = nullptr;
+    QToolButton* btn_ReadScreen = nullptr;
     QTimer* tmr_goodsay = nullptr;
     qt::TrayIcon* TrayIco_zt = nullptr;
     QTabWidget* pgc_search = nullptr;
@@ -192,6 +209,7 @@ private:
     WebPane* wbAds = nullptr;
     QLabel* lbl_PleaseClick = nullptr;
     upgrade::gui::TauVevuVavividu* AutoUpdate_ql = nullptr;
+    ScreenReadAction* screenRead_ = nullptr;
 };
 
 }  // namespace ql::gui
