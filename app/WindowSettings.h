@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ql {
+
+// The main window is never smaller than this.
+constexpr std::int32_t MainWindowMinWidth = 340;
+constexpr std::int32_t MainWindowMinHeight = 220;
 
 struct WindowPlacement {
     std::int32_t top = 0;
@@ -17,6 +22,23 @@ struct WindowPlacement {
     std::int32_t height = 0;
     std::int32_t width = 0;
 };
+
+// The part of one screen that windows may use (without panels and docks).
+struct ScreenArea {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The placement from the file, kept on a screen: the window goes to the
+// screen holding most of it (the first screen, the primary, when it is on
+// none), is no larger than that screen's area nor smaller than the minimum,
+// and is moved as little as needed to lie within the area. A settings file
+// edited by hand or by someone else can then neither size the window beyond
+// any screen nor put it where nobody can reach it. Without screens the
+// placement only gets the minimum size.
+WindowPlacement KeptOnScreen(const WindowPlacement& placement, const std::vector<ScreenArea>& screens);
 
 struct WindowSettings {
     WindowPlacement placement;

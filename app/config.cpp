@@ -74,8 +74,12 @@ std::string ReadText(const IniFile& ini, const char* section, const char* key,
 
 void WriteText(IniFile& ini, const char* section, const char* key, const std::string& value)
 {
-    if (!ini.WriteString(section, key, value))
-        throw IniWriteError("Unable to write to " + ini.FileName());
+    if (ini.WriteString(section, key, value))
+        return;
+    std::string message = "Unable to write to " + ini.FileName();
+    if (!ini.LinkRefusal().empty())
+        message += ": " + ini.LinkRefusal() + ". The settings were not saved.";
+    throw IniWriteError(message);
 }
 
 void WriteInteger(IniFile& ini, const char* section, const char* key, std::int32_t value)

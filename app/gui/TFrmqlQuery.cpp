@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -133,6 +134,22 @@ private:
     Text text_;
 };
 
+// The usable area of every screen, the primary first.
+std::vector<ScreenArea> AvailableScreenAreas()
+{
+    std::vector<ScreenArea> areas;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (const QScreen* screen : screens) {
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.left(), r.top(), r.width(), r.height()});
+    }
+    return areas;
+}
+
 }  // namespace
 
 void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color)
@@ -172,7 +189,7 @@ void TFrmqlQuery::BuildWidgets()
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setMinimumSize(340, 220);
+    setMinimumSize(MainWindowMinWidth, MainWindowMinHeight);
     setFont(qt::FormFont(qt::FormFace::Song, 15));
     setWindowIcon(Picture("qlquery.svg"));
 
@@ -556,8 +573,9 @@ bool TFrmqlQuery::OpenBankFile()
 void TFrmqlQuery::ApplySettings()
 {
     const WindowSettings settings = WindowSettingsFrom(options_);
-    move(settings.placement.left, settings.placement.top);
-    resize(settings.placement.width, settings.placement.height);
+    const WindowPlacement placement = KeptOnScreen(settings.placement, AvailableScreenAreas());
+    move(placement.left, placement.top);
+    resize(placement.width, placement.height);
     if (settings.checkedMode) {
         searchMode_ = *settings.checkedMode;
         QAction* items[3] = {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell};

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -34,6 +35,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace ql::gui {
 namespace {
@@ -544,6 +547,51 @@ TEST_F(TFrmqlQueryTest, SettingsAreAppliedAtStartAndWrittenAtTheEnd)
     EXPECT_EQ(ReadIni("Option", "UseGoogle"), "1");
 }
 
+TEST_F(TFrmqlQueryTest, PlacementFromTheFileStaysOnTheScreen)
+{
+    // Once a 32767 x 32767 window (15 GB of background) and windows off every screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const char* const cases[] = {
+        "Top=0\r\nLeft=0\r\nHeight=2147483647\r\nWidth=2147483647\r\n",
+        "Top=3000\r\nLeft=3000\r\nHeight=300\r\nWidth=400\r\n",
+        "Top=-5000\r\nLeft=-5000\r\nHeight=-2147483648\r\nWidth=300\r\n",
+    };
+    for (const char* win : cases) {
+        dir_.Write("config.ini", std::string("[Win]\r\n") + win);
+        TFrmqlQuery& w = Open();
+        EXPECT_TRUE(screen.contains(QRect(w.pos(), w.size()))) << win;
+        EXPECT_GE(w.width(), 340) << win;
+        EXPECT_GE(w.height(), 220) << win;
+        window_.reset();
+        // What is saved is on the screen as well.
+        const QRect saved(std::stoi(ReadIni("Win", "Left")), std::stoi(ReadIni("Win", "Top")),
+                          std::stoi(ReadIni("Win", "Width")), std::stoi(ReadIni("Win", "Height")));
+        EXPECT_TRUE(screen.contains(saved)) << win;
+    }
+}
+
+TEST_F(TFrmqlQueryTest, SettingsAreNotWrittenThroughAnotherUsersLink)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "needs root to give a link to nobody";
+    // Planted by another user: as root, writing through it could change any file.
+    const std::string victim = dir_.Write("victim.txt", "precious\n");
+    const std::string config = dir_.File("config.ini");
+    ASSERT_EQ(::symlink(victim.c_str(), config.c_str()), 0);
+    ASSERT_EQ(::lchown(config.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    Open();
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    window_.reset();
+    EXPECT_EQ(test::ReadFile(victim), "precious\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(config));
+    ASSERT_EQ(MessageBox::Answered().size(), 1u);
+    EXPECT_EQ(MessageBox::Answered()[0].text,
+              QString::fromStdString("Unable to write to " + config +
+                                     ": it is a symbolic link that belongs to another user. The settings were not saved."));
+}
+
 TEST_F(TFrmqlQueryTest, TrayExitAndWebPaneQuitCloseTheWindow)
 {
     for (const char* how : {"pop_Exit", "wbAds"}) {
@@ -629,7 +677,7 @@ TEST_F(TFrmqlQueryTest, UpgradeComponentHasTheWindowSettingsAndBothUpdateItemsSt
     for (const char* item : {"menu_Update", "pop_update"}) {
         SCOPED_TRACE(item);
         int missing = 0;
-        upgrader->OnNoInfoFile = [&missing](upgrade::gui::TauVevuVavividu&) { ++missing; };
+        upgrader->OnNoInfoFile = [&missing](upgrade::TauVevuVavividu&) { ++missing; };
         Find<QAction>(item)->trigger();
         EXPECT_EQ(missing, 0);  // the item does not wait for the check
         EXPECT_TRUE(QTest::qWaitFor([&] { return missing == 1 && !upgrader->IsTransferring(); }, 10000));
