@@ -2,6 +2,7 @@
 
 #include "app/ScreenReadTexts.h"
 #include "ocr/gui/RegionPicker.h"
+#include "platform/qt/PortalHotkey.h"
 #include "platform/qt/ScreenGrab.h"
 
 #include <exception>
@@ -26,8 +27,14 @@ ScreenReadAction::ScreenReadAction(std::string configFile, std::string bankPath,
       grab_(&qt::GrabScreenRegion)
 {
     connect(&hotkey_, &qt::GlobalHotkey::activated, this, &ScreenReadAction::Trigger);
-    hotkeyState_ = hotkey_.Grab(QKeySequence::fromString(QString::fromStdString(settings_.hotkey),
-                                                         QKeySequence::PortableText));
+    hotkeyState_ = hotkey_.Grab(Hotkey());
+    if (hotkeyState_ == qt::GlobalHotkey::GrabResult::Unavailable && qt::PortalHotkey::Available()) {
+        // Wayland: only the desktop may bind keys; it is asked through its portal.
+        auto* portal = new qt::PortalHotkey(this);
+        connect(portal, &qt::PortalHotkey::activated, this, &ScreenReadAction::Trigger);
+        portal->Bind(QString::fromUtf8(ReadScreenCaption.data(), static_cast<qsizetype>(ReadScreenCaption.size())),
+                     Hotkey());
+    }
 }
 
 ScreenReadAction::~ScreenReadAction() = default;
@@ -74,9 +81,8 @@ void ScreenReadAction::PickRegion(bool readAfter)
     auto* picker = new ocr::gui::RegionPicker(screen);
     connect(picker, &ocr::gui::RegionPicker::picked, this, [this, readAfter](const QRect& r) {
         picking_ = false;
-        settings_.region = ScreenRegion{r.x(), r.y(), r.width(), r.height()};
         try {
-            SaveScreenRegion(configFile_, *settings_.region);
+            SetRegion({r.x(), r.y(), r.width(), r.height()});
         } catch (const std::exception& e) {
             emit finished(Failure(e.what()));
             return;
@@ -87,6 +93,12 @@ void ScreenReadAction::PickRegion(bool readAfter)
     connect(picker, &ocr::gui::RegionPicker::cancelled, this, [this] { picking_ = false; });
     picker->Start();
     emit pickerShown();
+}
+
+void ScreenReadAction::SetRegion(const ScreenRegion& region)
+{
+    settings_.region = region;
+    SaveScreenRegion(configFile_, region);
 }
 
 void ScreenReadAction::ReadRegion()

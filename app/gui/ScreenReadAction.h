@@ -33,6 +33,8 @@ public:
     void Trigger();
     // Shows the region picker; with readAfter the picked region is read at once.
     void PickRegion(bool readAfter);
+    // Keeps the region to read, in config.ini too; throws IniWriteError.
+    void SetRegion(const ScreenRegion& region);
 
     // Takes a new hotkey and keeps it in config.ini when it could be taken
     // (or is empty: no hotkey).
