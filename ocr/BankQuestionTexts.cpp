@@ -1,26 +1,25 @@
 #include "ocr/BankQuestionTexts.h"
 
-#include "sqlite/MkSqLite3.h"
+#include "questionbank/ColumnCache.h"
+#include "questionbank/EBankError.h"
 
 namespace ql::ocr {
+namespace {
 
-BankQuestionTexts::BankQuestionTexts(TMkSqlite& bank)
+std::shared_ptr<const QuestionColumns> ColumnsOf(TMkSqlite& bank)
 {
-    IMkSqlStmtPtr rows = bank.CreateStmt();
-    rows->SetIsCursor(true);  // row by row: a large bank is not held twice
-    for (rows->Open("select rowid, Q from GameQ order by Q"); !rows->Eof(); rows->Next()) {
-        if (rows->FieldIsNull(1))
-            continue;
-        rowIds_.push_back(VarToInt64(rows->FieldValue(0)));
-        text_ += VarToStr(rows->FieldValue(1));
-        ends_.push_back(text_.size());
-    }
+    if (const auto cached = LoadColumns(bank))
+        return cached->columns;
+    // Without an index whose order is known, the order of Q is near enough:
+    // only the order of equal questions differs.
+    auto columns = ReadQuestionColumns(bank, SearchOrderOf(bank).value_or("Q, rowid"));
+    if (!columns)
+        throw EBankError("题库太大, 题目无法全部读入内存");
+    return columns;
 }
 
-std::string_view BankQuestionTexts::Question(size_t index) const
-{
-    const size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(text_).substr(begin, ends_[index] - begin);
-}
+}  // namespace
+
+BankQuestionTexts::BankQuestionTexts(TMkSqlite& bank) : columns_(ColumnsOf(bank)) {}
 
 }  // namespace ql::ocr

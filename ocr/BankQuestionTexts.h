@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ocr/QuestionTexts.h"
+#include "questionbank/QuestionColumns.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <memory>
 
 namespace ql {
 class TMkSqlite;
@@ -12,21 +12,21 @@ class TMkSqlite;
 
 namespace ql::ocr {
 
-// Every question of an open bank read into memory at once, in the order of Q
-// (the keyword search's order), each with its rowid.
+// The bank's questions for the matcher: the same columns in memory that the
+// keyword search scans, in its order, each row with its rowid. A bank large
+// enough for a column cache is read from the mapped cache file (made or
+// remade when it does not match the bank), a small one straight from the bank.
 class BankQuestionTexts final : public QuestionTexts {
 public:
-    // Reads the questions; throws the bank's "%d:%s" failure.
+    // Throws the bank's "%d:%s" failure.
     explicit BankQuestionTexts(TMkSqlite& bank);
 
-    size_t Count() const override { return rowIds_.size(); }
-    std::string_view Question(size_t index) const override;
-    std::int64_t RowId(size_t index) const override { return rowIds_[index]; }
+    size_t Count() const override { return columns_->RowCount(); }
+    std::string_view Question(size_t index) const override { return columns_->Question(index); }
+    std::int64_t RowId(size_t index) const override { return columns_->RowId(index); }
 
 private:
-    std::string text_;             // all questions one after another
-    std::vector<size_t> ends_;     // end of each question in text_
-    std::vector<std::int64_t> rowIds_;
+    std::shared_ptr<const QuestionColumns> columns_;
 };
 
 }  // namespace ql::ocr

@@ -15,7 +15,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp
   libtesseract-dev tesseract-ocr tesseract-ocr-chi-sim
   unicode-data fortunes-zh
-  hyperfine
+  hyperfine ripgrep
   python3 curl
 )
 

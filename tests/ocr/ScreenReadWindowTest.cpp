@@ -10,6 +10,7 @@
 #include "tests/support/FindChild.h"
 #include "tests/support/TextPicture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,9 @@ TEST_F(ScreenReadWindow, TheFirstUsePicksTheRegionThenShowsTheBestQuestionWithou
 {
     TFrmqlQuery& w = Open();
     ASSERT_FALSE(w.ScreenRead()->Settings().region);
+    // With search as you type on, the list still shows what the text read matched.
+    Find<QAction>("menu_SearchAsYouType")->trigger();
+    ASSERT_TRUE(w.SearchAsYouTypeOn());
     QSignalSpy finished(w.ScreenRead(), &ScreenReadAction::finished);
     QSignalSpy shown(w.ScreenRead(), &ScreenReadAction::pickerShown);
     Find<QToolButton>("btn_ReadScreen")->click();
