@@ -1,5 +1,6 @@
 #include "upgrade/TauVevuVavividu.h"
 
+#include "platform/AsciiCase.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeLauncher.h"
 
@@ -29,14 +30,6 @@ bool ExistingFileSize(const std::string& path, int64_t& size)
         return false;
     size = st.st_size;
     return true;
-}
-
-std::string UpperAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
 }
 
 }  // namespace
@@ -197,7 +190,7 @@ bool TauVevuVavividu::WantsSameSizeSkipped(int64_t contentLength) const
         return false;
     const std::string local = currentFile_.substr(0, currentFile_.size() - kTempSuffixLength);
     // The program's own executable is always fetched.
-    if (UpperAscii(LastPathComponent(local)) == UpperAscii(LastPathComponent(places_.exeName)))
+    if (EqualNoCaseAscii(LastPathComponent(local), LastPathComponent(places_.exeName)))
         return false;
     int64_t size = 0;
     return ExistingFileSize(local, size) && contentLength == size;
