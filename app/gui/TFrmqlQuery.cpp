@@ -3,6 +3,7 @@
 #include "app/WindowSettings.h"
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
+#include "app/gui/ColumnLoader.h"
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
@@ -491,6 +492,7 @@ void TFrmqlQuery::BuildStatusBar()
         statPanels_[i] = panel;
     }
     setStatusBar(stat_main);
+    stat_main->installEventFilter(this);
 }
 
 void TFrmqlQuery::BuildTray()
@@ -537,6 +539,16 @@ bool TFrmqlQuery::OpenBankFile()
         return false;
     }
     search_ = std::make_unique<KeywordSearch>(*sqlite_bank);
+    // The columns replace the engine's walk over the rows once they are
+    // there; when a search finds the bank changed it drops them and asks for
+    // them again.
+    columnLoader_ = new ColumnLoader(
+        DefaultBankPath(appDir_),
+        [this](std::shared_ptr<const CachedColumns> columns) {
+            if (columns)
+                search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
+        },
+        this);
     return true;
 }
 
@@ -801,6 +813,12 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
         lbledt_contentKeyDown(static_cast<QKeyEvent*>(event)->key());  // the key goes on to the field
     else if (watched == lbl_PleaseClick && event->type() == QEvent::MouseButtonRelease)
         lbl_PleaseClickClick();
+    else if (watched == stat_main && event->type() == QEvent::Paint && !columnsRequested_ && columnLoader_) {
+        // The status bar shows on every page: its first paint means the
+        // window is on screen, and only then may the columns load begin.
+        columnsRequested_ = true;
+        QTimer::singleShot(0, columnLoader_, &ColumnLoader::Start);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

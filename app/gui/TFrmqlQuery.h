@@ -44,6 +44,7 @@ class TauVevuVavividu;
 
 namespace ql::gui {
 
+class ColumnLoader;
 class WebPane;
 
 // Appends text as a new last paragraph of the pane in the colour given,
@@ -73,6 +74,9 @@ public:
     const std::string& AppDir() const { return appDir_; }
     const WindowAddresses& Addresses() const { return addresses_; }
     upgrade::gui::TauVevuVavividu* UpgradeComponent() const { return AutoUpdate_ql; }
+    // Whether searches run over the bank's cached columns (they arrive a
+    // moment after the first paint, for banks large enough to need them).
+    bool SearchUsesColumns() const { return search_ && search_->HasColumns(); }
 
     // Replaces the screenshot taken on a miss (tests); the window starts with
     // the real one, CaptureScreenToFile of app/capture.
@@ -155,6 +159,8 @@ private:
 
     std::unique_ptr<TMkSqlite> sqlite_bank;
     std::unique_ptr<KeywordSearch> search_;
+    ColumnLoader* columnLoader_ = nullptr;
+    bool columnsRequested_ = false;
 
     // Components, by their object names.
     QStatusBar* stat_main = nullptr;

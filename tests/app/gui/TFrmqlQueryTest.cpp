@@ -8,7 +8,9 @@
 #include "platform/IniFile.h"
 #include "platform/qt/MessageBox.h"
 #include "questionbank/BankDatabase.h"
+#include "questionbank/ColumnCache.h"
 #include "tests/support/FindChild.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UrlRecorder.h"
@@ -247,6 +249,49 @@ TEST_F(TFrmqlQueryTest, EnterListsHitsNumberedFromOneAndShowsTheFirstInColour)
     EXPECT_TRUE(w.PanelText(1).endsWith(Q("秒")));
     EXPECT_EQ(Find<QTabWidget>("pgc_search")->currentIndex(), 0);
     EXPECT_TRUE(Find<QPushButton>("btn_Search")->isEnabled());
+}
+
+TEST_F(TFrmqlQueryTest, ALargeBankIsSearchedThroughItsColumnsThatFollowAnotherProgramsChanges)
+{
+    const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir_.File("cache").c_str());
+    {
+        // Filler questions that match none of the searches, enough to pass
+        // the size below which a bank is left to the engine.
+        auto bank = OpenBank(dir_.File("GameData.mdb"));
+        bank->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+                      "INSERT INTO GameQ (Q, A, spell) SELECT 'filler question ' || i || '" +
+                      std::string(64, 'x') + "', '00', 'FQ' FROM n");
+    }
+    ASSERT_GE(std::filesystem::file_size(dir_.File("GameData.mdb")), MinCachedBankBytes);
+    TFrmqlQuery& w = Open();
+    const auto waitForColumns = [&] {
+        for (int i = 0; i < 200 && !w.SearchUsesColumns(); ++i)
+            QTest::qWait(50);
+        return w.SearchUsesColumns();
+    };
+    ASSERT_TRUE(waitForColumns());
+    Search("明月");
+    EXPECT_EQ(Items(Questions()),
+              (QStringList{Q("1)床前明月光的下一句"), Q("2)海上生明月的下一句"), Q("3)明月几时有的下一句")}));
+
+    // 举头望明月 and its answer, from the sqlite3 shell.
+    const std::string answer = Encrypt(Gbk("低头思故乡"), AnswerKey);
+    const test::ProcessResult shell = test::RunProcess(
+        "/usr/bin/sqlite3", {dir_.File("GameData.mdb"),
+                             "INSERT INTO GameQ (Q,A,spell) VALUES(CAST(x'BED9CDB7CDFBC3F7D4C2' AS TEXT),'" + answer +
+                                 "','JTWMY')"});
+    ASSERT_EQ(shell.exitCode, 0) << shell.err;
+    Search("明月");
+    EXPECT_EQ(Items(Questions()), (QStringList{Q("1)床前明月光的下一句"), Q("2)海上生明月的下一句"),
+                                               Q("3)举头望明月"), Q("4)明月几时有的下一句")}));
+    EXPECT_EQ(Items(Answers())[2], Q("低头思故乡"));
+    // The columns are made again in the background and used once there.
+    ASSERT_TRUE(waitForColumns());
+    Search("望明");
+    EXPECT_EQ(Items(Questions()), QStringList{Q("1)举头望明月")});
+    window_.reset();
+    qputenv("XDG_CACHE_HOME", cacheHome);
 }
 
 TEST_F(TFrmqlQueryTest, MissWithCaptureOffListsNothingAndSaysSoInRed)
