@@ -151,8 +151,8 @@ void TauVevuVavividu::Terminate()
     TestTrace("terminate");
     terminating_ = true;
     UpdateCheckTimer();
-    const bool upgrading = !infoMode_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
-    if (upgrading)
+    // Once handed over, the downloads are the self-upgrade program's.
+    if (upgrading_)
         AbortUpgrade();
     else
         StopEverything();
@@ -325,6 +325,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         CacheFlags = CacheOptions;
         fileIndex_ = 0;
         downloads_.clear();
+        upgrading_ = true;
         if (Wizard.Enabled) {
             wizardOpen_ = true;
             screen_.OpenWizard({Wizard.StayOnTop, Wizard.HideFileLocation}, [this](bool abortConfirmed) {
@@ -451,8 +452,10 @@ void TauVevuVavividu::StopEverything()
     AbortTransfer(false, false);
     CloseWizard();
     // A stopped upgrade installs nothing later: its downloads go.
-    if (!infoMode_)
+    if (!infoMode_) {
         ForgetDownloads();
+        upgrading_ = false;
+    }
 }
 
 void TauVevuVavividu::ForgetDownloads()
@@ -497,15 +500,15 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
         ::unlink((places_.tempDir + kQueueFileName).c_str());
         DeleteUpgradeProgram(places_.tempDir);
         DeleteTempFiles();
-        screen_.Message(UpgradeMessage("The upgrade program could not be started in " + places_.tempDir +
-                                           ".\nThe installed version is kept.",
-                                       kErrorBox));
+        upgrading_ = false;
+        screen_.Message(UpgradeMessage(FormatText(kTextUpgraderNotStarted, places_.tempDir), kErrorBox));
         if (OnAborted)
             OnAborted(*this);
         return;
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
+    upgrading_ = false;
     TestTrace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
         OnDoOwnCloseAppMethod(*this);

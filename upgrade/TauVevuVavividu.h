@@ -170,6 +170,7 @@ private:
     bool downloadsComplete_ = false;
     bool terminating_ = false;
     bool wizardOpen_ = false;
+    bool upgrading_ = false;  // from the first download until handed over or given up
     int fileIndex_ = 0;
     std::string currentFile_;
     HttpTime fileTime_ = 0;
