@@ -349,6 +349,60 @@ TEST_F(TFrmqlQueryTest, QueryErrorShowsTheBoxWithTheWindowCaptionAndKeepsThePrev
     EXPECT_EQ(PaneLines()[0].text, Q("问:1)床前明月光的下一句"));
 }
 
+TEST_F(TFrmqlQueryTest, SearchAsYouTypeSearchesEachChangeWithoutBoxOrScreenshotAndIsSavedOnceSet)
+{
+    TFrmqlQuery& w = Open();
+    int captures = 0;
+    w.SetCaptureScreenToFile([&](const std::string&) { ++captures; });
+    QAction* item = Find<QAction>("menu_SearchAsYouType");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), Q("输入即搜索"));
+    EXPECT_FALSE(item->isChecked());
+    Keyword()->setText(Q("明月"));
+    EXPECT_EQ(Questions()->count(), 0);  // off: only Enter searches
+
+    item->trigger();
+    EXPECT_TRUE(w.SearchAsYouTypeOn());
+    Keyword()->setText(Q("明"));
+    Keyword()->setText(Q("明月几"));
+    EXPECT_EQ(Items(Questions()), QStringList{Q("1)明月几时有的下一句")});
+    EXPECT_EQ(PaneLines(), (std::vector<Line>{{Q("问:1)明月几时有的下一句"), Black}, {Q("答:把酒问青天"), Blue}}));
+    EXPECT_TRUE(w.PanelText(1).startsWith(Q("找到1条记录 耗时")));
+
+    // A miss with capture on: no screenshot while typing; Enter still takes one.
+    Find<QAction>("menu_PrintScreen")->trigger();
+    ASSERT_TRUE(w.AutoCapture());
+    Keyword()->setText(Q("明月几何"));
+    EXPECT_EQ(PaneLines(), (std::vector<Line>{{Q("未找到相关记录!"), Red}}));
+    EXPECT_EQ(captures, 0);
+    QTest::keyClick(Keyword(), Qt::Key_Return);
+    EXPECT_EQ(captures, 1);
+
+    // A failure goes to the status bar, with no box per keystroke.
+    Keyword()->setText(Q("明月"));
+    w.Bank()->ExecSQL("drop table GameQ");
+    Keyword()->setText(Q("明月几"));
+    EXPECT_TRUE(MessageBox::Answered().empty());
+    EXPECT_TRUE(w.PanelText(1).startsWith(Q("查询发生错误1:"))) << w.PanelText(1).toStdString();
+    EXPECT_EQ(Questions()->count(), 3);  // the last results stay
+
+    window_.reset();
+    EXPECT_EQ(ReadIni("Option", "SearchAsYouType"), "1");
+    Open();
+    EXPECT_TRUE(Find<QAction>("menu_SearchAsYouType")->isChecked());
+    Find<QAction>("menu_SearchAsYouType")->trigger();
+    window_.reset();
+    EXPECT_EQ(ReadIni("Option", "SearchAsYouType"), "0");
+}
+
+TEST_F(TFrmqlQueryTest, SearchAsYouTypeIsNotWrittenUntilThePlayerSetsIt)
+{
+    Open();
+    window_.reset();
+    EXPECT_EQ(ReadIni("Option", "SearchAsYouType"), "<missing>");
+    EXPECT_EQ(ReadIni("Option", "AutoPrintScreen"), "0");
+}
+
 TEST_F(TFrmqlQueryTest, DownSelectsTheFirstResultAndAClickShowsItsAnswer)
 {
     Open();
@@ -718,6 +772,7 @@ TEST_F(TFrmqlQueryTest, UpgradeComponentHasTheWindowSettingsAndBothUpdateItemsSt
     EXPECT_EQ(upgrader->InfoFileURL, "file:///nonexistent/qnlr/update.inf");
     EXPECT_TRUE(UpdateInfoFileURL.starts_with("https://"));
     EXPECT_TRUE(UpdateInfoFileURL.ends_with("/qnlr/update.inf"));
+    EXPECT_EQ(upgrader->ReleaseKey, upgrade::BuiltInReleaseKey());  // no QLQUERY_UPDATE_KEY here
 
     for (const char* item : {"menu_Update", "pop_update"}) {
         SCOPED_TRACE(item);
