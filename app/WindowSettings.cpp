@@ -50,11 +50,12 @@ WindowSettings WindowSettingsFrom(const TIniOptions& options)
     settings.placement = {options.Top, options.Left, options.Height, options.Width};
     settings.checkedMode = SearchTypeToMode(options.SearchType);
     settings.autoCapture = options.AutoPrintScreen;
+    settings.searchAsYouType = options.SearchAsYouType.value_or(false);
     return settings;
 }
 
 void SaveWindowSettings(TIniOptions& options, const std::string& fileName, const WindowPlacement& placement,
-                        SearchMode searchMode, bool autoCapture)
+                        SearchMode searchMode, bool autoCapture, std::optional<bool> searchAsYouType)
 {
     options.LoadFromFile(fileName);
     options.Top = placement.top;
@@ -63,6 +64,8 @@ void SaveWindowSettings(TIniOptions& options, const std::string& fileName, const
     options.Width = placement.width;
     options.SearchType = SearchModeToType(searchMode);
     options.AutoPrintScreen = autoCapture;
+    if (searchAsYouType)
+        options.SearchAsYouType = searchAsYouType;
     options.SaveToFile(fileName);
 }
 

@@ -46,15 +46,19 @@ struct WindowSettings {
     // file's SearchType is unknown: mode 0 then, and no item checked.
     std::optional<SearchMode> checkedMode;
     bool autoCapture = false;
+    bool searchAsYouType = false;
 };
 
 // The settings as loaded into options.
 WindowSettings WindowSettingsFrom(const TIniOptions& options);
 
 // Reloads the file (so keys the window does not own keep what the file
-// holds now), sets the window's keys and writes all keys back. Throws
+// holds now), sets the window's keys and writes all keys back. The search-as-
+// you-type key is written only when searchAsYouType is given (the player
+// set the option); otherwise it stays as the file has it, or absent. Throws
 // IniWriteError when the file cannot be written.
 void SaveWindowSettings(TIniOptions& options, const std::string& fileName, const WindowPlacement& placement,
-                        SearchMode searchMode, bool autoCapture);
+                        SearchMode searchMode, bool autoCapture,
+                        std::optional<bool> searchAsYouType = std::nullopt);
 
 }  // namespace ql

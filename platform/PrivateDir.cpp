@@ -1,6 +1,6 @@
 #include "platform/PrivateDir.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstdlib>

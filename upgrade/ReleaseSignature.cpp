@@ -1,7 +1,7 @@
 #include "upgrade/ReleaseSignature.h"
 
 #include "platform/Base64.h"
-#include "platform/UniqueFd.h"
+#include "platform/FileDescriptor.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

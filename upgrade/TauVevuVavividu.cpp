@@ -1,5 +1,6 @@
 #include "upgrade/TauVevuVavividu.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/PrivateDir.h"
 
 #include "upgrade/UpgradeFiles.h"
@@ -34,14 +35,6 @@ bool ExistingFileSize(const std::string& path, int64_t& size)
         return false;
     size = st.st_size;
     return true;
-}
-
-std::string UpperAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
 }
 
 }  // namespace
@@ -145,6 +138,7 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
     if (!IsTransferring()) {
         TestTrace("check");
         infoMode_ = true;
+        signatureMode_ = false;
         CacheFlags = CacheOptions | coPragmaNoCache;
         URL = InfoFileURL;
         OutputFileName.clear();
@@ -165,11 +159,8 @@ void TauVevuVavividu::Terminate()
     TestTrace("terminate");
     terminating_ = true;
     UpdateCheckTimer();
-    // Once handed over, the program ends as the upgrade asked: the downloads
-    // wait for the self-upgrade program and stay.
-    const bool upgrading =
-        !infoMode_ && !handedOver_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
-    if (upgrading)
+    // Once handed over, the downloads are the self-upgrade program's.
+    if (upgrading_)
         AbortUpgrade();
     else
         StopEverything();
@@ -207,7 +198,7 @@ bool TauVevuVavividu::WantsSameSizeSkipped(int64_t contentLength) const
         return false;
     const std::string local = currentFile_.substr(0, currentFile_.size() - kTempSuffixLength);
     // The program's own executable is always fetched.
-    if (UpperAscii(LastPathComponent(local)) == UpperAscii(LastPathComponent(places_.exeName)))
+    if (EqualNoCaseAscii(LastPathComponent(local), LastPathComponent(places_.exeName)))
         return false;
     int64_t size = 0;
     return ExistingFileSize(local, size) && contentLength == size;
@@ -216,21 +207,21 @@ bool TauVevuVavividu::WantsSameSizeSkipped(int64_t contentLength) const
 void TauVevuVavividu::ConnectTransfer()
 {
     OnTransferDone = [this](TauCustomHTTP&, const std::string&, int64_t, const std::string* data) {
-        if (infoMode_)
-            InfoFileRead(data ? *data : std::string());
-        else
+        const std::string body = data ? *data : std::string();
+        if (!infoMode_)
             FileDownloaded();
+        else if (!signatureMode_)
+            InfoFileFetched(body);
+        else
+            SignatureFetched(body);
     };
     OnHttpError = [this](TauCustomHTTP&, int status, const std::string*) {
         if (!infoMode_) {
             LostFile(status);
             return;
         }
-        TestTrace("no information file " + std::to_string(status));
-        SignalWait();
-        if (OnNoInfoFile)
-            OnNoInfoFile(*this);
-        ShowOutcome(TauCheckOutcome::NoInfoFile);
+        TestTrace((signatureMode_ ? "no signature " : "no information file ") + std::to_string(status));
+        NoInfoFile();
     };
     OnNoResponse = [this](TauCustomHTTP&) {
         const std::string host = UrlHostName();
@@ -301,6 +292,43 @@ void TauVevuVavividu::ConnectTransfer()
     };
 }
 
+void TauVevuVavividu::InfoFileFetched(const std::string& text)
+{
+    // Whoever serves the information file does not decide alone what is
+    // installed: its signature, beside it, is fetched next.
+    infoText_ = text;
+    signatureMode_ = true;
+    URL = InfoFileURL + std::string(kSignatureSuffix);
+    OutputFileName.clear();
+    DigestOutput = false;
+    ReleaseTransfer();
+    Download(false);
+}
+
+void TauVevuVavividu::SignatureFetched(const std::string& signature)
+{
+    signatureMode_ = false;
+    const std::string text = std::move(infoText_);
+    infoText_.clear();
+    if (!VerifyReleaseSignature(text, signature, ReleaseKey)) {
+        TestTrace("bad signature");
+        NoInfoFile();
+        return;
+    }
+    InfoFileRead(text);
+}
+
+// The check ends without an information file (none, or none with a valid signature).
+void TauVevuVavividu::NoInfoFile()
+{
+    signatureMode_ = false;
+    infoText_.clear();
+    SignalWait();
+    if (OnNoInfoFile)
+        OnNoInfoFile(*this);
+    ShowOutcome(TauCheckOutcome::NoInfoFile);
+}
+
 void TauVevuVavividu::InfoFileRead(const std::string& text)
 {
     const TauUpdateInfo info = ParseUpdateInfo(text);
@@ -347,6 +375,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         fileIndex_ = 0;
         downloads_.clear();
         checked_.clear();
+        upgrading_ = true;
         if (Wizard.Enabled) {
             wizardOpen_ = true;
             screen_.OpenWizard({Wizard.StayOnTop, Wizard.HideFileLocation}, [this](bool abortConfirmed) {
@@ -365,6 +394,14 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         if (wizardOpen_)
             screen_.WizardFile(address, fileIndex_ + 1, fileList_.Count());
         URL = address;
+        // Every file of a signed release carries its digest; one without
+        // cannot be checked and is never installed.
+        if (size_t(fileIndex_) >= fileDigests_.size() || fileDigests_[size_t(fileIndex_)].empty()) {
+            TestTrace("no digest " + address);
+            currentFile_.clear();
+            LostFile(kLocalFailureCode);
+            return;
+        }
         std::string target;
         if (const std::string value = fileList_.Value(fileIndex_); !value.empty()) {
             std::string expanded = ExpandPathVariables(value, true, places_);
@@ -396,7 +433,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         }
         OutputFileName = currentFile_;
         // Hashed by the transfer's worker, where a large file keeps no window waiting.
-        DigestOutput = size_t(fileIndex_) < fileDigests_.size() && !fileDigests_[size_t(fileIndex_)].empty();
+        DigestOutput = true;
         fileTime_ = 0;
         TestTrace("download " + address);
         ReleaseTransfer();
@@ -429,7 +466,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
 void TauVevuVavividu::FileDownloaded()
 {
     const size_t index = size_t(fileIndex_);
-    if (index < fileDigests_.size() && !fileDigests_[index].empty() && OutputSha256 != fileDigests_[index]) {
+    if (index >= fileDigests_.size() || OutputSha256 != fileDigests_[index]) {
         // Never installed: the download is not what the release names.
         TestTrace("digest mismatch " + URL);
         ::unlink(currentFile_.c_str());
@@ -481,8 +518,10 @@ void TauVevuVavividu::StopEverything()
     AbortTransfer(false, false);
     CloseWizard();
     // A stopped upgrade installs nothing later: its downloads go.
-    if (!infoMode_)
+    if (!infoMode_) {
         ForgetDownloads();
+        upgrading_ = false;
+    }
 }
 
 void TauVevuVavividu::ForgetDownloads()
@@ -532,16 +571,15 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
         if (handOver)
             RemoveHandOver(*handOver);
         DeleteTempFiles();
-        screen_.Message(UpgradeMessage("The upgrade program could not be started in " + places_.tempDir +
-                                           ".\nThe installed version is kept.",
-                                       kErrorBox));
+        upgrading_ = false;
+        screen_.Message(UpgradeMessage(FormatText(kTextUpgraderNotStarted, places_.tempDir), kErrorBox));
         if (OnAborted)
             OnAborted(*this);
         return;
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
-    handedOver_ = true;
+    upgrading_ = false;
     TestTrace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
         OnDoOwnCloseAppMethod(*this);

@@ -1,8 +1,9 @@
 #include "upgrade/UpgradeJournal.h"
 
 #include "platform/PrivateDir.h"
-#include "platform/UniqueFd.h"
+#include "platform/FileDescriptor.h"
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/UpgradeTexts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,9 +59,10 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string Describe(const char* what, const std::string& path, int err)
+// What went wrong with a file, in the language of the program's texts.
+std::string Describe(int text, const std::string& path, int err)
 {
-    return std::string(what) + " " + path + ": " + std::strerror(err);
+    return FormatText(text, path, std::strerror(err));
 }
 
 std::string Parent(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
@@ -128,7 +130,7 @@ public:
         if (auto failure = Check())
             return Abandon(*failure);
         if (!Write(JournalState::Prepared))
-            return Abandon(Describe("Cannot write", path_, errno));
+            return Abandon(Describe(kTextCannotWrite, path_, errno));
         if (auto failure = KeepOldFiles()) {
             RollBack();
             return failure;
@@ -136,7 +138,7 @@ public:
         if (!Write(JournalState::Committed)) {
             const int err = errno;
             RollBack();
-            return Describe("Cannot write", path_, err);
+            return Describe(kTextCannotWrite, path_, err);
         }
         return RollForward();
     }
@@ -168,12 +170,12 @@ private:
     {
         for (JournalEntry& e : journal_.entries) {
             if (e.target.find('\n') != std::string::npos || e.download.find('\n') != std::string::npos)
-                return Describe("Cannot replace", e.target, EINVAL);
+                return Describe(kTextCannotReplace, e.target, EINVAL);
             struct stat st{};
             if (::lstat(e.download.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                return Describe("Cannot put in place", e.target, ENOENT);
+                return Describe(kTextCannotPutInPlace, e.target, ENOENT);
             if (::lstat(e.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                return Describe("Cannot replace", e.target, EISDIR);
+                return Describe(kTextCannotReplace, e.target, EISDIR);
             e.hadOld = Exists(e.target);
         }
         return std::nullopt;
@@ -187,11 +189,11 @@ private:
                 // A backup no journal names is a leftover of a run long gone.
                 ::unlink(Backup(e).c_str());
                 if (::link(e.target.c_str(), Backup(e).c_str()) != 0 && !CopyFile(e.target, Backup(e)))
-                    return Describe("Cannot keep", e.target, errno);
+                    return Describe(kTextCannotSetAside, e.target, errno);
             }
             // The new file is on disk, with its mode, before its name is.
             if (::chmod(e.download.c_str(), e.mode) != 0 || !SyncFile(e.download))
-                return Describe("Cannot prepare", e.download, errno);
+                return Describe(kTextCannotPutInPlace, e.target, errno);
         }
         SyncDirectoriesOf(journal_.entries);
         return std::nullopt;
@@ -206,7 +208,7 @@ private:
                 continue;  // moved before the interruption
             Step();
             if (::rename(e.download.c_str(), e.target.c_str()) != 0) {
-                const std::string failure = Describe("Cannot put in place", e.target, errno);
+                const std::string failure = Describe(kTextCannotPutInPlace, e.target, errno);
                 Write(JournalState::RollingBack);
                 RollBack();
                 return failure;

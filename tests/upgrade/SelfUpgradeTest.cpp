@@ -10,6 +10,8 @@
 #include "upgrade/UpgradeJournal.h"
 #include "upgrade/UpgradeLauncher.h"
 
+#include "tests/upgrade/LocaleEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,7 +169,10 @@ TEST_F(SelfUpgrade, AFailedMovePutsEverythingBackAndRestartsTheOldProgram)
         downloads.push_back(t + kTempSuffix);
     HandOver(targets, downloads);
 
-    const auto r = test::RunProcess(upgrader_, {App("qlquery"), "+/afterupgrade0"});
+    const auto r = [&] {
+        LocaleEnv chinese("zh_CN.UTF-8", nullptr, nullptr);  // the report is in the user's language
+        return test::RunProcess(upgrader_, {App("qlquery"), "+/afterupgrade0"});
+    }();
     EXPECT_EQ(r.exitCode, 1);
 
     EXPECT_EQ(WaitForLog(1), "old \n");  // the old program, without the restart arguments
@@ -180,7 +185,7 @@ TEST_F(SelfUpgrade, AFailedMovePutsEverythingBackAndRestartsTheOldProgram)
     EXPECT_FALSE(fs::exists(tmp_ + "/" + kQueueFileName));
     EXPECT_FALSE(fs::exists(StateFile(JournalPath)));
     const std::string reason = ReadFile(StateFile(FailurePath));
-    EXPECT_NE(reason.find(App("c.dat")), std::string::npos) << reason;
+    EXPECT_EQ(reason.rfind("升级未能安装，已保留原来的版本。\n无法替换 " + App("c.dat") + "：", 0), 0u) << reason;
 }
 
 TEST_F(SelfUpgrade, ExternalSetupRunsFirstAndIsRemovedAfterwards)

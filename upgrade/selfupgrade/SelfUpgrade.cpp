@@ -15,6 +15,7 @@
 #include "platform/PrivateDir.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeJournal.h"
+#include "upgrade/UpgradeTexts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -182,7 +183,7 @@ mode_t ModeOf(const std::string& path, bool program)
 
 void ReportFailure(const std::string& appDir, const std::string& failure)
 {
-    const std::string text = "The upgrade was not installed and the previous version was kept.\n" + failure + "\n";
+    const std::string text = FormatText(kTextUpgradeRolledBack, failure) + "\n";
     const std::optional<std::string> stateDir = StateDir(kProgramFolder);
     if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600))
         std::cerr << text;
@@ -306,7 +307,7 @@ int main(int argc, char** argv)
             for (const JournalEntry& e : entries)
                 ::unlink(e.download.c_str());
             if (!entries.empty())
-                failure = "No private state directory for the upgrade's journal (XDG_STATE_HOME).";
+                failure = FormatText(kTextCannotWrite, std::string("$XDG_STATE_HOME/") + kProgramFolder, std::strerror(EPERM));
             setupPath.clear();
         }
     }
