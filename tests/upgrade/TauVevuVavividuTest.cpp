@@ -22,11 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 
 namespace ql::upgrade::gui {
 namespace {
@@ -291,20 +294,29 @@ TEST_F(TauVevuVavividuTest, LaterDeclinedAndRedirectDownloadNothing)
 
 TEST_F(TauVevuVavividuTest, BrokenDownloadSaysSoAndLeavesNoDownloadBehind)
 {
+    // Cut short of its length; cut without a length (the last chunk never
+    // comes); a server that goes silent after the status.
     upgrader->OnConnLost = [this](TauVevuVavividu&) { events.push_back("lost connection"); };
-    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/cut/1000/5000") +
-               "=%current%part.dat"));
-    MessageBox::SetNextAnswer(QMessageBox::Ok);
-    AcceptAndFinish();
-    upgrader->CheckForUpdate(false);
-    ASSERT_TRUE(WaitFor([this] {
-        return !events.empty() && events.back() == "lost connection" && !upgrader->IsTransferring() &&
-               !TauVevuVavividuWizardForm::Current();
-    }));
-    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "lost connection"}));
-    ASSERT_EQ(MessageBox::Answered().size(), 1u);
-    EXPECT_EQ(MessageBox::Answered()[0].text.toStdString(), Text(30));
-    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+    upgrader->StallTimeout = 300;
+    for (const std::string path : {"/cut/1000/5000", "/chunked/700", "/stall/500"}) {
+        SCOPED_TRACE(path);
+        events.clear();
+        MessageBox::ClearAnswered();
+        Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url(path) + "=%current%qlquery"));
+        MessageBox::SetNextAnswer(QMessageBox::Ok);
+        AcceptAndFinish();
+        ASSERT_TRUE(WaitFor([this] { return !upgrader->IsTransferring(); }));
+        upgrader->CheckForUpdate(false);
+        ASSERT_TRUE(WaitFor([this] {
+            return !events.empty() && events.back() == "lost connection" && !upgrader->IsTransferring() &&
+                   !TauVevuVavividuWizardForm::Current();
+        }));
+        EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "lost connection"}));
+        ASSERT_EQ(MessageBox::Answered().size(), 1u);
+        EXPECT_EQ(MessageBox::Answered()[0].text.toStdString(), Text(30));
+        EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+        EXPECT_EQ(ReadFile(app.File("qlquery")), "old program");
+    }
 }
 
 TEST_F(TauVevuVavividuTest, MenuCheckDuringTheDownloadsDoesNothingAndAbortCleansUp)
@@ -452,6 +464,143 @@ TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
     EXPECT_FALSE(AnyInterfaceOnline(nullptr));
 }
 
+TEST_F(TauVevuVavividuTest, AnInformationFileOverItsLimitIsAMissingOne)
+{
+    upgrader->OnNoInfoFile = [this](TauVevuVavividu&) { events.push_back("no info file"); };
+    upgrader->ShowMessages.Include(TauShowMessage::mNoInfoFile);
+    web.Write("huge.inf", Info("#url=" + server.Url("/files/help.htm")) + std::string(kMaxInfoFileSize, ' '));
+    for (const std::string& url : {server.Url("/endless"), server.Url("/big/1048577"), server.Url("/files/huge.inf"),
+                                  "file://" + web.File("huge.inf")}) {
+        SCOPED_TRACE(url);
+        events.clear();
+        MessageBox::ClearAnswered();
+        MessageBox::SetNextAnswer(QMessageBox::Ok);
+        upgrader->InfoFileURL = url;
+        // A check is not started while the last one's worker is still ending.
+        ASSERT_TRUE(WaitFor([this] { return !upgrader->IsTransferring(); }));
+        EXPECT_FALSE(upgrader->CheckForUpdate(true));
+        EXPECT_EQ(events, (std::vector<std::string>{"no info file"}));
+        ASSERT_EQ(MessageBox::Answered().size(), 1u);
+        EXPECT_EQ(MessageBox::Answered()[0].text.toStdString(), Text(25));
+    }
+    // At the limit it is read.
+    web.Write("full.inf", Info("#url=" + server.Url("/files/help.htm")));
+    web.Write("full.inf", ReadFile(web.File("full.inf")) + std::string(kMaxInfoFileSize - ReadFile(web.File("full.inf")).size(), ' '));
+    upgrader->InfoFileURL = server.Url("/files/full.inf");
+    ASSERT_TRUE(WaitFor([this] { return !upgrader->IsTransferring(); }));
+    EXPECT_TRUE(upgrader->CheckForUpdate(true));
+}
+
+TEST_F(TauVevuVavividuTest, ADownloadLargerThanItsDeclaredSizeIsALostFile)
+{
+    // "new help" has 8 bytes, "new program" 11.
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#size=7\r\n#url2=" + server.Url("/files/qlquery") +
+               "\r\n#size2=11"));
+    MessageBox::SetNextAnswer(QMessageBox::Yes);  // leave it out, go on
+    AcceptAndFinish();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lost 0", "done qlquery.uTMP", "end"}));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "qlquery.uTMP", "tmp"}));
+    EXPECT_EQ(upgrader->FileSizeLimits, (std::vector<int64_t>{7, 11}));
+
+    // Without a declared size the limit is the default one.
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    ASSERT_TRUE(WaitFor([this] { return !upgrader->IsTransferring(); }));
+    EXPECT_TRUE(upgrader->CheckForUpdate(true));
+    EXPECT_EQ(upgrader->FileSizeLimits, (std::vector<int64_t>{kDefaultDownloadLimit}));
+}
+
+TEST_F(TauVevuVavividuTest, WhatAnInformationFileFromTheWebNamesIsFetchedFromTheWebOnly)
+{
+    test::SilentListener other;
+    const std::string local = "127.0.0.1:" + std::to_string(other.Port());
+    web.Write("secret.txt", "local secret");
+    Serve(Info("#url=file://" + web.File("secret.txt") + "=%current%secret.txt\r\n#url2=gopher://" + local +
+               "/1x=%current%gopher.txt\r\n#url3=dict://" + local + "/d:x=%current%dict.txt\r\n#url4=" +
+               server.Url("/files/help.htm")));
+    std::vector<std::string> lost;
+    upgrader->OnLostFile = [&](TauVevuVavividu&, const std::string& url, int, bool& go) {
+        lost.push_back(url);
+        go = true;
+    };
+    upgrader->ShowMessages.Exclude(TauShowMessage::mLostFile);
+    AcceptAndFinish();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(lost.size(), 3u);
+    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "end"}));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "help.htm.uTMP", "qlquery", "tmp"}));
+    EXPECT_FALSE(other.Connected());
+
+    // The redirect release opens web pages only.
+    UrlRecorder recorder({"gopher", "http"});
+    upgrader->OnBeginUpgrade = nullptr;
+    Serve("#date=09/06/2011\r\n#method=2\r\n#url=gopher://" + local + "/1x\r\n");
+    ASSERT_TRUE(WaitFor([this] { return !upgrader->IsTransferring(); }));
+    asked = false;
+    AcceptAndFinish();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([&] { return asked && !upgrader->IsTransferring(); }));
+    EXPECT_TRUE(recorder.opened.isEmpty());
+
+    // An information file the user set as a local file may name local files.
+    events.clear();
+    app.Write("update.inf", Info("#url=file://" + web.File("secret.txt") + "=%current%secret.txt"));
+    upgrader->InfoFileURL = "file://" + app.File("update.inf");
+    ASSERT_TRUE(WaitFor([this] { return !upgrader->IsTransferring(); }));
+    AcceptAndFinish();
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"done secret.txt.uTMP", "end"}));
+}
+
+// Files this process writes may not grow past the limit while it lives: a
+// write beyond it fails (EFBIG) as one to a full disk does (ENOSPC).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(TauVevuVavividuTest, AFileThatCannotBeWrittenIsNamedWithTheReason)
+{
+    upgrader->OnConnLost = [this](TauVevuVavividu&) { events.push_back("lost connection"); };
+    web.Write("large.dat", std::string(1 << 20, 'x'));
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/files/large.dat")));
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    AcceptAndFinish();
+    {
+        const FileSizeLimit limit(256 * 1024);
+        upgrader->CheckForUpdate(false);
+        ASSERT_TRUE(WaitFor([this] {
+            return !MessageBox::Answered().empty() && !upgrader->IsTransferring() &&
+                   !TauVevuVavividuWizardForm::Current();
+        }));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP"}));
+    ASSERT_EQ(MessageBox::Answered().size(), 1u);
+    EXPECT_EQ(MessageBox::Answered()[0].text.toStdString(),
+              FormatText(kTextOutputFailed, app.File("large.dat.uTMP"), std::strerror(EFBIG)));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+}
+
 }  // namespace
 }  // namespace ql::upgrade::gui
-

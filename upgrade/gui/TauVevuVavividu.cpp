@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 #include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -151,6 +152,9 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         InfoMode = true;
         CacheFlags = CacheOptions | coPragmaNoCache;
         URL = InfoFileURL;
+        // Its own address may use every scheme; a file too large is refused.
+        AllowedSchemes = kEveryScheme;
+        MaxBodySize = kMaxInfoFileSize;
         OutputFileName.clear();
         DigestOutput = false;
         ReleaseTransfer();
@@ -182,9 +186,11 @@ bool TauVevuVavividu::WaitForSignal()
 void TauVevuVavividu::ConnectTransfer()
 {
     OnTransferDone = [this](TauCustomHTTP&, const std::string&, int64_t, const std::string* data) {
-        if (InfoMode)
+        if (InfoMode) {
+            // What a file from the web names is fetched from the web only.
+            AllowedSchemes = SchemesNamedFrom(URL);
             InfoFileRead(data ? *data : std::string());
-        else
+        } else
             FileDownloaded();
     };
     OnHttpError = [this](TauCustomHTTP&, int status, const std::string*) {
@@ -193,11 +199,7 @@ void TauVevuVavividu::ConnectTransfer()
             return;
         }
         TestTrace("no information file " + std::to_string(status));
-        SignalWait();
-        if (OnNoInfoFile)
-            OnNoInfoFile(*this);
-        if (ShowMessages.Has(TauShowMessage::mNoInfoFile))
-            ShowTextMessage(25, 16);
+        InfoFileMissing();
     };
     OnNoResponse = [this](TauCustomHTTP&) {
         const std::string host = UrlHostName();
@@ -221,11 +223,19 @@ void TauVevuVavividu::ConnectTransfer()
             ShowTextMessage(30, 16);
         StopEverything();
     };
-    // The body could not be stored (the file could not be created): the file
-    // is lost rather than the sequence left waiting for nothing.
-    OnEmptyResult = [this](TauCustomHTTP&) {
-        if (!InfoMode)
+    // Larger than the information file may be, or than the file's entry declares.
+    OnSizeExceeded = [this](TauCustomHTTP&, int64_t limit) {
+        TestTrace("too large " + URL + " " + std::to_string(limit));
+        if (InfoMode)
+            InfoFileMissing();
+        else
             LostFile(kLocalFailureCode);
+    };
+    // A full disk, for one: the upgrade stops, saying which file and why.
+    OnOutputFailed = [this](TauCustomHTTP&, const std::string& file, int error) {
+        TestTrace("cannot write " + file);
+        ShowUpgradeMessage(FormatText(kTextOutputFailed, file, std::generic_category().message(error)), 16);
+        StopEverything();
     };
     OnAuthorizationRequest = [this](TauCustomHTTP&, const std::string& realm, bool& tryAgain) {
         if (OnPasswordRequest)
@@ -274,11 +284,21 @@ void TauVevuVavividu::ConnectTransfer()
     };
 }
 
+void TauVevuVavividu::InfoFileMissing()
+{
+    SignalWait();
+    if (OnNoInfoFile)
+        OnNoInfoFile(*this);
+    if (ShowMessages.Has(TauShowMessage::mNoInfoFile))
+        ShowTextMessage(25, 16);
+}
+
 void TauVevuVavividu::InfoFileRead(const std::string& text)
 {
     const TauUpdateInfo info = ParseUpdateInfo(text);
     FileList = info.files;
     FileDigests = info.sha256;
+    FileSizeLimits = info.sizeLimit;
     const TauVersionSettings version{VersionControl, VersionDate, VersionNumber};
     if (IsNewer(text, version) && !FileList.Empty()) {
         TestTrace("update found " + std::to_string(FileList.Count()));
@@ -295,7 +315,10 @@ void TauVevuVavividu::InfoFileRead(const std::string& text)
                 if (OnLaterUpgrade)
                     OnLaterUpgrade(*this);
             } else if (info.method == TacUpgradeMethod::umRedirectToURL) {
-                OpenWebAddress(FileList[0], true);
+                if (SchemeAllowed(FileList[0], AllowedSchemes))
+                    OpenWebAddress(FileList[0], true);
+                else
+                    TestTrace("refused address " + FileList[0]);
             } else {
                 DownloadNextFile(true);
             }
@@ -335,6 +358,12 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         if (auto* wizard = TauVevuVavividuWizardForm::Current())
             wizard->SetFile(address, FileIndex + 1, FileList.Count());
         URL = address;
+        if (!SchemeAllowed(address, AllowedSchemes)) {
+            TestTrace("refused address " + address);
+            CurrentFile.clear();
+            LostFile(kLocalFailureCode);
+            return;
+        }
         std::string target;
         if (const std::string value = FileList.Value(FileIndex); !value.empty()) {
             std::string expanded = ExpandPathVariables(value, true, places_);
@@ -360,6 +389,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         OutputFileName = CurrentFile;
         // Hashed by the transfer's worker, where a large file keeps no window waiting.
         DigestOutput = size_t(FileIndex) < FileDigests.size() && !FileDigests[size_t(FileIndex)].empty();
+        MaxBodySize = size_t(FileIndex) < FileSizeLimits.size() ? FileSizeLimits[size_t(FileIndex)] : kDefaultDownloadLimit;
         FileTime = 0;
         TestTrace("download " + address);
         ReleaseTransfer();

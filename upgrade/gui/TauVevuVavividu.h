@@ -128,6 +128,7 @@ public:
     // Run-time state.
     TauStringList FileList;
     std::vector<std::string> FileDigests;  // per entry: expected SHA-256 or empty
+    std::vector<int64_t> FileSizeLimits;   // per entry: the most bytes its download may have
     std::string UpgradeMsg;
     bool UpdateFound = false;
     bool QueryOnly = false;
@@ -144,6 +145,7 @@ public:
 
 private:
     void ConnectTransfer();
+    void InfoFileMissing();
     void InfoFileRead(const std::string& text);
     void FileDownloaded();
     void LostFile(int errorCode);
