@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm libxcb1-dev
   fonts-wqy-microhei
   unicode-data fortunes-zh
-  hyperfine
+  hyperfine ripgrep
   python3 curl
 )
 

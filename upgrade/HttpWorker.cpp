@@ -205,15 +205,9 @@ bool TauTransfer::Deliver(const char* data, size_t n)
     if (settings.MaxBodySize > 0 && state.BytesRead + static_cast<int64_t>(n) > settings.MaxBodySize)
         return Fail(TauTransferEnd::SizeExceeded);
     if (state.ToFile) {
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out.Get(), data + done, n - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return Fail(TauTransferEnd::OutputFailed, w < 0 ? errno : EIO);
-            done += static_cast<size_t>(w);
-        }
+        errno = 0;
+        if (!WriteAll(out.Get(), std::string_view(data, n)))
+            return Fail(TauTransferEnd::OutputFailed, errno != 0 ? errno : EIO);
     } else if (hasMemory_) {
         memory.append(data, n);
     } else {
