@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/GbkChar.h"
+#include "platform/TextTrim.h"
 
 #include <atomic>
 #include <cerrno>
@@ -166,19 +167,8 @@ bool ReplaceFile(const std::string& target, const std::string& bytes)
 
 // ---- parsing ---------------------------------------------------------------
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+// Blanks around names and values go, and the CR of a CR LF line end.
+std::string_view Trim(std::string_view s) { return TrimBytes(s, " \t\r"); }
 
 // Names match without regard to ASCII case; the second byte of a GBK
 // character may look like a letter and is compared as it is.

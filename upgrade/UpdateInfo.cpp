@@ -1,5 +1,8 @@
 #include "upgrade/UpdateInfo.h"
 
+#include "platform/AsciiCase.h"
+#include "platform/TextTrim.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -8,30 +11,6 @@
 namespace ql::upgrade {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return LowerAscii(c); });
-    return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool IsNumber(std::string_view s)
 {
@@ -42,7 +21,7 @@ bool IsNumber(std::string_view s)
 template <typename T>
 std::optional<T> Number(std::string_view s, size_t maxDigits)
 {
-    s = Trim(s);
+    s = TrimBlanks(s);
     if (!IsNumber(s) || s.size() > maxDigits)
         return std::nullopt;
     T n = 0;
@@ -177,7 +156,7 @@ bool TauStringList::Add(const std::string& entry)
     // Every entry is compared: duplicates of a release's file would otherwise
     // be downloaded twice.
     for (const std::string& e : entries_)
-        if (EqualNoCase(e, entry))
+        if (EqualNoCaseAscii(e, entry))
             return false;
     entries_.push_back(entry);
     return true;
@@ -215,7 +194,7 @@ TauUpdateInfo ParseUpdateInfo(std::string_view text)
         const std::string_view entry = info_text.Value("#url" + suffix, false);
         if (entry.empty() || overLimit)
             return false;
-        const std::string_view sha = Trim(info_text.Value("#sha256" + suffix, false));
+        const std::string_view sha = TrimBlanks(info_text.Value("#sha256" + suffix, false));
         taken += int64_t(entry.size() + sha.size());
         if (taken > kMaxInfoFileSize || info.files.Count() >= kMaxInfoFiles) {
             overLimit = true;

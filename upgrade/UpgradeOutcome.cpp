@@ -35,7 +35,7 @@ std::optional<TauUpgradeMessage> OutcomeMessage(TauCheckOutcome outcome, const T
 
 TauUpgradeMessage OutputFailedMessage(const std::string& file, int error)
 {
-    return UpgradeMessage(FormatText(txOutputFailed, file, std::generic_category().message(error)), kErrorBox);
+    return UpgradeMessage(FormatText(kTextOutputFailed, file, std::generic_category().message(error)), kErrorBox);
 }
 
 TauUpgradeMessage LostFileQuestion(const std::string& fileName, int statusCode)
