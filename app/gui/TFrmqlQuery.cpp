@@ -1,6 +1,7 @@
 #include "app/gui/TFrmqlQuery.h"
 
 #include "app/WindowSettings.h"
+#include "app/ScreenPic.h"
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
 #include "app/gui/TFrmAbout.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -143,6 +145,7 @@ TFrmqlQuery::TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* pare
     : QMainWindow(parent),
       options_(options),
       appDir_(std::move(appDir)),
+      places_(FindAppPlaces(appDir_)),
       captureScreenToFile_([](const std::string& dir) { ql::CaptureScreenToFile(dir); })
 {
     setObjectName("FrmqlQuery");
@@ -489,12 +492,12 @@ void TFrmqlQuery::FormCreate()
 {
     setWindowTitle(U(WindowCaption()));
     goodsay_index = 0;
-    const std::string bankPath = DefaultBankPath(appDir_);
-    config_file = appDir_ + std::string(ConfigFileName);
+    const std::string bankPath = PrepareUserFiles(places_);
+    config_file = places_.ConfigFile();
     decimalSeparator_ = UserDecimalSeparator();
     options_.LoadFromFile(config_file);
     ApplySettings();
-    addresses_ = LoadWindowAddresses(appDir_);
+    addresses_ = LoadWindowAddresses(places_.dataDir);
     wbAds->Navigate(QUrl(U(addresses_.startPage)));
 
     std::error_code ec;
@@ -502,7 +505,7 @@ void TFrmqlQuery::FormCreate()
         qt::WarningBox(U(BankMissingText));
         return;
     }
-    if (!OpenBankFile())
+    if (!OpenBankFile(bankPath))
         return;
     InitPages();
     ShowSearchMode(searchMode_);
@@ -511,10 +514,10 @@ void TFrmqlQuery::FormCreate()
     started_ = true;
 }
 
-bool TFrmqlQuery::OpenBankFile()
+bool TFrmqlQuery::OpenBankFile(const std::string& bankPath)
 {
     try {
-        sqlite_bank = OpenBank(DefaultBankPath(appDir_));
+        sqlite_bank = OpenBank(bankPath);
     } catch (const std::exception& e) {
         qt::ErrorBox(U(BankOpenFailureText(e.what())));
         return false;
@@ -604,9 +607,10 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword)
             AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
             AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
         } else {
+            // The miss is reported even when the screenshot fails.
+            status = U(MissStatusText(seconds));
             if (autoCapture_)
                 CaptureScreenToFile();
-            status = U(MissStatusText(seconds));
             AddColorLine(redt_result, U(MissLineText), FailureColor);
         }
     } catch (const std::exception&) {
@@ -617,8 +621,10 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword)
 
 void TFrmqlQuery::CaptureScreenToFile()
 {
-    if (captureScreenToFile_)
-        captureScreenToFile_(appDir_);
+    if (captureScreenToFile_) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        captureScreenToFile_(ScreenPicDir(places_, pictures.toStdString()));
+    }
 }
 
 void TFrmqlQuery::lbledt_contentChange()
@@ -712,19 +718,26 @@ void TFrmqlQuery::BuildUpgrade()
     AutoUpdate_ql->InfoFileURL = UpdateInfoAddress();
     AutoUpdate_ql->VersionDate = std::string(UpdateVersionDate);
     AutoUpdate_ql->VersionDateAutoSet = true;
-    AutoUpdate_ql->SetAutoCheck(true);
+    // Installed, the program is updated by whoever installed it.
+    AutoUpdate_ql->SetAutoCheck(UpdatesItself(places_));
     AutoUpdate_ql->Loaded(QCoreApplication::arguments());
 }
 
 // The check runs on its own; the menu does not wait for it.
-void TFrmqlQuery::menu_UpdateClick() { AutoUpdate_ql->CheckForUpdate(false); }
+void TFrmqlQuery::menu_UpdateClick()
+{
+    if (UpdatesItself(places_))
+        AutoUpdate_ql->CheckForUpdate(false);
+    else
+        qt::InfoBox(U(UpdatedByInstallerText));
+}
 void TFrmqlQuery::menu_AboutClick()
 {
     TFrmAbout form(this);
     form.exec();
 }
 
-void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(appDir_ + std::string(HelpFileName), true)); }
+void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(places_.dataDir + std::string(HelpFileName), true)); }
 
 void TFrmqlQuery::menu_websiteClick() { OpenAddress(addresses_.homePage); }
 
