@@ -101,6 +101,7 @@ void LoadQtTranslations(QApplication& app)
 void SetUpApplication(QApplication& app)
 {
     LoadQtTranslations(app);
+    qt::QuietWebEngineReport();
     app.setApplicationName(QString::fromUtf8(ApplicationTitle.data(), static_cast<qsizetype>(ApplicationTitle.size())));
     app.setApplicationVersion(QString::fromUtf8(ProgramVersion.data(), static_cast<qsizetype>(ProgramVersion.size())));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopFileName.data(), DesktopFileName.size()));

@@ -1,6 +1,7 @@
 #include "platform/qt/WebEngineSetup.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdlib>
 #include <string>
@@ -10,29 +11,33 @@ namespace ql::qt {
 
 namespace {
 
-// Puts ours in front of what the variable holds, so the user's own settings,
-// coming later, win.
-void PrependEnv(const char* name, const std::string& ours, char separator)
+bool WebEngineLogWanted()
 {
-    const char* current = std::getenv(name);
-    const std::string value = current && *current ? ours + separator + current : ours;
-    ::setenv(name, value.c_str(), 1);
+    const char* wanted = std::getenv("QLQUERY_WEBENGINE_LOG");
+    return wanted && *wanted;
 }
 
 }  // namespace
 
 void PrepareWebEngine()
 {
-    // The web engine's start-up report (its context, the sandbox notice,
-    // Chromium's log below fatal) goes to stderr only when asked for.
-    const char* verbose = std::getenv("QLQUERY_WEBENGINE_LOG");
-    if (!verbose || !*verbose) {
-        PrependEnv("QT_LOGGING_RULES", "qt.webenginecontext.info=false;default.info=false", ';');
-        PrependEnv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3", ' ');
+    // Chromium's own log below fatal goes to stderr only when asked for; the
+    // user's flags come later and win.
+    if (!WebEngineLogWanted()) {
+        const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        const std::string quiet = std::string("--log-level=3") + (flags && *flags ? std::string(" ") + flags : "");
+        ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", quiet.c_str(), 1);
     }
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void QuietWebEngineReport()
+{
+    // Rules set here give way to QT_LOGGING_RULES, so a user's own still hold.
+    if (!WebEngineLogWanted())
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false"));
 }
 
 }  // namespace ql::qt
