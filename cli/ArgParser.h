@@ -12,7 +12,11 @@ namespace ql::cli {
 
 // Splits a command's arguments into options and positional words.
 // Options taking a value are named in valueOptions ("--key"); the others in
-// flagOptions ("--full"). "--" ends the options. Unknown options throw UsageError.
+// flagOptions ("--full"). Every command also knows --help and -h, which throw
+// HelpRequested wherever they stand before "--". "--" ends the options; after
+// it every word is positional, so a keyword may begin with "-". Any other word
+// that begins with "-" (but "-" alone) is an option: an unknown one throws
+// UsageError.
 class ArgParser {
 public:
     ArgParser(const std::vector<std::string>& args, std::set<std::string> valueOptions,
@@ -33,5 +37,10 @@ private:
     std::set<std::string> flags_;
     std::vector<std::string> positional_;
 };
+
+// A text argument (keyword, SQL, text to spell or encipher) as the GBK the
+// core works in. Text that is not UTF-8, or holds a character GBK lacks,
+// would be searched or stored garbled: a usage error naming what it is.
+std::string GbkArgument(const std::string& utf8, const std::string& what);
 
 }  // namespace ql::cli

@@ -1,6 +1,7 @@
 // qlq import: adds the questions of a question file to a bank, through the
 // same import core as the import form.
 #include "cli/ArgParser.h"
+#include "cli/CliTexts.h"
 #include "cli/Command.h"
 #include "cli/TerminalProgress.h"
 #include "import/ImportTexts.h"
@@ -17,10 +18,10 @@ namespace {
 
 void PrintSummary(const ImportSummary& s)
 {
-    std::cout << "rows read: " << s.rowsRead << "\n"
-              << "inserted: " << s.inserted << "\n"
-              << "already in the bank: " << s.alreadyInBank << "\n"
-              << "skipped lines: " << s.skippedLines << "\n";
+    std::cerr << clitext::RowsRead(s.rowsRead) << "\n"
+              << clitext::Inserted(s.inserted) << "\n"
+              << clitext::AlreadyInBank(s.alreadyInBank) << "\n"
+              << clitext::SkippedLines(s.skippedLines) << "\n";
 }
 
 TextEncoding EncodingOption(const ArgParser& p)
@@ -30,7 +31,7 @@ TextEncoding EncodingOption(const ArgParser& p)
         return TextEncoding::Auto;
     const auto encoding = ParseTextEncoding(*name);
     if (!encoding)
-        throw UsageError("--encoding is gbk, utf-8 or utf-16");
+        throw UsageError(clitext::BadEncoding);
     return *encoding;
 }
 
@@ -38,8 +39,7 @@ TextEncoding EncodingOption(const ArgParser& p)
 void ReportUndecodable(const ImportSummary& s)
 {
     for (const int number : s.undecodableLines)
-        std::cerr << "line " << number << ": not " << TextEncodingName(s.encoding)
-                  << " text (or a character GBK lacks), skipped\n";
+        std::cerr << clitext::UndecodableLine(number, TextEncodingName(s.encoding)) << "\n";
 }
 
 int RunImport(const std::vector<std::string>& args)
@@ -66,17 +66,23 @@ int RunImport(const std::vector<std::string>& args)
         std::cerr << result.message << "\n";
         return 2;
     }
-    std::cout << importtext::SaveSucceeded << "\n";
+    std::cerr << importtext::SaveSucceeded << "\n";
     PrintSummary(import.Summary());
     return 0;
 }
 
 const CommandRegistration importCommand{{
     "import",
-    "import [--bank FILE] [--encoding gbk|utf-8|utf-16] QUESTIONFILE",
+    "import [--bank FILE] [--encoding gbk|utf-8|utf-16] [--] QUESTIONFILE",
     "Adds the questions of a file of \"question|answer\" lines that the bank lacks. The file's encoding"
     " is told by its byte order mark, else guessed between GBK and UTF-8, unless --encoding names it;"
     " lines that do not decode are reported and skipped.",
+    "  --bank FILE      the question bank (default: GameData.mdb beside qlq; installed,\n"
+    "                   the user's own ~/.local/share/qlquery/GameData.mdb)\n"
+    "  --encoding E     read the file as gbk, utf-8 or utf-16\n\n"
+    "Nothing is written to standard output: the progress bars (on a terminal), the lines\n"
+    "skipped, \"保存数据成功!\" and the figures (read, added, already in the bank, lines\n"
+    "without \"|\") go to standard error.",
     RunImport,
 }};
 

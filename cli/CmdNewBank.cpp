@@ -16,8 +16,9 @@ int RunNewBank(const std::vector<std::string>& args)
 
 const CommandRegistration newBankCommand{{
     "new-bank",
-    "new-bank FILE",
+    "new-bank [--] FILE",
     "Creates an empty question bank at FILE (an existing file is never overwritten).",
+    "",
     RunNewBank,
 }};
 

@@ -1,5 +1,6 @@
 // qlq spell: the spell code of a text, as the import makes it.
 #include "cli/ArgParser.h"
+#include "cli/CliTexts.h"
 #include "cli/Command.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
@@ -20,7 +21,7 @@ std::string BytesFromHex(const std::string& hex)
             continue;
         const int digit = HexDigitValue(c);
         if (digit < 0)
-            throw UsageError("'" + hex + "' is not hexadecimal bytes");
+            throw UsageError(clitext::NotHexBytes(hex));
         if (high < 0) {
             high = digit;
         } else {
@@ -29,7 +30,7 @@ std::string BytesFromHex(const std::string& hex)
         }
     }
     if (high >= 0)
-        throw UsageError("'" + hex + "' has an odd number of hex digits");
+        throw UsageError(clitext::OddHexDigits(hex));
     return bytes;
 }
 
@@ -43,7 +44,7 @@ int RunSpell(const std::vector<std::string>& args)
     const bool hex = p.Has("--hex");
     const std::string& text = p.Positional()[0];
 
-    const std::string spell = TextToSpell(hex ? BytesFromHex(text) : Utf8ToGbk(text), options, maxLength);
+    const std::string spell = TextToSpell(hex ? BytesFromHex(text) : GbkArgument(text, clitext::TextWhat), options, maxLength);
     // The code is ASCII unless --keep-all lets other bytes through; those are
     // written as they are, and --hex shows them exactly.
     std::cout << (hex ? HexOf(spell) : spell) << "\n";
@@ -52,9 +53,15 @@ int RunSpell(const std::vector<std::string>& args)
 
 const CommandRegistration spellCommand{{
     "spell",
-    "spell [--full] [--mark-missing] [--keep-all] [--max N] [--hex] TEXT",
+    "spell [--full] [--mark-missing] [--keep-all] [--max N] [--hex] [--] TEXT",
     "Prints the pinyin spell code of TEXT (initials, or whole syllables with --full), cut to N bytes "
     "(default 255); with --hex, TEXT and the result are hexadecimal GBK bytes.",
+    "  --full          whole syllables instead of initials\n"
+    "  --mark-missing  a character without pinyin gives \"?\" instead of nothing\n"
+    "  --keep-all      other characters are kept instead of dropped\n"
+    "  --max N         cut the code to N bytes (default 255)\n"
+    "  --hex           TEXT is hex digits of GBK bytes (blanks between bytes allowed), and\n"
+    "                  the code is printed in hex; for bytes that are not UTF-8 text",
     RunSpell,
 }};
 

@@ -58,14 +58,52 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
-// A link to the settings file stays a link: the file it points to is replaced.
-std::string ResolveLink(const std::string& path)
+// Links followed before a chain is taken for a loop.
+constexpr int MaxLinkHops = 40;
+
+std::string DirectoryOf(const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Where a write of path goes. A link the user made stays a link and its file
+// is replaced: every link of the chain and the file at its end belong to the
+// user running the program (managed dotfiles). Any other link is not written
+// through (as root that could change any file): the refusal says why.
+struct WriteTarget {
+    std::string path;
+    std::string refusal;
+};
+
+WriteTarget TargetOf(const std::string& path)
+{
+    const uid_t me = ::geteuid();
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (hops == 0)
+                return {path, {}};  // a new file
+            return {{}, "it is a symbolic link to " + current + ", which does not exist"};
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (hops > 0 && st.st_uid != me)
+                return {{}, "it is a symbolic link to " + current + ", which belongs to another user"};
+            return {current, {}};
+        }
+        if (st.st_uid != me)
+            return {{}, hops == 0 ? "it is a symbolic link that belongs to another user"
+                                  : "it is a symbolic link through " + current + ", which belongs to another user"};
+        if (hops == MaxLinkHops)
+            return {{}, "it is a symbolic link that leads round in a loop"};
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
+        if (n < 0 || size_t(n) >= sizeof buffer)
+            return {{}, "its symbolic link cannot be read"};
+        const std::string next(buffer, size_t(n));
+        current = next.front() == '/' ? next : DirectoryOf(current) + next;
+    }
 }
 
 // Opens a new, uniquely named file next to target.
@@ -107,9 +145,8 @@ bool OverwriteInPlace(const std::string& target, const std::string& bytes)
 
 // Replaces the file's content as one step: a reader sees the old or the new
 // content, never a part, and a failure (full disk, say) leaves the old one.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
+bool ReplaceFile(const std::string& target, const std::string& bytes)
 {
-    const std::string target = ResolveLink(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
@@ -313,10 +350,17 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         errno = EINVAL;
         return false;
     }
-    std::string content;
-    if (ReadAll(fileName_, content) == ReadResult::Failed)
+    refusal_.clear();
+    const WriteTarget target = TargetOf(fileName_);
+    if (!target.refusal.empty()) {
+        refusal_ = target.refusal;
+        errno = EPERM;
         return false;
-    return ReplaceFile(fileName_, WithKey(content, section, key, value));
+    }
+    std::string content;
+    if (ReadAll(target.path, content) == ReadResult::Failed)
+        return false;
+    return ReplaceFile(target.path, WithKey(content, section, key, value));
 }
 
 }  // namespace ql

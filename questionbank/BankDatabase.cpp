@@ -17,13 +17,13 @@ void RequireExistingFile(const std::string& path)
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (st.type() == fs::file_type::not_found || path.empty())
-        throw EBankError("question bank not found: " + path);
+        throw EBankError("找不到题库: " + path);
     if (st.type() == fs::file_type::directory)
-        throw EBankError("question bank is a directory, not a file: " + path);
+        throw EBankError("题库是目录而不是文件: " + path);
     // Anything else the status could not tell (say, no permission to look) is
     // left for the engine to report.
     if (!ec && st.type() != fs::file_type::regular)
-        throw EBankError("question bank is not a regular file: " + path);
+        throw EBankError("题库不是普通文件: " + path);
 }
 
 void RequireNothingAt(const std::string& path)
@@ -31,7 +31,7 @@ void RequireNothingAt(const std::string& path)
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(path, ec);
     if (path.empty() || st.type() != fs::file_type::not_found)
-        throw EBankError("will not overwrite, file exists: " + path);
+        throw EBankError("文件已存在, 不会覆盖: " + path);
 }
 
 void WriteSchema(TMkSqlite& db)

@@ -23,7 +23,7 @@ TEST_PACKAGES=(
   sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm libxcb1-dev
-  hyperfine
+  hyperfine ripgrep
   python3 curl
   dpkg-dev fakeroot file lintian desktop-file-utils appstream
 )

@@ -1,7 +1,5 @@
 #include "upgrade/UpdateInfo.h"
 
-#include "upgrade/UpgradeTexts.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -240,30 +238,6 @@ bool IsNewer(std::string_view infoText, const TauVersionSettings& settings, Vers
 bool UpdateAvailable(std::string_view infoText, const TauVersionSettings& settings, VersionDate today)
 {
     return IsNewer(infoText, settings, today) && !ParseUpdateInfo(infoText).files.Empty();
-}
-
-std::optional<TauUpgradeMessage> OutcomeMessage(TauCheckOutcome outcome, const TauVevuVavividuShowMessages& show,
-                                                bool autoCheckRunning, const std::string& hostName)
-{
-    switch (outcome) {
-    case TauCheckOutcome::NoUpdateAvailable:
-        if (!autoCheckRunning && show.Has(TauShowMessage::mNoUpdateAvailable))
-            return TauUpgradeMessage{Text(24), 64};
-        break;
-    case TauCheckOutcome::NoInfoFile:
-        if (show.Has(TauShowMessage::mNoInfoFile))
-            return TauUpgradeMessage{Text(25), 16};
-        break;
-    case TauCheckOutcome::HostUnreachable:
-        if (!autoCheckRunning && show.Has(TauShowMessage::mHostUnreachable))
-            return TauUpgradeMessage{FormatText(26, "http://" + hostName), 16};
-        break;
-    case TauCheckOutcome::ConnectionLost:
-        if (show.Has(TauShowMessage::mConnLost))
-            return TauUpgradeMessage{Text(30), 16};
-        break;
-    }
-    return std::nullopt;
 }
 
 }  // namespace ql::upgrade

@@ -146,7 +146,7 @@ void DeleteTempFiles(const std::string& appDir)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(appDir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > std::char_traits<char>::length(kTempSuffix) && name.ends_with(kTempSuffix) &&
+        if (name.size() > kTempSuffixLength && name.ends_with(kTempSuffix) &&
             !entry.is_directory(ec))
             fs::remove(entry.path(), ec);
     }

@@ -999,4 +999,12 @@ const std::array<TextBlock, kLanguageCount> kUpgradeTexts = {{
     }},
 }};
 
+extern const std::array<AddedText, kAllTextCount - kTextCount> kAddedTexts;
+
+const std::array<AddedText, kAllTextCount - kTextCount> kAddedTexts = {{
+    {"The file %s could not be written:\n%s\n\nThe upgrade was stopped; the installed version is kept.",
+     "无法写入文件 %s：\n%s\n\n升级已停止，已安装的版本保持不变。",
+     "無法寫入檔案 %s：\n%s\n\n升級已停止，已安裝的版本保持不變。"},
+}};
+
 }  // namespace ql::upgrade

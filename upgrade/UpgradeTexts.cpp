@@ -13,6 +13,8 @@ namespace ql::upgrade {
 using TextBlock = std::array<const char*, kTextCount>;
 // Defined in UpgradeTextTable.cpp, one block per language in table order.
 extern const std::array<TextBlock, kLanguageCount> kUpgradeTexts;
+// Defined in UpgradeTextTable.cpp.
+extern const std::array<AddedText, kAllTextCount - kTextCount> kAddedTexts;
 
 namespace {
 
@@ -56,9 +58,16 @@ std::string Lower(std::string_view s)
 const char* LanguageText(TauVevuVavividuLanguage language, int index)
 {
     const int n = static_cast<int>(language);
-    if (n < 1 || n > kLanguageCount || index < 0 || index >= kTextCount)
+    if (n < 1 || n > kLanguageCount || index < 0 || index >= kAllTextCount)
         return nullptr;
-    return kUpgradeTexts[size_t(n - 1)][size_t(index)];
+    if (index < kTextCount)
+        return kUpgradeTexts[size_t(n - 1)][size_t(index)];
+    const AddedText& added = kAddedTexts[size_t(index - kTextCount)];
+    if (language == TauVevuVavividuLanguage::wlChineseSimplified)
+        return added.simplified;
+    if (language == TauVevuVavividuLanguage::wlChineseTraditional)
+        return added.traditional;
+    return added.english;
 }
 
 uint16_t LanguageIdFromLocale(std::string_view locale)

@@ -4,6 +4,7 @@
 #include "app/ScreenPic.h"
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
+#include "app/gui/ColumnLoader.h"
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
@@ -33,6 +34,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -125,6 +127,22 @@ private:
     Text text_;
 };
 
+// The usable area of every screen, the primary first.
+std::vector<ScreenArea> AvailableScreenAreas()
+{
+    std::vector<ScreenArea> areas;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (const QScreen* screen : screens) {
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.left(), r.top(), r.width(), r.height()});
+    }
+    return areas;
+}
+
 }  // namespace
 
 void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color)
@@ -165,7 +183,7 @@ void TFrmqlQuery::BuildWidgets()
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setMinimumSize(340, 220);
+    setMinimumSize(MainWindowMinWidth, MainWindowMinHeight);
     setFont(qt::FormFont(qt::FormFace::Song, 15));
     setWindowIcon(Picture("qlquery.svg"));
 
@@ -199,6 +217,7 @@ void TFrmqlQuery::BuildMenus()
     menu_searchByFullSpell = AddItem(menu_Option, "menu_searchByFullSpell", "拼音全拼搜索(&F)");
     AddSeparator(menu_Option, "menu_blank1");
     menu_PrintScreen = AddItem(menu_Option, "menu_PrintScreen", "无答案自动截图(&P)");
+    menu_SearchAsYouType = AddItem(menu_Option, "menu_SearchAsYouType", "输入即搜索");
     AddSeparator(menu_Option, "menu_blank2");
     menu_Alpha = menu_Option->addMenu(QStringLiteral("透明度(&A)"));
     menu_Alpha->setObjectName("menu_Alpha");
@@ -215,7 +234,8 @@ void TFrmqlQuery::BuildMenus()
         connect(item, &QAction::triggered, this, [this, level] { SetTransparency(level); });
     }
 
-    for (QAction* item : {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell, menu_PrintScreen})
+    for (QAction* item :
+         {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell, menu_PrintScreen, menu_SearchAsYouType})
         item->setCheckable(true);
     menu_SearchByChinese->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
     menu_SearchByShortSpell->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
@@ -231,6 +251,7 @@ void TFrmqlQuery::BuildMenus()
     connect(menu_SearchByShortSpell, &QAction::triggered, this, &TFrmqlQuery::menu_SearchByShortSpellClick);
     connect(menu_searchByFullSpell, &QAction::triggered, this, &TFrmqlQuery::menu_searchByFullSpellClick);
     connect(menu_PrintScreen, &QAction::triggered, this, &TFrmqlQuery::menu_PrintScreenClick);
+    connect(menu_SearchAsYouType, &QAction::triggered, this, &TFrmqlQuery::menu_SearchAsYouTypeClick);
 
     menu_Tools = AddMenu(this, mm_main, "menu_Tools", "工具(&T)");
     menu_CustomerData = AddItem(menu_Tools, "menu_CustomerData", "自定义题库(&C)");
@@ -477,6 +498,7 @@ void TFrmqlQuery::BuildStatusBar()
         statPanels_[i] = panel;
     }
     setStatusBar(stat_main);
+    stat_main->installEventFilter(this);
 }
 
 void TFrmqlQuery::BuildTray()
@@ -523,14 +545,25 @@ bool TFrmqlQuery::OpenBankFile(const std::string& bankPath)
         return false;
     }
     search_ = std::make_unique<KeywordSearch>(*sqlite_bank);
+    // The columns replace the engine's walk over the rows once they are
+    // there; when a search finds the bank changed it drops them and asks for
+    // them again.
+    columnLoader_ = new ColumnLoader(
+        bankPath,
+        [this](std::shared_ptr<const CachedColumns> columns) {
+            if (columns)
+                search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
+        },
+        this);
     return true;
 }
 
 void TFrmqlQuery::ApplySettings()
 {
     const WindowSettings settings = WindowSettingsFrom(options_);
-    move(settings.placement.left, settings.placement.top);
-    resize(settings.placement.width, settings.placement.height);
+    const WindowPlacement placement = KeptOnScreen(settings.placement, AvailableScreenAreas());
+    move(placement.left, placement.top);
+    resize(placement.width, placement.height);
     if (settings.checkedMode) {
         searchMode_ = *settings.checkedMode;
         QAction* items[3] = {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell};
@@ -538,6 +571,8 @@ void TFrmqlQuery::ApplySettings()
     }
     autoCapture_ = settings.autoCapture;
     menu_PrintScreen->setChecked(autoCapture_);
+    searchAsYouType_ = settings.searchAsYouType;
+    menu_SearchAsYouType->setChecked(searchAsYouType_);
 }
 
 void TFrmqlQuery::SaveSettings()
@@ -546,7 +581,8 @@ void TFrmqlQuery::SaveSettings()
         return;
     settingsSaved_ = true;
     try {
-        SaveWindowSettings(options_, config_file, {y(), x(), height(), width()}, searchMode_, autoCapture_);
+        SaveWindowSettings(options_, config_file, {y(), x(), height(), width()}, searchMode_, autoCapture_,
+                           searchAsYouTypeSet_ ? std::optional<bool>(searchAsYouType_) : std::nullopt);
     } catch (const std::exception& e) {
         qt::ErrorBox(QString::fromUtf8(e.what()));
     }
@@ -584,10 +620,19 @@ void TFrmqlQuery::btn_SearchClick()
     pgc_search->setCurrentIndex(0);
 }
 
-QString TFrmqlQuery::QueryQuestions(const std::string& keyword)
+QString TFrmqlQuery::QueryQuestions(const std::string& keyword) { return QueryQuestions(keyword, SearchStart::Button); }
+
+QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart start)
 {
-    const SearchOutcome outcome = search_->Run(keyword, searchMode_, [this](const std::string& message) {
-        qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
+    const bool typing = start == SearchStart::Typing;
+    QString failure;
+    const SearchOutcome outcome = search_->Run(keyword, searchMode_, [this, typing, &failure](const std::string& message) {
+        // A box for every keystroke would take the keyboard from the
+        // player: while typing, the status bar says it instead.
+        if (typing)
+            failure = QString::fromStdString(message);
+        else
+            qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
     });
     if (outcome.failure != SearchOutcome::Failure::QueryFailed) {
         lst_backQuestion->clear();
@@ -607,16 +652,18 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword)
             AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
             AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
         } else {
-            // The miss is reported even when the screenshot fails.
+            // The miss is reported even when the screenshot fails. A
+            // screenshot on every keystroke that has no answer yet would be
+            // noise: only a search the player starts takes one.
             status = U(MissStatusText(seconds));
-            if (autoCapture_)
+            if (autoCapture_ && !typing)
                 CaptureScreenToFile();
             AddColorLine(redt_result, U(MissLineText), FailureColor);
         }
     } catch (const std::exception&) {
         AddColorLine(redt_result, U(DisplayFailureLineText), FailureColor);
     }
-    return status;
+    return typing && !failure.isEmpty() ? failure : status;
 }
 
 void TFrmqlQuery::CaptureScreenToFile()
@@ -629,9 +676,26 @@ void TFrmqlQuery::CaptureScreenToFile()
 
 void TFrmqlQuery::lbledt_contentChange()
 {
-    const bool hasKeyword = !TrimControl(qt::ToGbk(lbledt_content->text())).empty();
+    const std::string keyword(TrimControl(qt::ToGbk(lbledt_content->text())));
+    const bool hasKeyword = !keyword.empty();
     btn_Search->setEnabled(hasKeyword);
     btn_baidu->setEnabled(hasKeyword);
+    if (searchAsYouType_ && hasKeyword)
+        SearchAsYouType(keyword);
+}
+
+void TFrmqlQuery::SearchAsYouType(const std::string& keyword)
+{
+    // No "searching" text first: it would flash on every keystroke.
+    redt_result->clear();
+    SetPanelText(1, QueryQuestions(keyword, SearchStart::Typing));
+    pgc_search->setCurrentIndex(0);
+}
+
+void TFrmqlQuery::menu_SearchAsYouTypeClick()
+{
+    searchAsYouType_ = menu_SearchAsYouType->isChecked();
+    searchAsYouTypeSet_ = true;
 }
 
 void TFrmqlQuery::lbledt_contentKeyDown(int key)
@@ -716,6 +780,7 @@ void TFrmqlQuery::BuildUpgrade()
     AutoUpdate_ql = new upgrade::gui::TauVevuVavividu(this);
     AutoUpdate_ql->setObjectName("AutoUpdate_ql");
     AutoUpdate_ql->InfoFileURL = UpdateInfoAddress();
+    AutoUpdate_ql->ReleaseKey = UpdatePublicKey();
     AutoUpdate_ql->VersionDate = std::string(UpdateVersionDate);
     AutoUpdate_ql->VersionDateAutoSet = true;
     // Installed, the program is updated by whoever installed it.
@@ -796,6 +861,12 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
         lbledt_contentKeyDown(static_cast<QKeyEvent*>(event)->key());  // the key goes on to the field
     else if (watched == lbl_PleaseClick && event->type() == QEvent::MouseButtonRelease)
         lbl_PleaseClickClick();
+    else if (watched == stat_main && event->type() == QEvent::Paint && !columnsRequested_ && columnLoader_) {
+        // The status bar shows on every page: its first paint means the
+        // window is on screen, and only then may the columns load begin.
+        columnsRequested_ = true;
+        QTimer::singleShot(0, columnLoader_, &ColumnLoader::Start);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -44,6 +44,7 @@ class TauVevuVavividu;
 
 namespace ql::gui {
 
+class ColumnLoader;
 class WebPane;
 
 // Appends text as a new last paragraph of the pane in the colour given,
@@ -71,11 +72,15 @@ public:
     // Search state.
     std::uint8_t SearchMode() const { return searchMode_; }
     bool AutoCapture() const { return autoCapture_; }
+    bool SearchAsYouTypeOn() const { return searchAsYouType_; }
     TMkSqlite* Bank() const { return sqlite_bank.get(); }
     const std::string& AppDir() const { return appDir_; }
     const AppPlaces& Places() const { return places_; }
     const WindowAddresses& Addresses() const { return addresses_; }
     upgrade::gui::TauVevuVavividu* UpgradeComponent() const { return AutoUpdate_ql; }
+    // Whether searches run over the bank's cached columns (they arrive a
+    // moment after the first paint, for banks large enough to need them).
+    bool SearchUsesColumns() const { return search_ && search_->HasColumns(); }
 
     // Replaces the screenshot taken on a miss (tests); the window starts with
     // the real one, CaptureScreenToFile of app/capture.
@@ -109,6 +114,7 @@ public slots:
     void menu_SearchByShortSpellClick();
     void menu_searchByFullSpellClick();
     void menu_PrintScreenClick();
+    void menu_SearchAsYouTypeClick();
     void menu_CustomerDataClick();
     void menu_ReportQuestionClick();
     void I1Click();
@@ -128,6 +134,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Who started a search: the button (or Enter), or a change of the
+    // keyword while searching as you type, which shows no box, takes no
+    // screenshot and puts a failure into the status bar.
+    enum class SearchStart { Button, Typing };
+    QString QueryQuestions(const std::string& keyword, SearchStart start);
+    void SearchAsYouType(const std::string& keyword);
     void BuildWidgets();
     void BuildMenus();
     QWidget* BuildTopStrip();
@@ -155,10 +167,14 @@ private:
 
     std::uint8_t searchMode_ = 0;
     bool autoCapture_ = false;
+    bool searchAsYouType_ = false;
+    bool searchAsYouTypeSet_ = false;  // by the player during this run
     int goodsay_index = 0;
 
     std::unique_ptr<TMkSqlite> sqlite_bank;
     std::unique_ptr<KeywordSearch> search_;
+    ColumnLoader* columnLoader_ = nullptr;
+    bool columnsRequested_ = false;
 
     // Components, by their object names.
     QStatusBar* stat_main = nullptr;
@@ -168,6 +184,7 @@ private:
     QAction* menu_SearchByShortSpell = nullptr;
     QAction* menu_searchByFullSpell = nullptr;
     QAction* menu_PrintScreen = nullptr;
+    QAction* menu_SearchAsYouType = nullptr;
     QMenu* menu_Alpha = nullptr;
     QMenu* menu_Tools = nullptr;
     QAction* menu_CustomerData = nullptr;

@@ -3,9 +3,9 @@
 _qlq()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="decrypt encrypt import new-bank search spell sql"
+    local commands="decrypt encrypt import new-bank release-key release-sign search spell sql"
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "$commands --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -14,17 +14,19 @@ _qlq()
         --encoding) COMPREPLY=($(compgen -W "gbk utf-8 utf-16" -- "$cur")); return ;;
         --key|--max) return ;;
     esac
-    local options=""
+    local options="--help --"
     case ${COMP_WORDS[1]} in
-        search) options="--bank --mode" ;;
-        import) options="--bank --encoding" ;;
-        spell) options="--full --mark-missing --keep-all --max --hex" ;;
-        sql) options="--bank --db" ;;
-        encrypt|decrypt) options="--key" ;;
+        search) options+=" --bank --mode --json --no-cache" ;;
+        import) options+=" --bank --encoding" ;;
+        spell) options+=" --full --mark-missing --keep-all --max --hex" ;;
+        sql) options+=" --bank --db" ;;
+        encrypt|decrypt) options+=" --key" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ ${COMP_WORDS[1]} == import || ${COMP_WORDS[1]} == new-bank ]]; then
+    elif [[ ${COMP_WORDS[1]} == release-key && $COMP_CWORD -eq 2 ]]; then
+        COMPREPLY=($(compgen -W "new" -- "$cur"))
+    elif [[ ${COMP_WORDS[1]} =~ ^(import|new-bank|release-key|release-sign)$ ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }

@@ -51,7 +51,7 @@ TEST(QlqEncrypt, MissingTextIsAUsageError)
 {
     const auto r = RunProcess("qlq", {"encrypt"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("usage: qlq encrypt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("用法: qlq encrypt"), std::string::npos) << r.err;
 }
 
 }  // namespace

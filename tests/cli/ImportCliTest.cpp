@@ -32,17 +32,14 @@ TEST_F(QlqImport, SecondImportOfTheSameFileInsertsNothing)
     const std::string file = dir_.Write("q.txt", "床前明月光的下一句|疑是地上霜\n\nno bar here\nIt's|yes\n");
     const auto first = Import(file);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_NE(first.out.find("rows read: 2\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("inserted: 2\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("already in the bank: 0\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("skipped lines: 1\n"), std::string::npos) << first.out;
-    // stderr is no terminal here: no progress bar.
-    EXPECT_EQ(first.err, "");
+    // Messages only, all on stderr, which is no terminal here: no progress bar.
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.err, "保存数据成功!\n读入: 2 题\n新增: 2 题\n题库中已有: 0 题\n没有“|”而跳过: 1 行\n");
 
     const auto second = Import(file);
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_NE(second.out.find("inserted: 0\n"), std::string::npos) << second.out;
-    EXPECT_NE(second.out.find("already in the bank: 2\n"), std::string::npos) << second.out;
+    EXPECT_NE(second.err.find("新增: 0 题\n"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("题库中已有: 2 题\n"), std::string::npos) << second.err;
     EXPECT_EQ(QuestionCount(), 2);
 }
 
@@ -52,17 +49,17 @@ TEST_F(QlqImport, EncodingOptionForcesTheReadingAndUndecodableLinesAreReported)
     const std::string file = dir_.Write("q.txt", "\xC4\xBE|\xCB\xAE\n");
     const auto asUtf8 = RunProcess("qlq", {"import", "--bank", bank_, "--encoding", "utf-8", file});
     ASSERT_EQ(asUtf8.exitCode, 0) << asUtf8.err;
-    EXPECT_NE(asUtf8.err.find("line 1: not utf-8 text"), std::string::npos) << asUtf8.err;
+    EXPECT_NE(asUtf8.err.find("第 1 行不是 utf-8 文本"), std::string::npos) << asUtf8.err;
     EXPECT_EQ(QuestionCount(), 0);
 
     const auto guessed = Import(file);
     ASSERT_EQ(guessed.exitCode, 0) << guessed.err;
-    EXPECT_EQ(guessed.err, "");
+    EXPECT_EQ(guessed.err.find("第 1 行"), std::string::npos) << guessed.err;
     EXPECT_EQ(VarToStr(OpenBank(bank_)->Query("select Q from GameQ")->FieldValue(0)), "\xC4\xBE");
 
     const auto bad = RunProcess("qlq", {"import", "--bank", bank_, "--encoding", "latin1", file});
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.err.find("--encoding is gbk, utf-8 or utf-16"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("--encoding 只能是 gbk、utf-8 或 utf-16"), std::string::npos) << bad.err;
 }
 
 struct FailureCase {
@@ -132,7 +129,7 @@ TEST_F(QlqImport, TwoImportsIntoOneBankAtOnceNeitherHangsNorLosesRows)
         ASSERT_TRUE(code.has_value()) << "an import hangs";
         if (*code == 0) {
             ++completed;
-            EXPECT_NE(import->Out().find("inserted: 20000\n"), std::string::npos) << import->Out();
+            EXPECT_NE(import->Err().find("新增: 20000 题\n"), std::string::npos) << import->Err();
         } else {
             // The one that had to give way says why and stores nothing.
             EXPECT_EQ(*code, 2);
@@ -155,7 +152,7 @@ TEST_F(QlqImport, ShowsAProgressBarOnATerminal)
     const size_t first = out.find(full);
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_NE(out.find(full, first + 1), std::string::npos) << out;
-    EXPECT_NE(out.find("inserted: 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("新增: 2 题"), std::string::npos) << out;
     EXPECT_EQ(QuestionCount(), 2);
 }
 

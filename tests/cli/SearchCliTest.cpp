@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -32,36 +33,52 @@ protected:
     std::string bankPath_;
 };
 
-TEST_F(SearchCli, ListsItemsWithAnswersThenTheStatus)
+// Standard output is the hits alone, one a line, so that a pipe can count
+// them; the status line is a message, on stderr.
+TEST_F(SearchCli, ListsItemsWithAnswersAndTheStatusOnStderr)
 {
     const auto r = Search({"明月"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("1)床前明月光的下一句\t疑是地上霜\n"
-                          "2)明月几时有的下一句\t把酒问青天\n"
-                          "找到2条记录 耗时",
-                          0),
-              0u)
-        << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - 4), "秒\n");
+    EXPECT_EQ(r.out, "1)床前明月光的下一句\t疑是地上霜\n"
+                     "2)明月几时有的下一句\t把酒问青天\n");
+    EXPECT_EQ(r.err.rfind("找到2条记录 耗时", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 4), "秒\n");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST_F(SearchCli, JsonGivesOneObjectAHitWithQuestionAnswerAndStoredSpell)
+{
+    AddQuestion(*OpenBank(bankPath_), Gbk("明月\"引号\"\\和\t制表"), Gbk("答"), "MY");
+    const auto r = Search({"--json", "明月"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Rows come in the order of the GBK bytes of Q.
+    EXPECT_EQ(r.out, "{\"question\":\"床前明月光的下一句\",\"answer\":\"疑是地上霜\",\"spell\":\"CQMYGDXYJ\"}\n"
+                     "{\"question\":\"明月\\\"引号\\\"\\\\和\\t制表\",\"answer\":\"答\",\"spell\":\"MY\"}\n"
+                     "{\"question\":\"明月几时有的下一句\",\"answer\":\"把酒问青天\",\"spell\":\"MYJSYDXYJ\"}\n");
+    EXPECT_EQ(r.err.rfind("找到3条记录 耗时", 0), 0u) << r.err;
+
+    const auto none = Search({"--json", "大漠孤烟"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "");
 }
 
 TEST_F(SearchCli, WordsAreJoinedByABlankAndModeOneSearchesInitials)
 {
     const auto words = Search({"明月", "下一句"});
     EXPECT_EQ(words.exitCode, 0);
-    EXPECT_NE(words.out.find("找到2条记录"), std::string::npos) << words.out;
+    EXPECT_NE(words.err.find("找到2条记录"), std::string::npos) << words.err;
 
     const auto initials = Search({"--mode", "1", "wd", "py"});
     EXPECT_EQ(initials.exitCode, 0) << initials.err;
-    EXPECT_EQ(initials.out.rfind("1)我的朋友\t你\n找到1条记录 耗时", 0), 0u) << initials.out;
+    EXPECT_EQ(initials.out, "1)我的朋友\t你\n");
 }
 
 TEST_F(SearchCli, NothingFoundExitsOne)
 {
     const auto r = Search({"大漠孤烟"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out.rfind("未找到相关记录! 耗时", 0), 0u) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("未找到相关记录! 耗时", 0), 0u) << r.err;
 }
 
 TEST_F(SearchCli, QueryErrorExitsTwoWithTheMessageOnStderr)
@@ -72,14 +89,15 @@ TEST_F(SearchCli, QueryErrorExitsTwoWithTheMessageOnStderr)
     }
     const auto r = Search({"明月"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "查询发生错误1:no such table: GameQ\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("查询发生错误1:no such table: GameQ\n未找到相关记录! 耗时", 0), 0u) << r.err;
 }
 
 TEST_F(SearchCli, MissingBankOrBadArgumentsExitTwo)
 {
     const auto missing = RunProcess("qlq", {"search", "--bank", dir_.File("none.mdb"), "明月"});
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.err.find("not found"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("找不到题库"), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.File("none.mdb")));
 
     EXPECT_EQ(Search({"--mode", "3", "明月"}).exitCode, 2);
@@ -90,7 +108,8 @@ TEST_F(SearchCli, MissingBankOrBadArgumentsExitTwo)
 TEST(NewBankCli, CreatesAnEmptyBankAndNeverOverwrites)
 {
     TempDir dir;
-    const std::string path = dir.File("GameData.mdb");
+    // A file name is bytes, whatever encoding they are in (中 in GBK here).
+    const std::string path = dir.File("\xD6\xD0.mdb");
     const auto created = RunProcess("qlq", {"new-bank", path});
     EXPECT_EQ(created.exitCode, 0) << created.err;
     const auto search = RunProcess("qlq", {"search", "--bank", path, "x"});
@@ -99,7 +118,7 @@ TEST(NewBankCli, CreatesAnEmptyBankAndNeverOverwrites)
     const std::string existing = dir.Write("other.mdb", "keep me");
     const auto refused = RunProcess("qlq", {"new-bank", existing});
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.err.find("exists"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("文件已存在"), std::string::npos) << refused.err;
     EXPECT_EQ(ReadFile(existing), "keep me");
 }
 

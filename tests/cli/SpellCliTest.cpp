@@ -48,7 +48,7 @@ TEST(QlqSpellErrors, BadArgumentsAreUsageErrors)
              {"spell", "--max", "-1", "a"}, {"spell", "--loud", "a"}, {"spell", "a", "b"}}) {
         const auto r = RunProcess("qlq", args);
         EXPECT_EQ(r.exitCode, 2) << args.back();
-        EXPECT_NE(r.err.find("usage: qlq spell"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("用法: qlq spell"), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
 }

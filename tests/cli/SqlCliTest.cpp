@@ -1,4 +1,5 @@
 #include "platform/GbkCodec.h"
+#include "questionbank/BankDatabase.h"
 #include "sqlite/MkSqLite3.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
@@ -34,9 +35,33 @@ TEST_F(QlqSql, PrintsColumnNamesAndRowsAsUtf8)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "Q\tA\tspell\tpic\ttwo\n"
-              "床前明月光的下一句\t疑是地上霜\tCQMYGDXYJ\t00FF\t2\n"
-              "line\\tone\tNULL\t\tNULL\t2\n");
+              "床前明月光的下一句\t疑是地上霜\tCQMYGDXYJ\t\\x00FF\t2\n"
+              "line\\tone\t\\N\t\t\\N\t2\n");
     EXPECT_EQ(r.err, "");
+}
+
+// A blob is hex whether its column is declared blob, text, integer or not at
+// all; NULL, the text 'NULL', an empty text and texts holding backslashes
+// and line breaks all print differently.
+TEST_F(QlqSql, EveryValuePrintsDistinctly)
+{
+    OpenBank(bank)->ExecSQL("create table T(t text, i integer, u);"
+                            "insert into T values(x'00ff41', x'00ff41', x'00ff41');"
+                            "insert into T values(NULL, NULL, 'NULL');"
+                            "insert into T values('\\N', 2.5, 'a' || char(92) || 'n' || char(10) || 'b');"
+                            "insert into T values('', 7, x'')");
+    const auto r = Sql("select t, i, u from T order by rowid");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "t\ti\tu\n"
+              "\\x00FF41\t\\x00FF41\t\\x00FF41\n"
+              "\\N\t\\N\tNULL\n"
+              "\\\\N\t2\ta\\\\n\\nb\n"
+              "\t7\t\\x\n");
+    EXPECT_EQ(Sql("select x'00ff41'").out, "x'00ff41'\n\\x00FF41\n");
+    const auto help = RunProcess("qlq", {"sql", "--help"});
+    EXPECT_NE(help.out.find("NULL            prints as \\N"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("prints as \\x and its bytes in hex"), std::string::npos) << help.out;
 }
 
 TEST_F(QlqSql, TheSqlTextReachesTheBankAsGbk)
@@ -76,11 +101,11 @@ TEST_F(QlqSql, FailuresExitWithTwoAndTheMessage)
 
     const auto noDb = RunProcess("qlq", {"sql", "select 1"});
     EXPECT_EQ(noDb.exitCode, 2);
-    EXPECT_NE(noDb.err.find("usage: qlq sql --bank FILE SQL"), std::string::npos) << noDb.err;
+    EXPECT_NE(noDb.err.find("用法: qlq sql --bank FILE [--] SQL"), std::string::npos) << noDb.err;
 
     const auto twoBanks = RunProcess("qlq", {"sql", "--bank", bank, "--db", missing, "select 1"});
     EXPECT_EQ(twoBanks.exitCode, 2);
-    EXPECT_NE(twoBanks.err.find("--bank and --db"), std::string::npos) << twoBanks.err;
+    EXPECT_NE(twoBanks.err.find("--bank 与 --db"), std::string::npos) << twoBanks.err;
 }
 
 TEST_F(QlqSql, TakesTheBankAsEveryOtherCommandDoes)

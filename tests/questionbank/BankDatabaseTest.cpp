@@ -52,9 +52,9 @@ TEST(CreateBank, RefusesToOverwriteAnything)
 {
     TempDir dir;
     const std::string path = dir.Write("GameData.mdb", "keep me");
-    EXPECT_NE(ErrorOf([&] { CreateBank(path); }).find("exists"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { CreateBank(path); }).find("文件已存在"), std::string::npos);
     EXPECT_EQ(ReadFile(path), "keep me");
-    EXPECT_NE(ErrorOf([&] { CreateBank(dir.Path()); }).find("exists"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { CreateBank(dir.Path()); }).find("文件已存在"), std::string::npos);
 }
 
 TEST(CreateBank, FailureLeavesNoFileBehind)
@@ -70,17 +70,17 @@ TEST(OpenBank, RefusesAMissingFileWithoutCreatingIt)
     TempDir dir;
     const std::string path = dir.File("GameData.mdb");
     const std::string error = ErrorOf([&] { OpenBank(path); });
-    EXPECT_NE(error.find("not found"), std::string::npos) << error;
+    EXPECT_NE(error.find("找不到题库"), std::string::npos) << error;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_NE(ErrorOf([&] { OpenBank(""); }).find("not found"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { OpenBank(""); }).find("找不到题库"), std::string::npos);
 }
 
 TEST(OpenBank, RefusesADirectory)
 {
     TempDir dir;
     const std::string error = ErrorOf([&] { OpenBank(dir.Path()); });
-    EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+    EXPECT_NE(error.find("是目录"), std::string::npos) << error;
 }
 
 TEST(OpenBank, AFileThatIsNoDatabaseFailsAtOnce)

@@ -2,6 +2,7 @@
 // the test through a timer, boxes through the message-box hook.
 #include "platform/qt/MessageBox.h"
 #include "upgrade/UpgradeTexts.h"
+#include "upgrade/gui/QtUpgradeScreen.h"
 #include "upgrade/gui/UpgradeForms.h"
 #include "upgrade/gui/UpgradeMessages.h"
 
@@ -161,8 +162,10 @@ TEST_F(UpgradeForms, ClosingDuringTheDownloadsAsksAndAbortsOnlyOnYes)
 {
     int closed = 0, aborted = 0;
     TauWizardOptions options;
-    options.onClosed = [&] { ++closed; };
-    options.onAbort = [&] { ++aborted; };
+    options.onClosed = [&](bool abort) {
+        ++closed;
+        aborted += abort;
+    };
     auto* w = TauVevuVavividuWizardForm::Open(std::move(options));
 
     MessageBox::SetNextAnswer(QMessageBox::No);
@@ -185,8 +188,10 @@ TEST_F(UpgradeForms, FinishedWizardClosesByItsButtonWithoutAsking)
 {
     int closed = 0, aborted = 0;
     TauWizardOptions options;
-    options.onClosed = [&] { ++closed; };
-    options.onAbort = [&] { ++aborted; };
+    options.onClosed = [&](bool abort) {
+        ++closed;
+        aborted += abort;
+    };
     auto* w = TauVevuVavividuWizardForm::Open(std::move(options));
     w->ShowFinished();
     EXPECT_EQ(w->WizardTitle->text(), Q("升级完成！"));
@@ -217,11 +222,15 @@ TEST_F(UpgradeForms, UpgradeMessagesUseTheCaptionAndFlags)
         {64, QMessageBox::Ok, QMessageBox::Information, QMessageBox::Ok, false, kIdOk},
         {36, QMessageBox::No, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, false, kIdNo},
         {0x1034, QMessageBox::Yes, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, true, kIdYes},
+        {36, QMessageBox::NoButton, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, false, kIdNo},
     };
+    static_assert(kErrorBox == 16 && kInformationBox == 64 && kAbortQuestionBox == 36 &&
+                  kLostFileQuestionBox == 0x1034);
+    QtUpgradeScreen screen;
     for (const auto& c : cases) {
         MessageBox::ClearAnswered();
         MessageBox::SetNextAnswer(c.answer);
-        EXPECT_EQ(ShowTextMessage(24, c.flags), c.result) << c.flags;
+        EXPECT_EQ(screen.Message(UpgradeMessage(Text(txNoUpdate), c.flags)), c.result) << c.flags;
         ASSERT_EQ(MessageBox::Answered().size(), 1u);
         const auto& shown = MessageBox::Answered()[0];
         EXPECT_EQ(shown.caption, Q("软件升级精灵"));

@@ -143,7 +143,21 @@ TEST(UpgradeTexts, EveryLanguageHasEveryEntryWithTheSamePlaceholders)
             EXPECT_STRNE(LanguageText(language, i), LanguageText(L::wlEnglish, i)) << "language " << n << " entry " << i;
     }
     EXPECT_EQ(LanguageText(L::wlAuto, 0), nullptr);
-    EXPECT_EQ(LanguageText(L::wlEnglish, kTextCount), nullptr);
+    EXPECT_EQ(LanguageText(L::wlEnglish, kAllTextCount), nullptr);
+}
+
+TEST(UpgradeTexts, AddedEntriesAreChineseBesideEnglishAndEnglishElsewhere)
+{
+    for (int i = kTextCount; i < kAllTextCount; ++i) {
+        const std::string english = LanguageText(L::wlEnglish, i);
+        EXPECT_FALSE(english.empty());
+        for (const L chinese : {L::wlChineseSimplified, L::wlChineseTraditional}) {
+            EXPECT_STRNE(LanguageText(chinese, i), english.c_str()) << i;
+            EXPECT_EQ(Placeholders(LanguageText(chinese, i)), Placeholders(english.c_str())) << i;
+        }
+        EXPECT_STRNE(LanguageText(L::wlChineseSimplified, i), LanguageText(L::wlChineseTraditional, i)) << i;
+        EXPECT_EQ(LanguageText(L::wlGerman, i), english) << i;
+    }
 }
 
 TEST(UpgradeTexts, FormatTextFillsThePlaceholders)

@@ -8,7 +8,9 @@
 #include "platform/IniFile.h"
 #include "platform/qt/MessageBox.h"
 #include "questionbank/BankDatabase.h"
+#include "questionbank/ColumnCache.h"
 #include "tests/support/FindChild.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UrlRecorder.h"
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -34,6 +37,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace ql::gui {
 namespace {
@@ -246,6 +251,49 @@ TEST_F(TFrmqlQueryTest, EnterListsHitsNumberedFromOneAndShowsTheFirstInColour)
     EXPECT_TRUE(Find<QPushButton>("btn_Search")->isEnabled());
 }
 
+TEST_F(TFrmqlQueryTest, ALargeBankIsSearchedThroughItsColumnsThatFollowAnotherProgramsChanges)
+{
+    const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir_.File("cache").c_str());
+    {
+        // Filler questions that match none of the searches, enough to pass
+        // the size below which a bank is left to the engine.
+        auto bank = OpenBank(dir_.File("GameData.mdb"));
+        bank->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+                      "INSERT INTO GameQ (Q, A, spell) SELECT 'filler question ' || i || '" +
+                      std::string(64, 'x') + "', '00', 'FQ' FROM n");
+    }
+    ASSERT_GE(std::filesystem::file_size(dir_.File("GameData.mdb")), MinCachedBankBytes);
+    TFrmqlQuery& w = Open();
+    const auto waitForColumns = [&] {
+        for (int i = 0; i < 200 && !w.SearchUsesColumns(); ++i)
+            QTest::qWait(50);
+        return w.SearchUsesColumns();
+    };
+    ASSERT_TRUE(waitForColumns());
+    Search("明月");
+    EXPECT_EQ(Items(Questions()),
+              (QStringList{Q("1)床前明月光的下一句"), Q("2)海上生明月的下一句"), Q("3)明月几时有的下一句")}));
+
+    // 举头望明月 and its answer, from the sqlite3 shell.
+    const std::string answer = Encrypt(Gbk("低头思故乡"), AnswerKey);
+    const test::ProcessResult shell = test::RunProcess(
+        "/usr/bin/sqlite3", {dir_.File("GameData.mdb"),
+                             "INSERT INTO GameQ (Q,A,spell) VALUES(CAST(x'BED9CDB7CDFBC3F7D4C2' AS TEXT),'" + answer +
+                                 "','JTWMY')"});
+    ASSERT_EQ(shell.exitCode, 0) << shell.err;
+    Search("明月");
+    EXPECT_EQ(Items(Questions()), (QStringList{Q("1)床前明月光的下一句"), Q("2)海上生明月的下一句"),
+                                               Q("3)举头望明月"), Q("4)明月几时有的下一句")}));
+    EXPECT_EQ(Items(Answers())[2], Q("低头思故乡"));
+    // The columns are made again in the background and used once there.
+    ASSERT_TRUE(waitForColumns());
+    Search("望明");
+    EXPECT_EQ(Items(Questions()), QStringList{Q("1)举头望明月")});
+    window_.reset();
+    qputenv("XDG_CACHE_HOME", cacheHome);
+}
+
 TEST_F(TFrmqlQueryTest, MissWithCaptureOffListsNothingAndSaysSoInRed)
 {
     TFrmqlQuery& w = Open();
@@ -299,6 +347,60 @@ TEST_F(TFrmqlQueryTest, QueryErrorShowsTheBoxWithTheWindowCaptionAndKeepsThePrev
     EXPECT_EQ(Questions()->item(0)->text(), Q("1)床前明月光的下一句"));
     EXPECT_TRUE(w.PanelText(1).startsWith(Q("找到3条记录 耗时")));
     EXPECT_EQ(PaneLines()[0].text, Q("问:1)床前明月光的下一句"));
+}
+
+TEST_F(TFrmqlQueryTest, SearchAsYouTypeSearchesEachChangeWithoutBoxOrScreenshotAndIsSavedOnceSet)
+{
+    TFrmqlQuery& w = Open();
+    int captures = 0;
+    w.SetCaptureScreenToFile([&](const std::string&) { ++captures; });
+    QAction* item = Find<QAction>("menu_SearchAsYouType");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), Q("输入即搜索"));
+    EXPECT_FALSE(item->isChecked());
+    Keyword()->setText(Q("明月"));
+    EXPECT_EQ(Questions()->count(), 0);  // off: only Enter searches
+
+    item->trigger();
+    EXPECT_TRUE(w.SearchAsYouTypeOn());
+    Keyword()->setText(Q("明"));
+    Keyword()->setText(Q("明月几"));
+    EXPECT_EQ(Items(Questions()), QStringList{Q("1)明月几时有的下一句")});
+    EXPECT_EQ(PaneLines(), (std::vector<Line>{{Q("问:1)明月几时有的下一句"), Black}, {Q("答:把酒问青天"), Blue}}));
+    EXPECT_TRUE(w.PanelText(1).startsWith(Q("找到1条记录 耗时")));
+
+    // A miss with capture on: no screenshot while typing; Enter still takes one.
+    Find<QAction>("menu_PrintScreen")->trigger();
+    ASSERT_TRUE(w.AutoCapture());
+    Keyword()->setText(Q("明月几何"));
+    EXPECT_EQ(PaneLines(), (std::vector<Line>{{Q("未找到相关记录!"), Red}}));
+    EXPECT_EQ(captures, 0);
+    QTest::keyClick(Keyword(), Qt::Key_Return);
+    EXPECT_EQ(captures, 1);
+
+    // A failure goes to the status bar, with no box per keystroke.
+    Keyword()->setText(Q("明月"));
+    w.Bank()->ExecSQL("drop table GameQ");
+    Keyword()->setText(Q("明月几"));
+    EXPECT_TRUE(MessageBox::Answered().empty());
+    EXPECT_TRUE(w.PanelText(1).startsWith(Q("查询发生错误1:"))) << w.PanelText(1).toStdString();
+    EXPECT_EQ(Questions()->count(), 3);  // the last results stay
+
+    window_.reset();
+    EXPECT_EQ(ReadIni("Option", "SearchAsYouType"), "1");
+    Open();
+    EXPECT_TRUE(Find<QAction>("menu_SearchAsYouType")->isChecked());
+    Find<QAction>("menu_SearchAsYouType")->trigger();
+    window_.reset();
+    EXPECT_EQ(ReadIni("Option", "SearchAsYouType"), "0");
+}
+
+TEST_F(TFrmqlQueryTest, SearchAsYouTypeIsNotWrittenUntilThePlayerSetsIt)
+{
+    Open();
+    window_.reset();
+    EXPECT_EQ(ReadIni("Option", "SearchAsYouType"), "<missing>");
+    EXPECT_EQ(ReadIni("Option", "AutoPrintScreen"), "0");
 }
 
 TEST_F(TFrmqlQueryTest, DownSelectsTheFirstResultAndAClickShowsItsAnswer)
@@ -544,6 +646,51 @@ TEST_F(TFrmqlQueryTest, SettingsAreAppliedAtStartAndWrittenAtTheEnd)
     EXPECT_EQ(ReadIni("Option", "UseGoogle"), "1");
 }
 
+TEST_F(TFrmqlQueryTest, PlacementFromTheFileStaysOnTheScreen)
+{
+    // Once a 32767 x 32767 window (15 GB of background) and windows off every screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const char* const cases[] = {
+        "Top=0\r\nLeft=0\r\nHeight=2147483647\r\nWidth=2147483647\r\n",
+        "Top=3000\r\nLeft=3000\r\nHeight=300\r\nWidth=400\r\n",
+        "Top=-5000\r\nLeft=-5000\r\nHeight=-2147483648\r\nWidth=300\r\n",
+    };
+    for (const char* win : cases) {
+        dir_.Write("config.ini", std::string("[Win]\r\n") + win);
+        TFrmqlQuery& w = Open();
+        EXPECT_TRUE(screen.contains(QRect(w.pos(), w.size()))) << win;
+        EXPECT_GE(w.width(), 340) << win;
+        EXPECT_GE(w.height(), 220) << win;
+        window_.reset();
+        // What is saved is on the screen as well.
+        const QRect saved(std::stoi(ReadIni("Win", "Left")), std::stoi(ReadIni("Win", "Top")),
+                          std::stoi(ReadIni("Win", "Width")), std::stoi(ReadIni("Win", "Height")));
+        EXPECT_TRUE(screen.contains(saved)) << win;
+    }
+}
+
+TEST_F(TFrmqlQueryTest, SettingsAreNotWrittenThroughAnotherUsersLink)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "needs root to give a link to nobody";
+    // Planted by another user: as root, writing through it could change any file.
+    const std::string victim = dir_.Write("victim.txt", "precious\n");
+    const std::string config = dir_.File("config.ini");
+    ASSERT_EQ(::symlink(victim.c_str(), config.c_str()), 0);
+    ASSERT_EQ(::lchown(config.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    Open();
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    window_.reset();
+    EXPECT_EQ(test::ReadFile(victim), "precious\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(config));
+    ASSERT_EQ(MessageBox::Answered().size(), 1u);
+    EXPECT_EQ(MessageBox::Answered()[0].text,
+              QString::fromStdString("Unable to write to " + config +
+                                     ": it is a symbolic link that belongs to another user. The settings were not saved."));
+}
+
 TEST_F(TFrmqlQueryTest, TrayExitAndWebPaneQuitCloseTheWindow)
 {
     for (const char* how : {"pop_Exit", "wbAds"}) {
@@ -625,11 +772,12 @@ TEST_F(TFrmqlQueryTest, UpgradeComponentHasTheWindowSettingsAndBothUpdateItemsSt
     EXPECT_EQ(upgrader->InfoFileURL, "file:///nonexistent/qnlr/update.inf");
     EXPECT_TRUE(UpdateInfoFileURL.starts_with("https://"));
     EXPECT_TRUE(UpdateInfoFileURL.ends_with("/qnlr/update.inf"));
+    EXPECT_EQ(upgrader->ReleaseKey, upgrade::BuiltInReleaseKey());  // no QLQUERY_UPDATE_KEY here
 
     for (const char* item : {"menu_Update", "pop_update"}) {
         SCOPED_TRACE(item);
         int missing = 0;
-        upgrader->OnNoInfoFile = [&missing](upgrade::gui::TauVevuVavividu&) { ++missing; };
+        upgrader->OnNoInfoFile = [&missing](upgrade::TauVevuVavividu&) { ++missing; };
         Find<QAction>(item)->trigger();
         EXPECT_EQ(missing, 0);  // the item does not wait for the check
         EXPECT_TRUE(QTest::qWaitFor([&] { return missing == 1 && !upgrader->IsTransferring(); }, 10000));
@@ -710,7 +858,7 @@ TEST_F(InstalledWindowTest, UpdatesAreLeftToWhoeverInstalledIt)
     EXPECT_FALSE(w.UpgradeComponent()->AutoCheck());
     EXPECT_FALSE(w.UpgradeComponent()->AutoCheckArmed());
     int checks = 0;
-    w.UpgradeComponent()->OnNoInfoFile = [&checks](upgrade::gui::TauVevuVavividu&) { ++checks; };
+    w.UpgradeComponent()->OnNoInfoFile = [&checks](upgrade::TauVevuVavividu&) { ++checks; };
     for (const char* item : {"menu_Update", "pop_update"}) {
         MessageBox::SetNextAnswer(QMessageBox::Ok);
         Find<QAction>(item)->trigger();
