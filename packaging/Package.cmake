@@ -77,9 +77,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://qlquery.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see: the SQLite engine is opened at run time,
 # Chinese needs a CJK font, the icons the SVG plugin, the standard texts Qt's
-# translations, Wayland sessions the Qt Wayland plugin.
+# translations, Wayland sessions the Qt Wayland plugin, screen reading the
+# recogniser's Chinese data.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsqlite3-0, fonts-wqy-microhei | fonts-noto-cjk | fonts-arphic-ukai, libqt6svg6, qt6-translations-l10n, qt6-wayland")
+    "libsqlite3-0, fonts-wqy-microhei | fonts-noto-cjk | fonts-arphic-ukai, libqt6svg6, qt6-translations-l10n, qt6-wayland, tesseract-ocr-chi-sim")
 # F1 and the home page open pages with the desktop's opener.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)

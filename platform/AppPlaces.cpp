@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationDir.h"
 #include "platform/BuildInfo.h"
+#include "platform/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,28 +74,6 @@ bool MakeDirs(const std::string& dir)
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool CopyAll(int from, int to)
 {
     std::vector<char> buf(kCopyChunk);
@@ -102,18 +81,10 @@ bool CopyAll(int from, int to)
         const ssize_t n = ::read(from, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(to, std::string_view(buf.data(), static_cast<size_t>(n))))
             return false;
-        if (n == 0)
-            return true;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
     }
 }
 
@@ -122,11 +93,11 @@ bool CopyAll(int from, int to)
 // appeared meanwhile (another program made it first) is kept.
 bool CopyWhole(const std::string& source, const std::string& target)
 {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
         return false;
     std::string temp = target + ".XXXXXX";
-    Fd out(::mkstemp(temp.data()));
+    UniqueFd out(::mkstemp(temp.data()));
     if (out.Get() < 0)
         return false;
     const bool written = CopyAll(in.Get(), out.Get()) && ::fsync(out.Get()) == 0 && out.Close();

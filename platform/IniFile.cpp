@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/GbkChar.h"
+#include "platform/TextTrim.h"
 
 #include <atomic>
 #include <cerrno>
@@ -41,21 +43,6 @@ ReadResult ReadAll(const std::string& path, std::string& out)
     }
     ::close(fd);
     return ReadResult::Ok;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Links followed before a chain is taken for a loop.
@@ -180,19 +167,8 @@ bool ReplaceFile(const std::string& target, const std::string& bytes)
 
 // ---- parsing ---------------------------------------------------------------
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+// Blanks around names and values go, and the CR of a CR LF line end.
+std::string_view Trim(std::string_view s) { return TrimBytes(s, " \t\r"); }
 
 // Names match without regard to ASCII case; the second byte of a GBK
 // character may look like a letter and is compared as it is.

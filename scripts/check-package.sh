@@ -41,7 +41,7 @@ dpkg-deb -f "$deb" Package Version Section Depends Recommends
 [ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^project(qlQuery VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] \
   || fail "the package's version is not CMake's"
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in libsqlite3-0 fonts-wqy-microhei libqt6svg6 qt6-translations-l10n qt6-wayland libqt6webenginecore6; do
+for need in libsqlite3-0 fonts-wqy-microhei libqt6svg6 qt6-translations-l10n qt6-wayland tesseract-ocr-chi-sim libqt6webenginecore6; do
   grep -q "\b$need\b" <<<"$depends" || fail "Depends lacks $need"
 done
 

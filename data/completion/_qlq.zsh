@@ -8,6 +8,7 @@ _qlq() {
     'encrypt:encipher text like a bank answer'
     'import:add the questions of a question file to the bank'
     'new-bank:create an empty question bank'
+    'ocr:read the question off screenshots and list the best matches'
     'release-key:make a new release signing key'
     'release-sign:sign a release information file'
     'search:list the questions matching the words, with answers'
@@ -26,6 +27,8 @@ _qlq() {
       _arguments '--bank[question bank]:bank file:_files' '--encoding[file encoding]:encoding:(gbk utf-8 utf-16)' '1:question file:_files' ;;
     new-bank)
       _arguments '1:new bank file:_files' ;;
+    ocr)
+      _arguments '--bank[question bank]:bank file:_files' '--json[one JSON object a line per hit]' '*:picture:_files' ;;
     release-key)
       _arguments '1:action:(new)' '2:secret key file:_files' ;;
     release-sign)

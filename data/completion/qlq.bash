@@ -3,7 +3,7 @@
 _qlq()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="decrypt encrypt import new-bank release-key release-sign search spell sql"
+    local commands="decrypt encrypt import new-bank ocr release-key release-sign search spell sql"
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -18,6 +18,7 @@ _qlq()
     case ${COMP_WORDS[1]} in
         search) options+=" --bank --mode --json --no-cache" ;;
         import) options+=" --bank --encoding" ;;
+        ocr) options+=" --bank --json" ;;
         spell) options+=" --full --mark-missing --keep-all --max --hex" ;;
         sql) options+=" --bank --db" ;;
         encrypt|decrypt) options+=" --key" ;;
@@ -26,7 +27,7 @@ _qlq()
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ ${COMP_WORDS[1]} == release-key && $COMP_CWORD -eq 2 ]]; then
         COMPREPLY=($(compgen -W "new" -- "$cur"))
-    elif [[ ${COMP_WORDS[1]} =~ ^(import|new-bank|release-key|release-sign)$ ]]; then
+    elif [[ ${COMP_WORDS[1]} =~ ^(import|new-bank|ocr|release-key|release-sign)$ ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }
