@@ -314,6 +314,16 @@ std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath
     return cached;
 }
 
+std::shared_ptr<const CachedColumns> MapMatchingColumns(TMkSqlite& bank, const std::string& cacheDir)
+{
+    BankReadTransaction transaction(bank);
+    const std::optional<BankStamp> stamp = ReadBankStamp(bank);
+    if (!stamp)
+        return nullptr;
+    auto mapped = MapColumnCache(ColumnCachePath(bank.dbName, cacheDir), bank.dbName);
+    return mapped && mapped->stamp == *stamp ? mapped : nullptr;
+}
+
 std::shared_ptr<const CachedColumns> LoadColumns(TMkSqlite& bank, const std::string& cacheDir, uint64_t minBankBytes,
                                                  const std::atomic<bool>* stop)
 {

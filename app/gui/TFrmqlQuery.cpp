@@ -517,7 +517,11 @@ void TFrmqlQuery::FormCreate()
     options_.LoadFromFile(config_file);
     ApplySettings();
     addresses_ = LoadWindowAddresses(appDir_);
-    wbAds->Navigate(QUrl(U(addresses_.startPage)));
+    // The program's own start page needs no web engine.
+    if (addresses_.startPageIsOwn)
+        wbAds->ShowLocalPage(QUrl(U(addresses_.startPage)));
+    else
+        wbAds->Navigate(QUrl(U(addresses_.startPage)));
 
     std::error_code ec;
     if (!std::filesystem::exists(bankPath, ec)) {
