@@ -2,6 +2,7 @@
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"
 #include "cli/Command.h"
+#include "platform/FileDescriptor.h"
 #include "upgrade/ReleaseSignature.h"
 
 #include <cerrno>
@@ -31,12 +32,12 @@ std::string ReadWholeFile(const std::string& path)
 void WriteSignatureFile(const std::string& path, const std::string& text)
 {
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.Valid())
         throw std::runtime_error(tmp + ": " + std::strerror(errno));
-    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0;
     const int error = errno;
-    ok = ::close(fd) == 0 && ok;
+    ok = fd.Close() && ok;
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
         const int reason = ok ? errno : error;
         ::unlink(tmp.c_str());

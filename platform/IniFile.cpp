@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/GbkChar.h"
 
 #include <atomic>
@@ -41,21 +42,6 @@ ReadResult ReadAll(const std::string& path, std::string& out)
     }
     ::close(fd);
     return ReadResult::Ok;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Links followed before a chain is taken for a loop.

@@ -1,6 +1,7 @@
 #include "upgrade/ReleaseSignature.h"
 
 #include "platform/Base64.h"
+#include "platform/FileDescriptor.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -34,42 +35,6 @@ struct SecretText {
     std::string text;
     ~SecretText() { OPENSSL_cleanse(text.data(), text.size()); }
 };
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now and tells whether the close went well.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -175,7 +140,7 @@ void ReleaseSecretKey::WriteFile(const std::string& path) const
     OPENSSL_cleanse(pem, size_t(pemLength));
 
     // O_EXCL | O_NOFOLLOW: an existing key, or a link planted in its place, is never written through.
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSecretFileMode));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSecretFileMode));
     if (fd.Get() < 0) {
         const int error = errno;
         throw ReleaseKeyError(path + ": " +
@@ -193,7 +158,7 @@ void ReleaseSecretKey::WriteFile(const std::string& path) const
 
 ReleaseSecretKey ReleaseSecretKey::ReadFile(const std::string& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0)
         throw ReleaseKeyError(path + ": " + SystemReason(errno));
     SecretText text;

@@ -138,6 +138,7 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
     if (!IsTransferring()) {
         TestTrace("check");
         infoMode_ = true;
+        signatureMode_ = false;
         CacheFlags = CacheOptions | coPragmaNoCache;
         URL = InfoFileURL;
         OutputFileName.clear();
@@ -158,7 +159,11 @@ void TauVevuVavividu::Terminate()
     TestTrace("terminate");
     terminating_ = true;
     UpdateCheckTimer();
-    const bool upgrading = !infoMode_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
+    // Once handed over, the downloads are the self-upgrade program's: the
+    // program ending right after the hand-over (while the last transfer's
+    // worker may still be finishing) must not take them away from it.
+    const bool upgrading =
+        !infoMode_ && !handedOver_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
     if (upgrading)
         AbortUpgrade();
     else
@@ -206,21 +211,21 @@ bool TauVevuVavividu::WantsSameSizeSkipped(int64_t contentLength) const
 void TauVevuVavividu::ConnectTransfer()
 {
     OnTransferDone = [this](TauCustomHTTP&, const std::string&, int64_t, const std::string* data) {
-        if (infoMode_)
-            InfoFileRead(data ? *data : std::string());
-        else
+        const std::string body = data ? *data : std::string();
+        if (!infoMode_)
             FileDownloaded();
+        else if (!signatureMode_)
+            InfoFileFetched(body);
+        else
+            SignatureFetched(body);
     };
     OnHttpError = [this](TauCustomHTTP&, int status, const std::string*) {
         if (!infoMode_) {
             LostFile(status);
             return;
         }
-        TestTrace("no information file " + std::to_string(status));
-        SignalWait();
-        if (OnNoInfoFile)
-            OnNoInfoFile(*this);
-        ShowOutcome(TauCheckOutcome::NoInfoFile);
+        TestTrace((signatureMode_ ? "no signature " : "no information file ") + std::to_string(status));
+        NoInfoFile();
     };
     OnNoResponse = [this](TauCustomHTTP&) {
         const std::string host = UrlHostName();
@@ -287,6 +292,43 @@ void TauVevuVavividu::ConnectTransfer()
     };
 }
 
+void TauVevuVavividu::InfoFileFetched(const std::string& text)
+{
+    // Whoever serves the information file does not decide alone what is
+    // installed: its signature, beside it, is fetched next.
+    infoText_ = text;
+    signatureMode_ = true;
+    URL = InfoFileURL + std::string(kSignatureSuffix);
+    OutputFileName.clear();
+    DigestOutput = false;
+    ReleaseTransfer();
+    Download(false);
+}
+
+void TauVevuVavividu::SignatureFetched(const std::string& signature)
+{
+    signatureMode_ = false;
+    const std::string text = std::move(infoText_);
+    infoText_.clear();
+    if (!VerifyReleaseSignature(text, signature, ReleaseKey)) {
+        TestTrace("bad signature");
+        NoInfoFile();
+        return;
+    }
+    InfoFileRead(text);
+}
+
+// The check ends without an information file (none, or none with a valid signature).
+void TauVevuVavividu::NoInfoFile()
+{
+    signatureMode_ = false;
+    infoText_.clear();
+    SignalWait();
+    if (OnNoInfoFile)
+        OnNoInfoFile(*this);
+    ShowOutcome(TauCheckOutcome::NoInfoFile);
+}
+
 void TauVevuVavividu::InfoFileRead(const std::string& text)
 {
     const TauUpdateInfo info = ParseUpdateInfo(text);
@@ -350,6 +392,14 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         if (wizardOpen_)
             screen_.WizardFile(address, fileIndex_ + 1, fileList_.Count());
         URL = address;
+        // Every file of a signed release carries its digest; one without
+        // cannot be checked and is never installed.
+        if (size_t(fileIndex_) >= fileDigests_.size() || fileDigests_[size_t(fileIndex_)].empty()) {
+            TestTrace("no digest " + address);
+            currentFile_.clear();
+            LostFile(kLocalFailureCode);
+            return;
+        }
         std::string target;
         if (const std::string value = fileList_.Value(fileIndex_); !value.empty()) {
             std::string expanded = ExpandPathVariables(value, true, places_);
@@ -374,7 +424,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         downloads_.push_back(currentFile_);
         OutputFileName = currentFile_;
         // Hashed by the transfer's worker, where a large file keeps no window waiting.
-        DigestOutput = size_t(fileIndex_) < fileDigests_.size() && !fileDigests_[size_t(fileIndex_)].empty();
+        DigestOutput = true;
         fileTime_ = 0;
         TestTrace("download " + address);
         ReleaseTransfer();
@@ -407,7 +457,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
 void TauVevuVavividu::FileDownloaded()
 {
     const size_t index = size_t(fileIndex_);
-    if (index < fileDigests_.size() && !fileDigests_[index].empty() && OutputSha256 != fileDigests_[index]) {
+    if (index >= fileDigests_.size() || OutputSha256 != fileDigests_[index]) {
         // Never installed: the download is not what the release names.
         TestTrace("digest mismatch " + URL);
         ::unlink(currentFile_.c_str());
@@ -513,6 +563,7 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
+    handedOver_ = true;
     TestTrace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
         OnDoOwnCloseAppMethod(*this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "upgrade/ReleaseSignature.h"
 #include "upgrade/TauCustomHTTP.h"
 #include "upgrade/UpdateInfo.h"
 #include "upgrade/UpgradePlaces.h"
@@ -50,6 +51,9 @@ public:
     int AutoCheckDelay = 10000;  // ms; also the retry period
     TauCacheOptions CacheOptions = kDefaultCacheOptions;
     std::string InfoFileURL = "http://";
+    // The key the information file's signature (its address + ".sig") must
+    // verify with; a file without a valid signature offers nothing.
+    ReleasePublicKey ReleaseKey = BuiltInReleaseKey();
     const std::string& RestartParams() const { return restartParams_; }
     void SetRestartParams(const std::string& params);  // empty stores a single space
     TacMiscFilesUpgradeBehavior MiscFilesUpgrade = TacMiscFilesUpgradeBehavior::mfuAlwaysDownload;
@@ -138,6 +142,9 @@ protected:
 
 private:
     void ConnectTransfer();
+    void InfoFileFetched(const std::string& text);
+    void SignatureFetched(const std::string& signature);
+    void NoInfoFile();
     void InfoFileRead(const std::string& text);
     void FileDownloaded();
     void LostFile(int errorCode);
@@ -165,9 +172,12 @@ private:
     bool autoChecked_ = false;
     bool autoCheckRunning_ = false;
     bool infoMode_ = false;
+    bool signatureMode_ = false;  // the information file is in, its signature is being fetched
+    std::string infoText_;        // the information file, until its signature is checked
     int upgradeMethodCode_ = 0;
     bool aborted_ = false;
     bool downloadsComplete_ = false;
+    bool handedOver_ = false;  // the self-upgrade program runs with this upgrade's files
     bool terminating_ = false;
     bool wizardOpen_ = false;
     int fileIndex_ = 0;

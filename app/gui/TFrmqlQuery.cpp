@@ -778,6 +778,7 @@ void TFrmqlQuery::BuildUpgrade()
     AutoUpdate_ql = new upgrade::gui::TauVevuVavividu(this);
     AutoUpdate_ql->setObjectName("AutoUpdate_ql");
     AutoUpdate_ql->InfoFileURL = UpdateInfoAddress();
+    AutoUpdate_ql->ReleaseKey = UpdatePublicKey();
     AutoUpdate_ql->VersionDate = std::string(UpdateVersionDate);
     AutoUpdate_ql->VersionDateAutoSet = true;
     AutoUpdate_ql->SetAutoCheck(true);

@@ -6,6 +6,7 @@
 
 #include "platform/qt/MessageBox.h"
 #include "upgrade/FileDigest.h"
+#include "upgrade/ReleaseSignature.h"
 #include "upgrade/UpgradeDialogTexts.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeLauncher.h"
@@ -65,6 +66,7 @@ protected:
         screen = std::make_unique<FakeUpgradeScreen>();
         upgrader = std::make_unique<TauVevuVavividu>(*ui, *screen, places);
         upgrader->VersionDate = "09/05/2011";
+        upgrader->ReleaseKey = releaseKey.PublicKey();
         upgrader->SetOnlineProbe([this] { return online; });
         upgrader->OnEndUpgrade = [this](TauVevuVavividu&, bool& restart) {
             events.push_back("end");
@@ -78,6 +80,7 @@ protected:
             events.push_back("done " + fs::path(name).filename().string());
         };
         upgrader->OnNoUpdateAvailable = [this](TauVevuVavividu&) { events.push_back("none"); };
+        upgrader->OnNoInfoFile = [this](TauVevuVavividu&) { events.push_back("no information file"); };
         upgrader->OnHostUnreachable = [this](TauVevuVavividu&, const std::string&, const std::string&) {
             events.push_back("unreachable");
         };
@@ -98,11 +101,31 @@ protected:
         SetUp();
     }
 
+    // A release of these entries. Each "#url" the entries give no "#sha256"
+    // gets the digest of the server's file of that name (one that matches
+    // nothing where the server has none: that transfer fails before).
     std::string Info(const std::string& files) const
     {
-        return "#date=09/06/2011\r\n#message={Fixes}\r\n" + files + "\r\n";
+        std::string digests;
+        for (size_t at = files.find("#url"); at != std::string::npos; at = files.find("#url", at + 1)) {
+            const size_t eq = files.find('=', at);
+            const std::string suffix = files.substr(at + 4, eq - at - 4);
+            if (files.find("#sha256" + suffix + "=") != std::string::npos)
+                continue;
+            const std::string address = files.substr(eq + 1, files.find_first_of("=\r", eq + 1) - eq - 1);
+            const std::string local = web.File(address.substr(address.rfind('/') + 1));
+            const std::string digest = fs::is_regular_file(local) ? FileSha256(local) : std::string(64, '0');
+            digests += "\r\n#sha256" + suffix + "=" + digest;
+        }
+        return "#date=09/06/2011\r\n#message={Fixes}\r\n" + files + digests + "\r\n";
     }
-    void Serve(const std::string& info) { web.Write("update.inf", info); upgrader->InfoFileURL = server.Url("/files/update.inf"); }
+    // The information file on the server, signed with the release key.
+    void Serve(const std::string& info)
+    {
+        web.Write("update.inf", info);
+        web.Write("update.inf.sig", releaseKey.SignatureFile(info));
+        upgrader->InfoFileURL = server.Url("/files/update.inf");
+    }
 
     bool WaitFor(const std::function<bool()>& done)
     {
@@ -125,6 +148,7 @@ protected:
     TempDir app, web;
     HttpTestServer server{web.Path()};
     TauUpgradePlaces places;
+    const ReleaseSecretKey releaseKey = ReleaseSecretKey::Generate();
     std::unique_ptr<FakeUpgradeScreen> screen;
     std::unique_ptr<TauVevuVavividu> upgrader;
     std::vector<std::string> events;
@@ -199,6 +223,67 @@ TEST_F(TauVevuVavividuTest, LostFilesAbortOrAreLeftOutAsAnswered)
         EXPECT_FALSE(fs::exists(app.Path() + "/../escaped.txt.uTMP"));
         EXPECT_FALSE(screen->WizardOpen());
     }
+}
+
+// Whoever controls the information file's address does not decide alone
+// what is installed: only a file signed with the release key offers anything.
+TEST_F(TauVevuVavividuTest, OnlyAFileSignedWithTheReleaseKeyOffersAnUpdate)
+{
+    const std::string info = Info("#url=" + server.Url("/files/help.htm"));
+    std::string changed = info;
+    changed.replace(changed.find("Fixes"), 5, "Fixed");
+    const std::string signature = releaseKey.SignatureFile(info);
+    const struct {
+        const char* name;
+        std::optional<std::string> signatureFile;  // none: no ".sig" on the server
+        std::string served;
+        bool offered;
+    } cases[] = {
+        {"signed", signature, info, true},
+        {"signed, CR LF after the signature", signature.substr(0, signature.size() - 1) + "\r\n", info, true},
+        {"no signature", std::nullopt, info, false},
+        {"signed with another key", ReleaseSecretKey::Generate().SignatureFile(info), info, false},
+        {"changed after signing", signature, changed, false},
+        {"signature not base64", "not a signature\n", info, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Again();
+        upgrader->ShowMessages.Include(TauShowMessage::mNoInfoFile);
+        screen->acceptUpgrade = false;
+        web.Write("update.inf", c.served);
+        fs::remove(web.File("update.inf.sig"));
+        if (c.signatureFile)
+            web.Write("update.inf.sig", *c.signatureFile);
+        upgrader->InfoFileURL = server.Url("/files/update.inf");
+        EXPECT_EQ(upgrader->CheckForUpdate(true), c.offered);
+        if (c.offered) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        // As for a missing information file: the same event and box, nothing asked or fetched.
+        EXPECT_EQ(events, std::vector<std::string>{"no information file"});
+        EXPECT_EQ(screen->calls, std::vector<std::string>{"message " + Text(txCaption) + "|" + Text(txNoInfoFile)});
+        EXPECT_TRUE(upgrader->FileList().Empty());
+        EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+    }
+}
+
+TEST_F(TauVevuVavividuTest, ASignedFileNamingAFileWithoutItsDigestLosesThatFile)
+{
+    // help.htm without a digest: lost before it is fetched; qlquery, with
+    // its digest, is downloaded when the user goes on.
+    Serve("#date=09/06/2011\r\n#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/files/qlquery") +
+          "\r\n#sha2562=" + FileSha256(web.File("qlquery")) + "\r\n");
+    screen->boxAnswers = {kIdYes};
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lost 0", "done qlquery.uTMP", "end"}));
+    ASSERT_EQ(screen->messages.size(), 1u);
+    EXPECT_EQ(screen->messages[0].caption, "Error #0");
+    EXPECT_EQ(screen->messages[0].text, LostFileText("help.htm"));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "qlquery.uTMP", "tmp"}));
+    EXPECT_EQ(upgrader->FileList().Value(0), "");  // the hand-over leaves it out
 }
 
 TEST_F(TauVevuVavividuTest, PasswordFormRetriesWithTheCredentialsOrAborts)
@@ -380,6 +465,7 @@ TEST_F(TauVevuVavividuTest, QueryOnlyWaitsAndNeverAsks)
 
     auto fresh = std::make_unique<TauVevuVavividu>(*ui, *screen, places);
     fresh->VersionDate = "09/06/2011";
+    fresh->ReleaseKey = releaseKey.PublicKey();
     fresh->InfoFileURL = upgrader->InfoFileURL;
     EXPECT_FALSE(fresh->CheckForUpdate(true));
     fresh->InfoFileURL = server.Url("/files/missing.inf");
@@ -501,8 +587,11 @@ TEST_F(TauVevuVavividuTest, OnAWindowTheFormsAskAndShowTheDownloads)
         }
     });
     answerer.start();
-    web.Write("update.inf", Info("#url=" + server.Url("/files/help.htm")));
+    const std::string info = Info("#url=" + server.Url("/files/help.htm"));
+    web.Write("update.inf", info);
+    web.Write("update.inf.sig", releaseKey.SignatureFile(info));
     component.InfoFileURL = server.Url("/files/update.inf");
+    component.ReleaseKey = releaseKey.PublicKey();
     component.CheckForUpdate(false);
     ASSERT_TRUE(component.Ui().WaitWhileProcessing(
                     [&] { return !events.empty() && !component.IsTransferring(); }, 10000) ==

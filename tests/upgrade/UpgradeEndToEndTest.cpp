@@ -2,9 +2,13 @@
 // its bank into a temporary application directory, checks a local update
 // server from its "更新(&U)" menu item, is answered from outside with xdotool,
 // downloads the release, hands over to the self-upgrade program and comes back
-// as the new release. A release with a bad file leaves everything as it was.
+// as the new release. A release with a bad file leaves everything as it was;
+// one without a valid signature is not offered at all. The release is signed
+// with a key made for the test, which the program is given through
+// QLQUERY_UPDATE_KEY.
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/FileDigest.h"
+#include "upgrade/ReleaseSignature.h"
 #include "upgrade/UpgradeLauncher.h"
 
 #include "tests/support/ChildProcess.h"
@@ -116,10 +120,20 @@ protected:
     {
         return "#" + key + "=" + server.Url("/files/" + file) + "\r\n";
     }
-    void Serve(const std::string& entries)
+    std::string Digest(const std::string& key, const std::string& file) const
     {
-        web.Write("update.inf", "#date=09/06/2011\r\n#message={Faster search}\r\n" + entries + "\r\n");
+        return "#" + key + "=" + FileSha256(web.File(file)) + "\r\n";
     }
+    // The information file, signed with the release key (or with none).
+    void Serve(const std::string& entries, const ReleaseSecretKey* signer)
+    {
+        const std::string info = "#date=09/06/2011\r\n#message={Faster search}\r\n" + entries + "\r\n";
+        web.Write("update.inf", info);
+        fs::remove(web.File("update.inf.sig"));
+        if (signer)
+            web.Write("update.inf.sig", signer->SignatureFile(info));
+    }
+    void Serve(const std::string& entries) { Serve(entries, &releaseKey); }
 
     // The program, started again when the display refused its connection
     // (Xvfb now and then does so right after an earlier client was killed).
@@ -140,7 +154,8 @@ protected:
         auto env = x.Env();
         for (const std::string& v : std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "HOME=" + home.Path(),
               "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + home.Path() + "/config",
-              "QLQUERY_UPDATE_URL=" + server.Url("/files/update.inf"), "QLQUERY_START_PAGE=about:blank",
+              "QLQUERY_UPDATE_URL=" + server.Url("/files/update.inf"),
+              "QLQUERY_UPDATE_KEY=" + ReleaseKeyText(releaseKey.PublicKey()), "QLQUERY_START_PAGE=about:blank",
               "QLQUERY_HOME_PAGE=about:blank", "QLQUERY_UPGRADE_LOG=" + log, "QLQUERY_BOX_LOG=" + boxLog})
             env.push_back(v);
         return std::make_unique<ChildProcess>(app.File("qlquery"), std::vector<std::string>{},
@@ -221,6 +236,7 @@ protected:
     XSession& x = *display;
     TempDir app, web, home;
     HttpTestServer server{web.Path()};
+    const ReleaseSecretKey releaseKey = ReleaseSecretKey::Generate();
     std::string runtime;
     std::string log = home.Path() + "/upgrade.log";
     std::string boxLog = home.Path() + "/boxes.log";
@@ -231,8 +247,8 @@ XSession* UpgradeEndToEnd::display = nullptr;
 
 TEST_F(UpgradeEndToEnd, NewReleaseIsInstalledAndTheProgramComesBack)
 {
-    Serve(Entry("url", "qlquery") + "#sha256=" + FileSha256(web.File("qlquery")) + "\r\n" +
-          Entry("url2", "help.htm") + "#sha2562=" + FileSha256(web.File("help.htm")) + "\r\n");
+    Serve(Entry("url", "qlquery") + Digest("sha256", "qlquery") + Entry("url2", "help.htm") +
+          Digest("sha2562", "help.htm"));
     auto program = StartProgram();
     ChooseUpdate(*program);
     AcceptNewVersion(*program);
@@ -270,10 +286,16 @@ TEST_F(UpgradeEndToEnd, BadFileLeavesTheInstallationAsItWas)
         std::string caption;
     };
     const std::vector<Case> cases = {
-        {"wrong SHA-256", Entry("url", "help.htm") + Entry("url2", "qlquery") + "#sha2562=" + std::string(64, '0') +
-                              "\r\n",
+        {"wrong SHA-256", Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "qlquery") +
+                              "#sha2562=" + std::string(64, '0') + "\r\n",
          "Error #0"},
-        {"file missing on the server", Entry("url", "help.htm") + Entry("url2", "gone.so"), "Error #404"},
+        {"file missing on the server",
+         Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "gone.so") + "#sha2562=" +
+             std::string(64, '0') + "\r\n",
+         "Error #404"},
+        // Signed, but a file without its digest could be anything: never fetched or installed.
+        {"file without a digest", Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "qlquery"),
+         "Error #0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +323,37 @@ TEST_F(UpgradeEndToEnd, BadFileLeavesTheInstallationAsItWas)
         EXPECT_FALSE(fs::exists(runtime + kUpgraderName));
         EXPECT_FALSE(HasLine(log, "upgrade program started"));
         EXPECT_NE(ReadFile(boxLog).find(c.caption), std::string::npos);
+        program.reset();
+    }
+}
+
+// A release whose information file has no valid signature is not offered:
+// the check ends as one that found no information file, silently with the
+// window's settings, and nothing is fetched or changed.
+TEST_F(UpgradeEndToEnd, ReleaseWithoutAValidSignatureIsNotOffered)
+{
+    const ReleaseSecretKey otherKey = ReleaseSecretKey::Generate();
+    const struct {
+        const char* name;
+        const ReleaseSecretKey* signer;
+    } cases[] = {{"unsigned", nullptr}, {"signed with another key", &otherKey}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        fs::remove(boxLog);
+        Serve(Entry("url", "qlquery") + Digest("sha256", "qlquery"), c.signer);
+        auto program = StartProgram();
+        ASSERT_FALSE(WindowsTitled(kMainTitle, *program, 60s).empty()) << program->Err();
+        const auto before = Snapshot(app.Path());
+        ChooseUpdate(*program);
+        ASSERT_TRUE(WaitUntil([&] { return HasLine(log, c.signer ? "bad signature" : "no signature 404"); }, 30s))
+            << ReadFile(log);
+        EXPECT_FALSE(HasLine(log, "update found 1"));
+        EXPECT_FALSE(HasLine(log, "download " + server.Url("/files/qlquery")));
+        EXPECT_TRUE(program->Running());
+        EXPECT_TRUE(WindowsTitled(kUpgradeTitle, *program, 0ms).empty());
+        EXPECT_EQ(Snapshot(app.Path()), before);
+        EXPECT_EQ(ReadFile(boxLog), "");
         program.reset();
     }
 }

@@ -772,6 +772,7 @@ TEST_F(TFrmqlQueryTest, UpgradeComponentHasTheWindowSettingsAndBothUpdateItemsSt
     EXPECT_EQ(upgrader->InfoFileURL, "file:///nonexistent/qnlr/update.inf");
     EXPECT_TRUE(UpdateInfoFileURL.starts_with("https://"));
     EXPECT_TRUE(UpdateInfoFileURL.ends_with("/qnlr/update.inf"));
+    EXPECT_EQ(upgrader->ReleaseKey, upgrade::BuiltInReleaseKey());  // no QLQUERY_UPDATE_KEY here
 
     for (const char* item : {"menu_Update", "pop_update"}) {
         SCOPED_TRACE(item);
