@@ -351,7 +351,20 @@ QWidget* TFrmqlQuery::BuildPages()
 {
     pgc_search = new QTabWidget(this);
     pgc_search->setObjectName("pgc_search");
+    BuildLocalPage();
+    BuildWebPage();
+    ts_local->setWindowTitle(QStringLiteral("本地搜索结果"));
+    ts_google->setWindowTitle(QStringLiteral("Google搜索结果"));
+    pgc_search->addTab(ts_local, ts_local->windowTitle());
+    // The web page's tab is never shown, and Qt 6.4 still paints a hidden
+    // tab's text over the corner of the page: its tab gets no text; the
+    // caption stays the page's title.
+    pgc_search->addTab(ts_google, QString());
+    return pgc_search;
+}
 
+void TFrmqlQuery::BuildLocalPage()
+{
     // ts_local: the question list above the answer pane, and the answer list
     // as a side panel that opens from the thin button at the right edge and
     // can float and dock back.
@@ -437,7 +450,10 @@ QWidget* TFrmqlQuery::BuildPages()
     });
     localLayout->addWidget(dockHost, 1);
     localLayout->addWidget(opener);
+}
 
+void TFrmqlQuery::BuildWebPage()
+{
     // ts_google: the web pane and the survey line under it.
     ts_google = new QWidget(pgc_search);
     ts_google->setObjectName("ts_google");
@@ -461,15 +477,6 @@ QWidget* TFrmqlQuery::BuildPages()
     lbl_PleaseClick->installEventFilter(this);
     webLayout->addWidget(wbAds, 1);
     webLayout->addWidget(lbl_PleaseClick);
-
-    ts_local->setWindowTitle(QStringLiteral("本地搜索结果"));
-    ts_google->setWindowTitle(QStringLiteral("Google搜索结果"));
-    pgc_search->addTab(ts_local, ts_local->windowTitle());
-    // The web page's tab is never shown, and Qt 6.4 still paints a hidden
-    // tab's text over the corner of the page: its tab gets no text; the
-    // caption stays the page's title.
-    pgc_search->addTab(ts_google, QString());
-    return pgc_search;
 }
 
 void TFrmqlQuery::BuildStatusBar()
