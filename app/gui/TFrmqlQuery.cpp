@@ -524,8 +524,8 @@ void TFrmqlQuery::FormCreate()
     options_.LoadFromFile(config_file);
     ApplySettings();
     addresses_ = LoadWindowAddresses(appDir_);
-    // The program's own start page needs no web engine.
-    if (addresses_.startPageIsOwn)
+    // The program's own start page (or none) needs no web engine.
+    if (addresses_.startPageIsOwn || addresses_.startPage == "about:blank")
         wbAds->ShowLocalPage(QUrl(U(addresses_.startPage)));
     else
         wbAds->Navigate(QUrl(U(addresses_.startPage)));

@@ -1,6 +1,8 @@
 #include "app/gui/WebPane.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QOpenGLWidget>
 #include <QStackedLayout>
 #include <QTextBrowser>
 #include <QTimer>
@@ -33,6 +35,8 @@ WebPane::WebPane(QWidget* parent) : QWidget(parent)
     local_->setOpenExternalLinks(true);
     local_->setFrameShape(QFrame::NoFrame);
     stack_->addWidget(local_);
+    // The viewer covers the pane, so its paint is the pane's.
+    local_->viewport()->installEventFilter(this);
 }
 
 void WebPane::SetEngineEnabled(bool enabled) { EngineEnabled() = enabled; }
@@ -41,7 +45,10 @@ void WebPane::ShowLocalPage(const QUrl& file)
 {
     requested_ = file;
     wantsView_ = false;
-    local_->setSource(file);
+    if (file == QUrl(QStringLiteral("about:blank")))
+        local_->clear();
+    else
+        local_->setSource(file);
     stack_->setCurrentWidget(local_);
 }
 
@@ -49,6 +56,14 @@ void WebPane::Navigate(const QUrl& address)
 {
     requested_ = address;
     wantsView_ = true;
+    // A web page wanted before the window is first shown: the window asks
+    // for OpenGL from the start (a hidden surface), so that Qt need not make
+    // it again when the view joins a moment after it appeared.
+    if (!painted_ && !view_ && EngineEnabled() && !findChild<QOpenGLWidget*>()) {
+        auto* surface = new QOpenGLWidget(this);
+        surface->setObjectName("wbAdsSurface");
+        surface->hide();
+    }
     if (view_) {
         view_->load(address);
         stack_->setCurrentWidget(view_);
@@ -57,9 +72,15 @@ void WebPane::Navigate(const QUrl& address)
     }
 }
 
-void WebPane::paintEvent(QPaintEvent* event)
+bool WebPane::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::paintEvent(event);
+    if (!painted_ && watched == local_->viewport() && event->type() == QEvent::Paint)
+        FirstPaint();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebPane::FirstPaint()
+{
     painted_ = true;
     // A web page asked for before the window was on screen (a start page on
     // the web) is made only now, a moment later.

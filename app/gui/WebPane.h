@@ -40,9 +40,10 @@ signals:
     void Quit();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FirstPaint();
     void MakeView();
 
     QUrl requested_;
