@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/GbkChar.h"
+#include "platform/TextTrim.h"
 
 #include <atomic>
 #include <cerrno>
@@ -85,7 +86,7 @@ WriteTarget TargetOf(const std::string& path)
             return {{}, "it is a symbolic link that leads round in a loop"};
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
-        if (n < 0 || size_t(n) >= sizeof buffer)
+        if (n <= 0 || size_t(n) >= sizeof buffer)
             return {{}, "its symbolic link cannot be read"};
         const std::string next(buffer, size_t(n));
         current = next.front() == '/' ? next : DirectoryOf(current) + next;
@@ -166,19 +167,8 @@ bool ReplaceFile(const std::string& target, const std::string& bytes)
 
 // ---- parsing ---------------------------------------------------------------
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+// Blanks around names and values go, and the CR of a CR LF line end.
+std::string_view Trim(std::string_view s) { return TrimBytes(s, " \t\r"); }
 
 // Names match without regard to ASCII case; the second byte of a GBK
 // character may look like a letter and is compared as it is.

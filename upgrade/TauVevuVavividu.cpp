@@ -1,5 +1,6 @@
 #include "upgrade/TauVevuVavividu.h"
 
+#include "platform/AsciiCase.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeLauncher.h"
 
@@ -29,14 +30,6 @@ bool ExistingFileSize(const std::string& path, int64_t& size)
         return false;
     size = st.st_size;
     return true;
-}
-
-std::string UpperAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
 }
 
 }  // namespace
@@ -159,12 +152,8 @@ void TauVevuVavividu::Terminate()
     TestTrace("terminate");
     terminating_ = true;
     UpdateCheckTimer();
-    // Once handed over, the downloads are the self-upgrade program's: the
-    // program ending right after the hand-over (while the last transfer's
-    // worker may still be finishing) must not take them away from it.
-    const bool upgrading =
-        !infoMode_ && !handedOver_ && (IsTransferring() || wizardOpen_ || !downloads_.empty());
-    if (upgrading)
+    // Once handed over, the downloads are the self-upgrade program's.
+    if (upgrading_)
         AbortUpgrade();
     else
         StopEverything();
@@ -202,7 +191,7 @@ bool TauVevuVavividu::WantsSameSizeSkipped(int64_t contentLength) const
         return false;
     const std::string local = currentFile_.substr(0, currentFile_.size() - kTempSuffixLength);
     // The program's own executable is always fetched.
-    if (UpperAscii(LastPathComponent(local)) == UpperAscii(LastPathComponent(places_.exeName)))
+    if (EqualNoCaseAscii(LastPathComponent(local), LastPathComponent(places_.exeName)))
         return false;
     int64_t size = 0;
     return ExistingFileSize(local, size) && contentLength == size;
@@ -374,6 +363,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         CacheFlags = CacheOptions;
         fileIndex_ = 0;
         downloads_.clear();
+        upgrading_ = true;
         if (Wizard.Enabled) {
             wizardOpen_ = true;
             screen_.OpenWizard({Wizard.StayOnTop, Wizard.HideFileLocation}, [this](bool abortConfirmed) {
@@ -508,8 +498,10 @@ void TauVevuVavividu::StopEverything()
     AbortTransfer(false, false);
     CloseWizard();
     // A stopped upgrade installs nothing later: its downloads go.
-    if (!infoMode_)
+    if (!infoMode_) {
         ForgetDownloads();
+        upgrading_ = false;
+    }
 }
 
 void TauVevuVavividu::ForgetDownloads()
@@ -554,16 +546,15 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
         ::unlink((places_.tempDir + kQueueFileName).c_str());
         DeleteUpgradeProgram(places_.tempDir);
         DeleteTempFiles();
-        screen_.Message(UpgradeMessage("The upgrade program could not be started in " + places_.tempDir +
-                                           ".\nThe installed version is kept.",
-                                       kErrorBox));
+        upgrading_ = false;
+        screen_.Message(UpgradeMessage(FormatText(kTextUpgraderNotStarted, places_.tempDir), kErrorBox));
         if (OnAborted)
             OnAborted(*this);
         return;
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
-    handedOver_ = true;
+    upgrading_ = false;
     TestTrace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
         OnDoOwnCloseAppMethod(*this);

@@ -177,9 +177,9 @@ private:
     int upgradeMethodCode_ = 0;
     bool aborted_ = false;
     bool downloadsComplete_ = false;
-    bool handedOver_ = false;  // the self-upgrade program runs with this upgrade's files
     bool terminating_ = false;
     bool wizardOpen_ = false;
+    bool upgrading_ = false;  // from the first download until handed over or given up
     int fileIndex_ = 0;
     std::string currentFile_;
     HttpTime fileTime_ = 0;

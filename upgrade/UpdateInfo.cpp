@@ -1,5 +1,8 @@
 #include "upgrade/UpdateInfo.h"
 
+#include "platform/AsciiCase.h"
+#include "platform/TextTrim.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -7,30 +10,6 @@
 namespace ql::upgrade {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return LowerAscii(c); });
-    return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool IsNumber(std::string_view s)
 {
@@ -40,7 +19,7 @@ bool IsNumber(std::string_view s)
 // A number of up to nine digits, or nothing.
 std::optional<int> SmallNumber(std::string_view s)
 {
-    s = Trim(s);
+    s = TrimBlanks(s);
     if (!IsNumber(s) || s.size() > 9)
         return std::nullopt;
     int n = 0;
@@ -110,7 +89,7 @@ bool TauStringList::Add(const std::string& entry)
     // Every entry is compared: duplicates of a release's file would otherwise
     // be downloaded twice.
     for (const std::string& e : entries_)
-        if (EqualNoCase(e, entry))
+        if (EqualNoCaseAscii(e, entry))
             return false;
     entries_.push_back(entry);
     return true;
@@ -162,7 +141,7 @@ TauUpdateInfo ParseUpdateInfo(std::string_view text)
         if (entry.empty())
             return false;
         if (info.files.Add(entry))
-            info.sha256.push_back(LowerAscii(Trim(InfoValue(text, "#sha256" + suffix, false))));
+            info.sha256.push_back(LowerAscii(TrimBlanks(InfoValue(text, "#sha256" + suffix, false))));
         return true;
     };
     take("");

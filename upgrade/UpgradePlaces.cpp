@@ -1,6 +1,7 @@
 #include "upgrade/UpgradePlaces.h"
 
 #include "platform/ApplicationDir.h"
+#include "platform/AsciiCase.h"
 #include "upgrade/UpgradeFiles.h"
 
 #include <algorithm>
@@ -53,12 +54,6 @@ std::string UserDir(const std::string& key, const std::string& fallback)
             return WithSlash(value);
     }
     return Home() + fallback + "/";
-}
-
-std::string LowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
-    return s;
 }
 
 }  // namespace

@@ -58,7 +58,14 @@ enum TauText : int {
 // Entries added after those: English, Simplified and Traditional Chinese; the
 // other languages show the English text.
 inline constexpr int kTextOutputFailed = kTextCount;  // %s the file, %s the system's reason
-inline constexpr int kAllTextCount = kTextCount + 1;
+inline constexpr int kTextUpgraderNotStarted = kTextCount + 1;  // %s the directory
+// The self-upgrade program's report of an upgrade it rolled back (%s the
+// reason, one of the three below: %s the file, %s the system's reason).
+inline constexpr int kTextUpgradeRolledBack = kTextCount + 2;
+inline constexpr int kTextCannotReplace = kTextCount + 3;
+inline constexpr int kTextCannotSetAside = kTextCount + 4;
+inline constexpr int kTextCannotPutInPlace = kTextCount + 5;
+inline constexpr int kAllTextCount = kTextCount + 6;
 struct AddedText {
     const char* english;
     const char* simplified;

@@ -1,12 +1,15 @@
 #include "app/gui/TFrmqlQuery.h"
 
+#include "app/ScreenReadTexts.h"
 #include "app/WindowSettings.h"
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
 #include "app/gui/ColumnLoader.h"
+#include "app/gui/ScreenReadAction.h"
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
+#include "ocr/gui/ScreenReader.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/TextTrim.h"
@@ -22,10 +25,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,6 +68,9 @@ const QColor AnswerColor(0, 0, 255);
 const QColor FailureColor(255, 0, 0);
 
 constexpr int PanelWidths[4] = {100, 160, 100, 20};
+
+// Time for a closed menu to vanish from the screen before the screen is grabbed.
+constexpr int MenuGoneMs = 200;
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption)
 {
@@ -256,6 +265,16 @@ void TFrmqlQuery::BuildMenus()
     menu_ReportQuestion->setVisible(false);
     connect(menu_CustomerData, &QAction::triggered, this, &TFrmqlQuery::menu_CustomerDataClick);
     connect(menu_ReportQuestion, &QAction::triggered, this, &TFrmqlQuery::menu_ReportQuestionClick);
+    AddSeparator(menu_Tools, "menu_blank3");
+    menu_ReadScreen = AddItem(menu_Tools, "menu_ReadScreen", ReadScreenMenuCaption.data());
+    menu_ReadScreenRegion = AddItem(menu_Tools, "menu_ReadScreenRegion", PickRegionMenuCaption.data());
+    menu_ReadScreenHotkey = AddItem(menu_Tools, "menu_ReadScreenHotkey", HotkeyMenuCaption.data());
+    // The screen is grabbed once the menu has gone from it.
+    connect(menu_ReadScreen, &QAction::triggered, this,
+            [this] { QTimer::singleShot(MenuGoneMs, this, &TFrmqlQuery::menu_ReadScreenClick); });
+    connect(menu_ReadScreenRegion, &QAction::triggered, this,
+            [this] { QTimer::singleShot(MenuGoneMs, this, &TFrmqlQuery::menu_ReadScreenRegionClick); });
+    connect(menu_ReadScreenHotkey, &QAction::triggered, this, &TFrmqlQuery::menu_ReadScreenHotkeyClick);
 
     menu_Help = AddMenu(this, mm_main, "menu_Help", "帮助(&H)");
     I1 = AddItem(menu_Help, "I1", "帮助主题(&I)");
@@ -322,8 +341,17 @@ QWidget* TFrmqlQuery::BuildTopStrip()
     btn_PrintScreen->setAutoRaise(true);
     connect(btn_PrintScreen, &QToolButton::clicked, this, &TFrmqlQuery::btn_PrintScreenClick);
 
+    btn_ReadScreen = new QToolButton(pnl_top);
+    btn_ReadScreen->setObjectName("btn_ReadScreen");
+    btn_ReadScreen->setIcon(Picture("read-screen.svg"));
+    btn_ReadScreen->setToolTip(U(ReadScreenCaption));
+    btn_ReadScreen->setAccessibleName(U(ReadScreenCaption));
+    btn_ReadScreen->setAutoRaise(true);
+    connect(btn_ReadScreen, &QToolButton::clicked, this, &TFrmqlQuery::menu_ReadScreenClick);
+
     layout->addWidget(label);
     layout->addWidget(lbledt_content, 1);
+    layout->addWidget(btn_ReadScreen);
     layout->addWidget(btn_Search);
     layout->addWidget(btn_baidu);
     layout->addWidget(btn_PrintScreen);
@@ -537,6 +565,7 @@ void TFrmqlQuery::FormCreate()
     }
     if (!OpenBankFile())
         return;
+    BuildScreenRead();
     InitPages();
     ShowSearchMode(searchMode_);
     pgc_search->setCurrentIndex(1);
@@ -685,7 +714,7 @@ void TFrmqlQuery::lbledt_contentChange()
     const bool hasKeyword = !keyword.empty();
     btn_Search->setEnabled(hasKeyword);
     btn_baidu->setEnabled(hasKeyword);
-    if (searchAsYouType_ && hasKeyword)
+    if (searchAsYouType_ && hasKeyword && !fillingFromScreen_)
         SearchAsYouType(keyword);
 }
 
@@ -866,6 +895,118 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, columnLoader_, &ColumnLoader::Start);
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+
+void TFrmqlQuery::BuildScreenRead()
+{
+    screenRead_ = new ScreenReadAction(config_file, DefaultBankPath(appDir_), this);
+    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(1, U(ReadingStatusText)); });
+    connect(screenRead_, &ScreenReadAction::finished, this, &TFrmqlQuery::ShowScreenRead);
+    const QString keys = screenRead_->Hotkey().toString(QKeySequence::NativeText);
+    switch (screenRead_->HotkeyState()) {
+    case qt::GlobalHotkey::GrabResult::Grabbed:
+        if (!keys.isEmpty())
+            menu_ReadScreen->setText(U(ReadScreenMenuCaption) + QLatin1Char('\t') + keys);
+        break;
+    case qt::GlobalHotkey::GrabResult::Taken:
+        SetPanelText(1, U(HotkeyTakenText(keys.toStdString())));
+        break;
+    case qt::GlobalHotkey::GrabResult::UnknownKey:
+        SetPanelText(1, U(HotkeyUnknownText(keys.toStdString())));
+        break;
+    case qt::GlobalHotkey::GrabResult::Unavailable:
+        break;  // no desktop-wide keys here: the menu and the button remain
+    }
+}
+
+void TFrmqlQuery::menu_ReadScreenClick()
+{
+    if (screenRead_)
+        screenRead_->Trigger();
+}
+
+void TFrmqlQuery::menu_ReadScreenRegionClick()
+{
+    if (screenRead_)
+        screenRead_->PickRegion(false);
+}
+
+void TFrmqlQuery::menu_ReadScreenHotkeyClick()
+{
+    if (!screenRead_)
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName("dlg_ReadScreenHotkey");
+    dialog.setWindowTitle(U(ReadScreenCaption));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(U(HotkeyDialogPrompt), &dialog));
+    auto* keys = new QKeySequenceEdit(screenRead_->Hotkey(), &dialog);
+    keys->setObjectName("edt_ReadScreenHotkey");
+    layout->addWidget(keys);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // One combination of keys: the first of what was pressed.
+    const QKeySequence chosen = keys->keySequence().isEmpty() ? QKeySequence() : QKeySequence(keys->keySequence()[0]);
+    const QString text = chosen.toString(QKeySequence::NativeText);
+    try {
+        switch (screenRead_->SetHotkey(chosen)) {
+        case qt::GlobalHotkey::GrabResult::Grabbed:
+            menu_ReadScreen->setText(U(ReadScreenMenuCaption) + (text.isEmpty() ? QString() : QLatin1Char('\t') + text));
+            break;
+        case qt::GlobalHotkey::GrabResult::Taken:
+            qt::WarningBox(U(HotkeyTakenText(text.toStdString())));
+            break;
+        case qt::GlobalHotkey::GrabResult::UnknownKey:
+            qt::WarningBox(U(HotkeyUnknownText(text.toStdString())));
+            break;
+        case qt::GlobalHotkey::GrabResult::Unavailable:
+            qt::WarningBox(U(HotkeyUnavailableText));
+            break;
+        }
+    } catch (const std::exception& e) {
+        qt::ErrorBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
+{
+    if (!result.failure.empty()) {
+        SetPanelText(1, U(ReadFailureText(result.failure)));
+        return;
+    }
+    if (!ocr::IsReadable(result.recognized)) {
+        SetPanelText(1, U(NothingReadStatusText));
+        return;
+    }
+    // The text read is no keyword to search for as it is typed: the list
+    // shows what it matched instead.
+    fillingFromScreen_ = true;
+    lbledt_content->setText(QString::fromStdString(result.recognized));
+    fillingFromScreen_ = false;
+    lst_backQuestion->clear();
+    lst_backAnswer->clear();
+    redt_result->clear();
+    int number = 0;
+    for (const ocr::OcrHit& hit : result.hits) {
+        lst_backQuestion->addItem(QString::number(++number) + QLatin1Char(')') + qt::FromGbk(hit.question));
+        lst_backAnswer->addItem(qt::FromGbk(hit.answer));
+    }
+    const std::string seconds = SecondsText(result.elapsedMs, decimalSeparator_);
+    if (number > 0) {
+        SetPanelText(1, U(FoundStatusText(static_cast<size_t>(number), seconds)));
+        AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
+        AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
+    } else {
+        // No screenshot: the question is on screen, it is just not in the bank.
+        SetPanelText(1, U(MissStatusText(seconds)));
+        AddColorLine(redt_result, U(MissLineText), FailureColor);
+    }
+    pgc_search->setCurrentIndex(0);
 }
 
 }  // namespace ql::gui

@@ -34,6 +34,7 @@ public:
     int lastTotalPercent = -1;
     std::vector<std::string> opened;
     int programCloses = 0;
+    std::function<void()> onCloseProgram;  // what ending the program sets off
 
     bool WizardOpen() const { return static_cast<bool>(closed_); }
     // The user closes the wizard: with the abort question confirmed, or by
@@ -89,7 +90,12 @@ public:
         Close(false);
     }
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
-    void CloseProgram() override { ++programCloses; }
+    void CloseProgram() override
+    {
+        ++programCloses;
+        if (onCloseProgram)
+            onCloseProgram();
+    }
 
 private:
     void Close(bool abortConfirmed)

@@ -454,6 +454,17 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
         EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
         EXPECT_EQ(ReadFile(app.File("qlquery")), "old program");
     }
+
+    // Once handed over, the program's end leaves the downloads to the
+    // self-upgrade program.
+    Again();
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    upgrader->OnEndUpgrade = [](TauVevuVavividu&, bool& restart) { restart = true; };
+    screen->onCloseProgram = [this] { upgrader->Terminate(); };
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return screen->programCloses == 1 && !upgrader->IsTransferring(); }));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "aborted"), 0);
+    EXPECT_TRUE(fs::exists(app.File("help.htm.uTMP")) || ReadFile(app.File("help.htm")) == "new help");
 }
 
 TEST_F(TauVevuVavividuTest, QueryOnlyWaitsAndNeverAsks)

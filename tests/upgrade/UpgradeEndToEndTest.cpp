@@ -327,6 +327,60 @@ TEST_F(UpgradeEndToEnd, BadFileLeavesTheInstallationAsItWas)
     }
 }
 
+// A session ending (SIGTERM) while the upgrade waits, for the answer to the
+// new-version question, for a download, for the answer to the wizard's abort
+// question or on the finished page: the program
+// ends as its close button would, and the upgrade is abandoned as an abort
+// does: nothing installed, no download left for a later upgrade to find.
+TEST_F(UpgradeEndToEnd, TerminationWhileTheUpgradeWaitsEndsTheProgramAndLeavesNothing)
+{
+    enum class Stage { Question, Downloading, AbortQuestion, FinishedPage };
+    const std::string slow = server.Url("/slow/100000");
+    for (const Stage stage : {Stage::Question, Stage::Downloading, Stage::AbortQuestion, Stage::FinishedPage}) {
+        SCOPED_TRACE(int(stage));
+        fs::remove(log);
+        fs::remove(boxLog);
+        Serve(Entry("url", "help.htm") + Digest("sha256", "help.htm") +
+              (stage == Stage::FinishedPage ? Entry("url2", "qlquery") + Digest("sha2562", "qlquery")
+                                            : "#url2=" + slow + "=%current%slow.dat\r\n#sha2562=" +
+                                                  std::string(64, '0') + "\r\n"));
+        const std::string program0 = ReadFile(app.File("qlquery"));
+        auto program = StartProgram();
+        ChooseUpdate(*program);
+        if (stage == Stage::Question) {
+            ASSERT_TRUE(WaitUntil([&] { return HasLine(log, "update found 2"); }, 30s)) << ReadFile(log);
+            ASSERT_EQ(WindowsTitled(kUpgradeTitle, *program, 20s).size(), 1u);
+        } else {
+            AcceptNewVersion(*program);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return stage == Stage::FinishedPage
+                               ? HasLine(log, "wizard finished")
+                               : HasLine(log, "download " + slow) && fs::exists(app.File("slow.dat.uTMP"));
+                },
+                60s))
+                << ReadFile(log);
+        }
+        if (stage == Stage::AbortQuestion) {
+            const auto wizard = WindowsTitled(kUpgradeTitle, *program, 20s);
+            ASSERT_EQ(wizard.size(), 1u);
+            ASSERT_TRUE(Focus(wizard.front()));
+            ASSERT_TRUE(x.Key(wizard.front(), "Escape"));  // asks whether to abort
+            ASSERT_TRUE(WaitUntil([&] { return ReadFile(boxLog).find("The update is not completed.") != std::string::npos; },
+                                  20s))
+                << ReadFile(boxLog);
+        }
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->Wait(30s), std::optional<int>(0)) << program->Err() << ReadFile(log);
+        EXPECT_TRUE(HasLine(log, stage == Stage::Question ? "later" : "aborted")) << ReadFile(log);
+        EXPECT_FALSE(HasLine(log, "upgrade program started " + app.File("qlquery") + " +/afterupgrade0"));
+        EXPECT_TRUE(DownloadsLeft().empty());
+        EXPECT_EQ(ReadFile(app.File("qlquery")), program0);
+        EXPECT_FALSE(fs::exists(app.File("slow.dat")));
+        EXPECT_FALSE(fs::exists(runtime + kQueueFileName));
+    }
+}
+
 // A release whose information file has no valid signature is not offered:
 // the check ends as one that found no information file, silently with the
 // window's settings, and nothing is fetched or changed.

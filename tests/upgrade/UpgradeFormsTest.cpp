@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace ql::upgrade::gui {
 namespace {
@@ -206,6 +208,51 @@ TEST_F(UpgradeForms, FinishedWizardClosesByItsButtonWithoutAsking)
     EXPECT_EQ(TauVevuVavividuWizardForm::Current(), nullptr);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(aborted, 0);
+}
+
+// A release note or a file name holding HTML is shown as it is, so it cannot
+// hide or restyle the question around it.
+TEST_F(UpgradeForms, TextFromTheServerIsNeverMarkup)
+{
+    const std::string html = "<h1 style=\"font-size:1px\">x</h1><img src=\"y\">";
+    const QString shownHtml = QString::fromStdString(html);
+    QtUpgradeScreen screen;
+    std::vector<std::pair<QString, QString>> seen;  // form, what it showed
+    const auto record = [&](QDialog& d, QLabel* label) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << d.objectName().toStdString();
+        seen.emplace_back(d.objectName(), label->text());
+    };
+
+    WhenModal([&](QDialog& d) {
+        record(d, d.findChild<QLabel*>("Label1"));
+        d.findChild<QPushButton*>("LaterBtn")->click();
+    });
+    EXPECT_FALSE(screen.AskUpgrade(html));
+
+    WhenModal([&](QDialog& d) {
+        record(d, d.findChild<QLabel*>("Label1"));
+        d.findChild<QPushButton*>("CancelBtn")->click();
+    });
+    std::string user, password;
+    EXPECT_FALSE(screen.AskPassword(html + ".dll", user, password));
+
+    // A real box, not answered from the queue.
+    WhenModal([&](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        seen.emplace_back("box", box->text());
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(screen.Message(LostFileQuestion(html + ".dll", 404)), kIdNo);
+
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& [form, text] : seen)
+        EXPECT_TRUE(text.contains(shownHtml)) << form.toStdString() << ": " << text.toStdString();
+
+    auto* w = TauVevuVavividuWizardForm::Open({});
+    for (QLabel* label : w->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
 
 TEST_F(UpgradeForms, UpgradeMessagesUseTheCaptionAndFlags)

@@ -59,6 +59,14 @@ void FitToLabel(QDialog* form, QLabel* label, int labelWidth, QWidget* bottomPan
     bottomPanel->setGeometry(0, height - bottomPanel->height(), form->width(), bottomPanel->height());
 }
 
+// The forms show release notes, file names and addresses from the server:
+// every label of theirs takes its text as plain text, never as markup.
+void PlainTextLabels(QWidget* form)
+{
+    for (QLabel* label : form->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 QPointer<TauVevuVavividuWizardForm> g_wizard;
 
 }  // namespace
@@ -81,6 +89,7 @@ TauVevuVavividuUpgradeMessageForm::TauVevuVavividuUpgradeMessageForm()
     YesBtn->setDefault(true);
     connect(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(LaterBtn, &QPushButton::clicked, this, &QDialog::reject);
+    PlainTextLabels(this);
 }
 
 void TauVevuVavividuUpgradeMessageForm::SetReleaseNotes(const std::string& releaseNotes)
@@ -125,6 +134,7 @@ TauVevuVavividuPasswordForm::TauVevuVavividuPasswordForm()
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    PlainTextLabels(this);
 }
 
 void TauVevuVavividuPasswordForm::Prepare(const std::string& fileName, const std::string& userName)
@@ -303,6 +313,7 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
     LDownloadingFileFrom->setText(Q(Text(txDownloadingFrom)));
     FinishBtn->setText(Q(Text(txNext)));
     CancelBtn->setText(Q(Text(txCancel)));
+    PlainTextLabels(this);
     for (QLabel* l : {WizardTitle, LDownloadingFileFrom, LFileSize, LTransferRate, LEstimatedTime, AllDownloading})
         l->adjustSize();
 }
