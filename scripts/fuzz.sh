@@ -13,7 +13,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(question_file text_to_spell decrypt ini_file)
 
-scripts/setup.sh
+scripts/setup.sh --all
 # clang and its runtime (libFuzzer, sanitizers) are needed here only.
 missing=()
 for p in clang libclang-rt-14-dev; do
