@@ -12,9 +12,11 @@
 
 extern char** environ;
 
+#if QL_SELF_UPGRADE
 // Bounds of the self-upgrade program's bytes (SelfUpgradeBytes.S).
 extern "C" const char ql_selfupgrade_begin[];
 extern "C" const char ql_selfupgrade_end[];
+#endif
 
 namespace ql::upgrade {
 
@@ -37,11 +39,17 @@ std::string Lines(const std::vector<std::string>& lines)
 
 std::string_view SelfUpgradeProgramBytes()
 {
+#if QL_SELF_UPGRADE
     return {ql_selfupgrade_begin, size_t(ql_selfupgrade_end - ql_selfupgrade_begin)};
+#else
+    return {};  // left out of this build
+#endif
 }
 
 bool WriteUpgradeProgram(const std::string& dir)
 {
+    if (SelfUpgradeProgramBytes().empty())
+        return false;
     return WriteNewFile(dir + kUpgraderName, SelfUpgradeProgramBytes(), kProgramMode);
 }
 

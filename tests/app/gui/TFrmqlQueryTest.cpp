@@ -318,15 +318,15 @@ TEST_F(TFrmqlQueryTest, MissWithCaptureOnCapturesOnceAndAFailedCaptureShowsTheEx
     Search("明月");
     EXPECT_TRUE(captured.empty());
     Search("不存在的题");
-    EXPECT_EQ(captured, std::vector<std::string>{AppDir()});
+    EXPECT_EQ(captured, std::vector<std::string>{AppDir() + "ScreenPic"});
     EXPECT_TRUE(w.PanelText(1).startsWith(Q("未找到相关记录!")));
 
-    // The platform refuses the grab (an empty picture): no file, and the
-    // pane says the display failed.
+    // The platform refuses the grab (an empty picture): no file, the pane
+    // says the display failed, and the status bar still reports the miss.
     w.SetCaptureScreenToFile([](const std::string& dir) { ql::CaptureScreenToFile(dir, [] { return QImage(); }); });
     Search("也不存在");
     EXPECT_EQ(PaneLines(), (std::vector<Line>{{Q("查询发生异常"), Red}}));
-    EXPECT_EQ(w.PanelText(1), QString());
+    EXPECT_TRUE(w.PanelText(1).startsWith(Q("未找到相关记录! 耗时"))) << w.PanelText(1).toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir_.File("ScreenPic")) &&
                  !std::filesystem::is_empty(dir_.File("ScreenPic")));
 }
@@ -783,6 +783,94 @@ TEST_F(TFrmqlQueryTest, UpgradeComponentHasTheWindowSettingsAndBothUpdateItemsSt
         EXPECT_TRUE(QTest::qWaitFor([&] { return missing == 1 && !upgrader->IsTransferring(); }, 10000));
     }
     EXPECT_TRUE(MessageBox::Answered().empty());  // a missing file is not shown with these settings
+}
+
+// Installed use: the program in <prefix>/bin without a bank beside it, the
+// shipped data in <prefix>/share/qlquery, the user's files under the XDG
+// directories (set here to the test's own).
+class InstalledWindowTest : public TFrmqlQueryTest {
+protected:
+    void SetUp() override
+    {
+        TFrmqlQueryTest::SetUp();
+        std::filesystem::create_directories(prefix_.File("bin"));
+        std::filesystem::create_directories(prefix_.File("share/qlquery"));
+        std::filesystem::copy_file(dir_.File("GameData.mdb"), prefix_.File("share/qlquery/GameData.mdb"));
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            saved_.emplace_back(name, qgetenv(name));
+        qputenv("XDG_CONFIG_HOME", home_.File("config").c_str());
+        qputenv("XDG_DATA_HOME", home_.File("data").c_str());
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        for (const auto& [name, value] : saved_)
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        TFrmqlQueryTest::TearDown();
+    }
+
+    TFrmqlQuery& OpenInstalled()
+    {
+        window_ = std::make_unique<TFrmqlQuery>(options_, prefix_.File("bin") + "/");
+        EXPECT_TRUE(window_->Started());
+        window_->show();
+        window_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        return *window_;
+    }
+
+    TempDir prefix_;
+    TempDir home_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+TEST_F(InstalledWindowTest, UserFilesLiveUnderXdgAndTheShippedDataIsOnlyRead)
+{
+    const std::string shipped = test::ReadFile(prefix_.File("share/qlquery/GameData.mdb"));
+    TFrmqlQuery& w = OpenInstalled();
+    ASSERT_TRUE(w.Places().installed);
+    EXPECT_EQ(w.Bank()->dbName, home_.File("data/qlquery/GameData.mdb"));
+    Search("明月");
+    EXPECT_EQ(Questions()->count(), 3);
+
+    // Help comes from the shipped data; the screenshot goes to the pictures.
+    UrlRecorder recorder({"file"});
+    Find<QAction>("I1")->trigger();
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(QString::fromStdString(prefix_.File("share/qlquery/help.htm"))));
+    Find<QAction>("menu_PrintScreen")->trigger();
+    std::vector<std::string> captured;
+    w.SetCaptureScreenToFile([&](const std::string& dir) { captured.push_back(dir); });
+    Search("不存在的题");
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_TRUE(captured[0].ends_with("/qlQuery")) << captured[0];
+    EXPECT_FALSE(captured[0].starts_with(prefix_.Path())) << captured[0];
+
+    window_.reset();
+    EXPECT_EQ(IniFile(home_.File("config/qlquery/config.ini")).ReadString("Option", "AutoPrintScreen"), "1");
+    EXPECT_EQ(test::ReadFile(prefix_.File("share/qlquery/GameData.mdb")), shipped);
+    EXPECT_TRUE(std::filesystem::is_empty(prefix_.File("bin")));
+}
+
+TEST_F(InstalledWindowTest, UpdatesAreLeftToWhoeverInstalledIt)
+{
+    TFrmqlQuery& w = OpenInstalled();
+    EXPECT_FALSE(w.UpgradeComponent()->AutoCheck());
+    EXPECT_FALSE(w.UpgradeComponent()->AutoCheckArmed());
+    int checks = 0;
+    w.UpgradeComponent()->OnNoInfoFile = [&checks](upgrade::TauVevuVavividu&) { ++checks; };
+    for (const char* item : {"menu_Update", "pop_update"}) {
+        MessageBox::SetNextAnswer(QMessageBox::Ok);
+        Find<QAction>(item)->trigger();
+    }
+    ASSERT_EQ(MessageBox::Answered().size(), 2u);
+    for (const auto& box : MessageBox::Answered()) {
+        EXPECT_EQ(box.caption, Q("提示"));
+        EXPECT_EQ(box.text, Q("本程序由系统的软件包管理器（或安装它的人）负责更新，请通过它获取新版本。"));
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(checks, 0);
+    EXPECT_FALSE(w.UpgradeComponent()->IsTransferring());
 }
 
 }  // namespace
