@@ -90,6 +90,18 @@ WindowAddresses LoadWindowAddresses(const std::string& appDir)
 
 std::string UpdateInfoAddress() { return EnvOr("QLQUERY_UPDATE_URL", std::string(UpdateInfoFileURL)); }
 
+upgrade::ReleasePublicKey UpdatePublicKey()
+{
+    const std::string text = EnvOr("QLQUERY_UPDATE_KEY", "");
+    if (text.empty())
+        return upgrade::BuiltInReleaseKey();
+    if (const auto key = upgrade::ParseReleaseKey(text))
+        return *key;
+    std::fprintf(stderr, "qlquery: QLQUERY_UPDATE_KEY is not a 32-byte key in standard base64; "
+                         "using the built-in key\n");
+    return upgrade::BuiltInReleaseKey();
+}
+
 bool IsSearchTemplate(std::string_view searchTemplate)
 {
     const size_t first = searchTemplate.find("%s");

@@ -4,6 +4,8 @@
 // rules that turn them into what the window shows and opens. Plain C++, so
 // tests check them without a window.
 
+#include "upgrade/ReleaseSignature.h"
+
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,10 @@ inline constexpr std::string_view UpdateInfoFileURL = "https://qlquery.org/qnlr/
 inline constexpr std::string_view UpdateVersionDate = "09/05/2011";
 // UpdateInfoFileURL, or QLQUERY_UPDATE_URL when that is set.
 std::string UpdateInfoAddress();
+// The key release information files must be signed with: the one built in,
+// or QLQUERY_UPDATE_KEY (standard base64 of 32 bytes) when that is set. A
+// value that is no such key is reported and the built-in key kept.
+upgrade::ReleasePublicKey UpdatePublicKey();
 
 // True when the template holds "%s" exactly once.
 bool IsSearchTemplate(std::string_view searchTemplate);

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* SectionWin = "Win";
 constexpr const char* SectionOption = "Option";
 constexpr const char* SectionGoogle = "Google";
+constexpr const char* SearchAsYouTypeKey = "SearchAsYouType";
 
 constexpr const char* DefaultCode = "Zq7TkLm2Wd9XbR4pNc8VhY3sFg6JuA1e";
 // A value read is cut at this many bytes, as by a 2048-byte read buffer.
@@ -74,8 +75,12 @@ std::string ReadText(const IniFile& ini, const char* section, const char* key,
 
 void WriteText(IniFile& ini, const char* section, const char* key, const std::string& value)
 {
-    if (!ini.WriteString(section, key, value))
-        throw IniWriteError("Unable to write to " + ini.FileName());
+    if (ini.WriteString(section, key, value))
+        return;
+    std::string message = "Unable to write to " + ini.FileName();
+    if (!ini.LinkRefusal().empty())
+        message += ": " + ini.LinkRefusal() + ". The settings were not saved.";
+    throw IniWriteError(message);
 }
 
 void WriteInteger(IniFile& ini, const char* section, const char* key, std::int32_t value)
@@ -155,6 +160,9 @@ void TIniOptions::ReadFrom(const IniFile* ini)
                    },
                    k.field);
     }
+    SearchAsYouType.reset();
+    if (ini->ReadString(SectionOption, SearchAsYouTypeKey))
+        SearchAsYouType = ReadBool(*ini, SectionOption, SearchAsYouTypeKey, false);
 }
 
 void TIniOptions::WriteTo(IniFile* ini)
@@ -169,6 +177,8 @@ void TIniOptions::WriteTo(IniFile* ini)
                    },
                    k.field);
     }
+    if (SearchAsYouType)
+        WriteBool(*ini, SectionOption, SearchAsYouTypeKey, *SearchAsYouType);
 }
 
 TIniOptions& IniOptions()

@@ -29,6 +29,9 @@ public:
     bool AutoSendToQQ = false;
     bool UseGoogle = false;
     bool AutoPrintScreen = false;
+    // Not among the file's first keys: written only once the player has
+    // turned the option on, so a first run's file keeps its eleven keys.
+    std::optional<bool> SearchAsYouType;
     // [Google]
     std::string Code;  // GBK bytes
     std::int32_t ResultCount = 0;

@@ -54,4 +54,23 @@ inline std::string UndecodableLine(int number, const std::string& encoding)
     return "第 " + std::to_string(number) + " 行不是 " + encoding + " 文本 (或含有 GBK 中没有的字符), 已跳过";
 }
 
+// qlq ocr.
+inline constexpr const char* NoTextInPicture = "图片中没有识别到文字";
+inline constexpr const char* NoGoodMatch = "题库中没有足够相似的题目";
+
+// The release signing commands.
+inline std::string UnknownReleaseKeyAction(const std::string& action)
+{
+    return "未知操作 " + Quoted(action) + " (只有 new)";
+}
+inline std::string SecretKeyWritten(const std::string& file)
+{
+    return "私钥已写入 " + file + " (请妥善保管, 勿放入任何代码库); 公钥见标准输出";
+}
+inline std::string NotTheBuiltInKey(const std::string& publicKey)
+{
+    return "注意: 这不是本程序内置的发布密钥; 只有以公钥 " + publicKey +
+           " 构建 (QL_RELEASE_PUBLIC_KEY) 或设置了 QLQUERY_UPDATE_KEY 的程序才接受此发布";
+}
+
 }  // namespace ql::cli::clitext

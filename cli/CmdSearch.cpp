@@ -7,6 +7,7 @@
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/BankFile.h"
+#include "questionbank/ColumnCache.h"
 #include "questionbank/KeywordSearch.h"
 #include "questionbank/SearchTexts.h"
 #include "sqlite/MkSqLite3.h"
@@ -47,13 +48,20 @@ std::string StoredSpell(TMkSqlite& bank, const std::string& question)
 
 int RunSearch(const std::vector<std::string>& args)
 {
-    ArgParser p(args, {"--bank", "--mode"}, {"--json"});
+    ArgParser p(args, {"--bank", "--mode"}, {"--json", "--no-cache"});
     p.ExpectPositional(1, SIZE_MAX);
     const SearchMode mode = ModeOption(p);
     const std::string keyword = KeywordOf(p.Positional());
     auto bank = OpenBank(p.ValueOr("--bank", DefaultBankPath()));
 
     KeywordSearch search(*bank);
+    if (!p.Has("--no-cache")) {
+        try {
+            search.UseColumns(LoadColumns(*bank));
+        } catch (const std::exception&) {
+            // A bank that cannot be read now is the search's to report.
+        }
+    }
     const SearchOutcome outcome =
         search.Run(keyword, mode, [](const std::string& message) { std::cerr << message << std::endl; });
     for (const SearchHit& hit : search.Hits()) {
@@ -73,18 +81,22 @@ int RunSearch(const std::vector<std::string>& args)
 
 const CommandRegistration searchCommand{{
     "search",
-    "search [--bank FILE] [--mode 0|1|2] [--json] [--] KEYWORD...",
+    "search [--bank FILE] [--mode 0|1|2] [--json] [--no-cache] [--] KEYWORD...",
     "Lists up to 24 questions matching the words with their answers. Mode 0 searches the question"
     " text, 1 the pinyin initials, 2 (full pinyin) the question text as mode 0 does: the bank keeps"
     " no full pinyin.",
     "  --bank FILE  the question bank (default: GameData.mdb beside qlq)\n"
     "  --mode M     0 by Chinese characters (default), 1 by pinyin initials, 2 by full pinyin\n"
     "  --json       one JSON object a line per hit, keys in this order:\n"
-    "               {\"question\": ..., \"answer\": ..., \"spell\": ...}\n\n"
+    "               {\"question\": ..., \"answer\": ..., \"spell\": ...}\n"
+    "  --no-cache   search through the database engine alone\n\n"
     "The words are joined by one blank; a blank matches anything in between. Standard output\n"
     "has one line per hit, \"N)question<TAB>answer\" (or the JSON), so `qlq search 明月 | wc -l`\n"
     "counts them; the line \"找到N条记录 耗时S秒\" or \"未找到相关记录! 耗时S秒\" goes to\n"
-    "standard error. Exit 0 when something was found, 1 when nothing, 2 on an error.",
+    "standard error. Exit 0 when something was found, 1 when nothing, 2 on an error.\n\n"
+    "A bank of 2 MiB or more is searched through a copy of its question and spell columns kept\n"
+    "in $XDG_CACHE_HOME/qlquery/ (default ~/.cache/qlquery/): made by the first search, used\n"
+    "while the bank is unchanged and made again after any change, by whatever program.",
     RunSearch,
 }};
 

@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/GbkChar.h"
+#include "platform/TextTrim.h"
 
 #include <atomic>
 #include <cerrno>
@@ -43,29 +45,52 @@ ReadResult ReadAll(const std::string& path, std::string& out)
     return ReadResult::Ok;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+// Links followed before a chain is taken for a loop.
+constexpr int MaxLinkHops = 40;
+
+std::string DirectoryOf(const std::string& path)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A link to the settings file stays a link: the file it points to is replaced.
-std::string ResolveLink(const std::string& path)
+// Where a write of path goes. A link the user made stays a link and its file
+// is replaced: every link of the chain and the file at its end belong to the
+// user running the program (managed dotfiles). Any other link is not written
+// through (as root that could change any file): the refusal says why.
+struct WriteTarget {
+    std::string path;
+    std::string refusal;
+};
+
+WriteTarget TargetOf(const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    const uid_t me = ::geteuid();
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (hops == 0)
+                return {path, {}};  // a new file
+            return {{}, "it is a symbolic link to " + current + ", which does not exist"};
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (hops > 0 && st.st_uid != me)
+                return {{}, "it is a symbolic link to " + current + ", which belongs to another user"};
+            return {current, {}};
+        }
+        if (st.st_uid != me)
+            return {{}, hops == 0 ? "it is a symbolic link that belongs to another user"
+                                  : "it is a symbolic link through " + current + ", which belongs to another user"};
+        if (hops == MaxLinkHops)
+            return {{}, "it is a symbolic link that leads round in a loop"};
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || size_t(n) >= sizeof buffer)
+            return {{}, "its symbolic link cannot be read"};
+        const std::string next(buffer, size_t(n));
+        current = next.front() == '/' ? next : DirectoryOf(current) + next;
+    }
 }
 
 // Opens a new, uniquely named file next to target.
@@ -107,9 +132,8 @@ bool OverwriteInPlace(const std::string& target, const std::string& bytes)
 
 // Replaces the file's content as one step: a reader sees the old or the new
 // content, never a part, and a failure (full disk, say) leaves the old one.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
+bool ReplaceFile(const std::string& target, const std::string& bytes)
 {
-    const std::string target = ResolveLink(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
@@ -143,19 +167,8 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
 
 // ---- parsing ---------------------------------------------------------------
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+// Blanks around names and values go, and the CR of a CR LF line end.
+std::string_view Trim(std::string_view s) { return TrimBytes(s, " \t\r"); }
 
 // Names match without regard to ASCII case; the second byte of a GBK
 // character may look like a letter and is compared as it is.
@@ -313,10 +326,17 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         errno = EINVAL;
         return false;
     }
-    std::string content;
-    if (ReadAll(fileName_, content) == ReadResult::Failed)
+    refusal_.clear();
+    const WriteTarget target = TargetOf(fileName_);
+    if (!target.refusal.empty()) {
+        refusal_ = target.refusal;
+        errno = EPERM;
         return false;
-    return ReplaceFile(fileName_, WithKey(content, section, key, value));
+    }
+    std::string content;
+    if (ReadAll(target.path, content) == ReadResult::Failed)
+        return false;
+    return ReplaceFile(target.path, WithKey(content, section, key, value));
 }
 
 }  // namespace ql

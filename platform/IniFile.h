@@ -32,10 +32,19 @@ public:
     // user may not write), an existing writable file is written in place.
     // Returns false when the file cannot be written (errno tells why); names
     // or values holding line breaks are refused.
+    // A symbolic link stays a link and the file it leads to is written only
+    // when the link (every link of a chain) and that file belong to the user
+    // running the program; any other link is refused, and LinkRefusal says why.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // Why the last write did not follow the file's symbolic link, for people
+    // ("it is a symbolic link that belongs to another user"); empty when it
+    // was not refused for that.
+    const std::string& LinkRefusal() const { return refusal_; }
 
 private:
     std::string fileName_;
+    std::string refusal_;
 };
 
 }  // namespace ql

@@ -17,4 +17,16 @@ inline std::string_view TrimControl(std::string_view text)
     return text;
 }
 
+// Text without any of the given bytes at either end.
+inline std::string_view TrimBytes(std::string_view text, std::string_view bytes)
+{
+    const size_t first = text.find_first_not_of(bytes);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(bytes) - first + 1);
+}
+
+// Text without its leading and trailing spaces and tabs.
+inline std::string_view TrimBlanks(std::string_view text) { return TrimBytes(text, " \t"); }
+
 }  // namespace ql

@@ -1,6 +1,7 @@
 #include "questionbank/KeywordSearch.h"
 
 #include "platform/TickCount.h"
+#include "questionbank/ColumnSearch.h"
 #include "questionbank/GbkLike.h"
 #include "questionbank/SearchTexts.h"
 #include "questionbank/encrypt.h"
@@ -24,6 +25,24 @@ std::string DecryptAnswer(const SqlVariant& value)
     return Decrypt(VarToStr(value), AnswerKey);
 }
 
+// The rows with these rowids, in this order, as the engine's search lists
+// them: the same columns of the same table, so the same types and values.
+std::string RowsByIdSql(const QuestionColumns& columns, const std::vector<size_t>& rows)
+{
+    if (rows.empty())
+        return "select Q,A from GameQ limit 0";
+    std::string sql = "with k(n, id) as (values ";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        sql += i ? ",(" : "(";
+        sql += std::to_string(i);
+        sql += ',';
+        sql += std::to_string(columns.RowId(rows[i]));
+        sql += ')';
+    }
+    sql += ") select GameQ.Q, GameQ.A from k cross join GameQ on GameQ.rowid = k.id order by k.n";
+    return sql;
+}
+
 }  // namespace
 
 KeywordSearch::KeywordSearch(TMkSqlite& bank) : bank_(bank)
@@ -37,8 +56,53 @@ SearchOutcome KeywordSearch::Run(std::string_view keyword, SearchMode mode, cons
 {
     const uint32_t start = TickCount();
     SearchOutcome outcome;
-    const std::string sql = BuildSearchSql(mode, PrepareKeyword(keyword));
+    const std::string prepared = PrepareKeyword(keyword);
+    if (!columns_ || !RunOnColumns(prepared, mode, outcome))
+        RunQuery(BuildSearchSql(mode, prepared), outcome);
+    if (outcome.failure != SearchOutcome::Failure::None && reportError)
+        reportError(outcome.errorMessage);
+    outcome.elapsedMs = TickCount() - start;  // unsigned: right across a wrap of the counter
+    return outcome;
+}
 
+void KeywordSearch::UseColumns(std::shared_ptr<const CachedColumns> columns, std::function<void()> onStale)
+{
+    columns_ = std::move(columns);
+    onStale_ = std::move(onStale);
+}
+
+bool KeywordSearch::RunOnColumns(const std::string& preparedKeyword, SearchMode mode, SearchOutcome& outcome)
+{
+    bool stale = false;
+    try {
+        // One read transaction: no other program can write between the check
+        // of the stamp and the reading of the rows found.
+        BankReadTransaction transaction(bank_);
+        if (!transaction.Began())
+            return false;
+        const std::optional<BankStamp> stamp = ReadBankStamp(bank_);
+        stale = !stamp || *stamp != columns_->stamp;
+        if (!stale) {
+            const QuestionColumns& columns = *columns_->columns;
+            const ColumnText& column = SearchColumn(mode) == "spell" ? columns.Spells() : columns.Questions();
+            const std::vector<size_t> rows =
+                FindMatchingRows(column, "%" + preparedKeyword + "%", MaxSearchResults);
+            RunQuery(RowsByIdSql(columns, rows), outcome);
+            return true;
+        }
+    } catch (const std::exception&) {
+        // The bank could not be read now (locked, say): the engine's search
+        // runs and reports what it meets.
+        return false;
+    }
+    columns_.reset();
+    if (onStale_)
+        onStale_();
+    return false;
+}
+
+void KeywordSearch::RunQuery(const std::string& sql, SearchOutcome& outcome)
+{
     IMkSqlStmtPtr resultSet;
     try {
         resultSet = bank_.Query(sql);
@@ -54,10 +118,6 @@ SearchOutcome KeywordSearch::Run(std::string_view keyword, SearchMode mode, cons
             Fail(outcome, SearchOutcome::Failure::RowFailed, e);
         }
     }
-    if (outcome.failure != SearchOutcome::Failure::None && reportError)
-        reportError(outcome.errorMessage);
-    outcome.elapsedMs = TickCount() - start;  // unsigned: right across a wrap of the counter
-    return outcome;
 }
 
 void KeywordSearch::ReadRows()

@@ -4,12 +4,14 @@
 // The object keeps what the window shows between searches: the last result
 // set and the listed hits.
 
+#include "questionbank/ColumnCache.h"
 #include "questionbank/KeywordSql.h"
 #include "questionbank/SearchHit.h"
 #include "questionbank/SearchOutcome.h"
 #include "sqlite/MkSqLite3.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +38,26 @@ public:
     // The result set of the last search whose query ran (already read to its end).
     const IMkSqlStmtPtr& ResultSet() const { return stmt_search_; }
 
+    // Columns of this bank to search instead of stepping the engine through
+    // its rows; the rows found are then read by rowid, so the result set and
+    // the hits are the engine's own. Used only while they match the bank:
+    // the first search that finds the bank changed drops them, calls onStale
+    // (say, to make them again) and asks the engine, as every search without
+    // columns does. Also the engine's while the connection is inside a
+    // transaction of its own, whose writes no stamp shows.
+    void UseColumns(std::shared_ptr<const CachedColumns> columns, std::function<void()> onStale = {});
+    bool HasColumns() const { return columns_ != nullptr; }
+
 private:
     void ReadRows();
+    // The query stage through the columns; false when they do not match the
+    // bank now and the engine must answer instead.
+    bool RunOnColumns(const std::string& preparedKeyword, SearchMode mode, SearchOutcome& outcome);
+    void RunQuery(const std::string& sql, SearchOutcome& outcome);
 
     TMkSqlite& bank_;
+    std::shared_ptr<const CachedColumns> columns_;
+    std::function<void()> onStale_;
     IMkSqlStmtPtr stmt_search_;
     std::vector<SearchHit> hits_;
 };

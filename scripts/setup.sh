@@ -12,9 +12,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libqt6svg6
   xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm libxcb1-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp
+  libtesseract-dev tesseract-ocr tesseract-ocr-chi-sim
   unicode-data fortunes-zh
-  hyperfine
+  hyperfine ripgrep
   python3 curl
 )
 

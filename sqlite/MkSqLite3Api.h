@@ -36,8 +36,11 @@
 
 // Engine functions resolved after that list, as required as its own: whether
 // the connection has a transaction open, so that the layer's transaction
-// depth follows a transaction the engine ended by itself.
-#define QL_SQLITE3_API_EXTRA_FUNCTIONS(X) X(sqlite3_get_autocommit)
+// depth follows a transaction the engine ended by itself; and the file under
+// a connection, so that the bank's header is read through the engine's own
+// descriptor (closing a second descriptor of the file would drop the
+// engine's locks on it).
+#define QL_SQLITE3_API_EXTRA_FUNCTIONS(X) X(sqlite3_get_autocommit) X(sqlite3_file_control)
 
 namespace ql::sqlite3api {
 
@@ -54,7 +57,7 @@ inline constexpr const char* kDefaultSqliteLibrary = "libsqlite3.so.0";
 
 // Number of engine functions of the first list, and of both lists.
 inline constexpr int kSqliteFunctionCount = 61;
-inline constexpr int kSqliteBoundFunctionCount = 62;
+inline constexpr int kSqliteBoundFunctionCount = 63;
 
 // Loads the library unless a load already succeeded.
 void EnsureSqliteLoaded();

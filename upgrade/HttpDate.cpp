@@ -1,5 +1,7 @@
 #include "upgrade/HttpDate.h"
 
+#include "platform/TextTrim.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -48,13 +50,7 @@ bool ParseClock(const std::string& t, int& h, int& m, int& sec)
 
 }  // namespace
 
-std::string TrimHeaderValue(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
+std::string TrimHeaderValue(const std::string& s) { return std::string(TrimBytes(s, " \t\r\n")); }
 
 HttpTime ParseHttpDate(const std::string& input)
 {

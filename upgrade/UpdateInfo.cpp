@@ -1,6 +1,7 @@
 #include "upgrade/UpdateInfo.h"
 
-#include "upgrade/UpgradeTexts.h"
+#include "platform/AsciiCase.h"
+#include "platform/TextTrim.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,30 +11,6 @@ namespace ql::upgrade {
 
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return LowerAscii(c); });
-    return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool IsNumber(std::string_view s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -42,7 +19,7 @@ bool IsNumber(std::string_view s)
 // A number of up to nine digits, or nothing.
 std::optional<int> SmallNumber(std::string_view s)
 {
-    s = Trim(s);
+    s = TrimBlanks(s);
     if (!IsNumber(s) || s.size() > 9)
         return std::nullopt;
     int n = 0;
@@ -112,7 +89,7 @@ bool TauStringList::Add(const std::string& entry)
     // Every entry is compared: duplicates of a release's file would otherwise
     // be downloaded twice.
     for (const std::string& e : entries_)
-        if (EqualNoCase(e, entry))
+        if (EqualNoCaseAscii(e, entry))
             return false;
     entries_.push_back(entry);
     return true;
@@ -164,7 +141,7 @@ TauUpdateInfo ParseUpdateInfo(std::string_view text)
         if (entry.empty())
             return false;
         if (info.files.Add(entry))
-            info.sha256.push_back(LowerAscii(Trim(InfoValue(text, "#sha256" + suffix, false))));
+            info.sha256.push_back(LowerAscii(TrimBlanks(InfoValue(text, "#sha256" + suffix, false))));
         return true;
     };
     take("");
@@ -240,30 +217,6 @@ bool IsNewer(std::string_view infoText, const TauVersionSettings& settings, Vers
 bool UpdateAvailable(std::string_view infoText, const TauVersionSettings& settings, VersionDate today)
 {
     return IsNewer(infoText, settings, today) && !ParseUpdateInfo(infoText).files.Empty();
-}
-
-std::optional<TauUpgradeMessage> OutcomeMessage(TauCheckOutcome outcome, const TauVevuVavividuShowMessages& show,
-                                                bool autoCheckRunning, const std::string& hostName)
-{
-    switch (outcome) {
-    case TauCheckOutcome::NoUpdateAvailable:
-        if (!autoCheckRunning && show.Has(TauShowMessage::mNoUpdateAvailable))
-            return TauUpgradeMessage{Text(24), 64};
-        break;
-    case TauCheckOutcome::NoInfoFile:
-        if (show.Has(TauShowMessage::mNoInfoFile))
-            return TauUpgradeMessage{Text(25), 16};
-        break;
-    case TauCheckOutcome::HostUnreachable:
-        if (!autoCheckRunning && show.Has(TauShowMessage::mHostUnreachable))
-            return TauUpgradeMessage{FormatText(26, "http://" + hostName), 16};
-        break;
-    case TauCheckOutcome::ConnectionLost:
-        if (show.Has(TauShowMessage::mConnLost))
-            return TauUpgradeMessage{Text(30), 16};
-        break;
-    }
-    return std::nullopt;
 }
 
 }  // namespace ql::upgrade

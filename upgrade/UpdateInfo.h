@@ -107,19 +107,4 @@ private:
     uint8_t bits_ = 0;
 };
 
-// How a check or a download ended, as far as the built-in messages care.
-enum class TauCheckOutcome { NoUpdateAvailable, NoInfoFile, HostUnreachable, ConnectionLost };
-
-// A built-in message box: the text (already formatted) and the Windows-style
-// flags (16 error icon, 64 information icon).
-struct TauUpgradeMessage {
-    std::string text;
-    int flags = 0;
-};
-
-// The message an outcome shows, if any. A check started by the timer stays
-// silent when nothing was found and when the host cannot be reached.
-std::optional<TauUpgradeMessage> OutcomeMessage(TauCheckOutcome outcome, const TauVevuVavividuShowMessages& show,
-                                                bool autoCheckRunning, const std::string& hostName = {});
-
 }  // namespace ql::upgrade

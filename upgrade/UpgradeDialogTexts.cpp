@@ -9,27 +9,27 @@ namespace ql::upgrade {
 std::string UpgradeQuestionText(const std::string& appTitle, const std::string& releaseNotes)
 {
     const std::string block = releaseNotes.empty() ? std::string() : "\n" + releaseNotes + "\n";
-    return FormatText(23, appTitle, block);
+    return FormatText(txNewVersionQuestion, appTitle, block);
 }
 
-std::string WizardCounterText(int fileNumber, int fileCount) { return FormatText(9, fileNumber, fileCount); }
+std::string WizardCounterText(int fileNumber, int fileCount) { return FormatText(txFileCounter, fileNumber, fileCount); }
 
-std::string WizardSizeText(int64_t contentLength) { return FormatText(6, double(contentLength) / 1024.0); }
+std::string WizardSizeText(int64_t contentLength) { return FormatText(txFileSize, double(contentLength) / 1024.0); }
 
-std::string WizardRateText(float kbPerSecond) { return FormatText(7, double(kbPerSecond)); }
+std::string WizardRateText(float kbPerSecond) { return FormatText(txTransferRate, double(kbPerSecond)); }
 
 std::string WizardTimeLeftText(int64_t secondsLeft)
 {
     const int64_t s = std::max<int64_t>(secondsLeft, 0);
-    return FormatText(8, int(s / 3600), int((s / 60) % 60), int(s % 60));
+    return FormatText(txTimeLeft, int(s / 3600), int((s / 60) % 60), int(s % 60));
 }
 
-std::string WizardFinishedNote(const std::string& appTitle) { return FormatText(10, appTitle); }
+std::string WizardFinishedNote(const std::string& appTitle) { return FormatText(txFinishedNote, appTitle); }
 
-std::string PasswordRequestText(const std::string& fileName) { return FormatText(29, fileName); }
+std::string PasswordRequestText(const std::string& fileName) { return FormatText(txPasswordRequest, fileName); }
 
-std::string LostFileCaption(int statusCode) { return Text(21) + " #" + std::to_string(statusCode); }
+std::string LostFileCaption(int statusCode) { return Text(txError) + " #" + std::to_string(statusCode); }
 
-std::string LostFileText(const std::string& fileName) { return FormatText(28, fileName); }
+std::string LostFileText(const std::string& fileName) { return FormatText(txLostFile, fileName); }
 
 }  // namespace ql::upgrade

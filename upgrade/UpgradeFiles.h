@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Names shared by the program and its self-upgrade program.
 namespace ql::upgrade {
 
@@ -11,6 +13,7 @@ inline constexpr char kQueueFileName[] = "UpgraderQueue.txt";
 inline constexpr char kFailureFileName[] = "UpgraderFailure.txt";
 // A downloaded file waits under its target path plus this suffix.
 inline constexpr char kTempSuffix[] = ".uTMP";
+inline constexpr std::size_t kTempSuffixLength = sizeof kTempSuffix - 1;
 // While files are put in place, the file each one replaces is kept under its
 // path plus this suffix until every new file is in place.
 inline constexpr char kBackupSuffix[] = ".uOLD";

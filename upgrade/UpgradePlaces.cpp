@@ -1,6 +1,7 @@
 #include "upgrade/UpgradePlaces.h"
 
 #include "platform/ApplicationDir.h"
+#include "platform/AsciiCase.h"
 #include "upgrade/UpgradeFiles.h"
 
 #include <algorithm>
@@ -53,12 +54,6 @@ std::string UserDir(const std::string& key, const std::string& fallback)
             return WithSlash(value);
     }
     return Home() + fallback + "/";
-}
-
-std::string LowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
-    return s;
 }
 
 }  // namespace
@@ -146,7 +141,7 @@ void DeleteTempFiles(const std::string& appDir)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(appDir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > std::char_traits<char>::length(kTempSuffix) && name.ends_with(kTempSuffix) &&
+        if (name.size() > kTempSuffixLength && name.ends_with(kTempSuffix) &&
             !entry.is_directory(ec))
             fs::remove(entry.path(), ec);
     }

@@ -1005,6 +1005,15 @@ const std::array<AddedText, kAllTextCount - kTextCount> kAddedTexts = {{
     {"The file %s could not be written:\n%s\n\nThe upgrade was stopped; the installed version is kept.",
      "无法写入文件 %s：\n%s\n\n升级已停止，已安装的版本保持不变。",
      "無法寫入檔案 %s：\n%s\n\n升級已停止，已安裝的版本保持不變。"},
+    {"The upgrade program could not be started in %s.\nThe installed version is kept.",
+     "无法在 %s 中启动升级程序。\n已安装的版本保持不变。",
+     "無法在 %s 中啟動升級程式。\n已安裝的版本保持不變。"},
+    {"The upgrade was not installed and the previous version was kept.\n%s",
+     "升级未能安装，已保留原来的版本。\n%s",
+     "升級未能安裝，已保留原來的版本。\n%s"},
+    {"Cannot replace %s: %s", "无法替换 %s：%s", "無法替換 %s：%s"},
+    {"Cannot set aside %s: %s", "无法保留原文件 %s：%s", "無法保留原檔案 %s：%s"},
+    {"Cannot put in place %s: %s", "无法安装 %s：%s", "無法安裝 %s：%s"},
 }};
 
 }  // namespace ql::upgrade

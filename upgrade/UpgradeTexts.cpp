@@ -1,5 +1,7 @@
 #include "upgrade/UpgradeTexts.h"
 
+#include "platform/AsciiCase.h"
+
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -45,14 +47,6 @@ constexpr LocaleLanguage kLocaleLanguages[] = {
 
 std::atomic<int> g_current{0};  // 0: not detected yet
 
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
 
 const char* LanguageText(TauVevuVavividuLanguage language, int index)
@@ -73,7 +67,7 @@ const char* LanguageText(TauVevuVavividuLanguage language, int index)
 uint16_t LanguageIdFromLocale(std::string_view locale)
 {
     // language[_territory][.codeset][@modifier]
-    const std::string name = Lower(locale.substr(0, locale.find_first_of(".@")));
+    const std::string name = LowerAscii(locale.substr(0, locale.find_first_of(".@")));
     const std::string code = name.substr(0, name.find_first_of("_-"));
     const std::string territory = name.size() > code.size() ? name.substr(code.size() + 1) : std::string();
 

@@ -20,10 +20,52 @@ inline constexpr int kLanguageCount = 29;
 // Entries every language of the table carries.
 inline constexpr int kTextCount = 31;
 
+// The entries of the text table, by what they say.
+enum TauText : int {
+    txCaption = 0,               // of the upgrade's boxes and forms
+    txWizardTitle = 1,           // while downloading
+    txWizardTitleDone = 2,       // at the end
+    txCurrentFile = 3,           // group box
+    txAllFiles = 4,              // group box
+    txDownloadingFrom = 5,       // above the address
+    txFileSize = 6,              // %.1f KB
+    txTransferRate = 7,          // %.1f KB/s
+    txTimeLeft = 8,              // %d:%.2d:%.2d
+    txFileCounter = 9,           // %d of %d
+    txFinishedNote = 10,         // %s: the program's title
+    txPasswordCaption = 11,
+    txUserName = 12,
+    txPassword = 13,
+    txYes = 14,
+    txNo = 15,
+    txOk = 16,
+    txCancel = 17,
+    txNext = 18,
+    txLater = 19,
+    txWarning = 20,
+    txError = 21,                // caption of the lost-file question
+    txPreparing = 22,            // time left before the first progress
+    txNewVersionQuestion = 23,   // %s title, %s release notes block
+    txNoUpdate = 24,
+    txNoInfoFile = 25,
+    txHostUnreachable = 26,      // %s: "http://" + host
+    txAbortQuestion = 27,
+    txLostFile = 28,             // %s: file name
+    txPasswordRequest = 29,      // %s: file name
+    txConnectionLost = 30,
+};
+
 // Entries added after those: English, Simplified and Traditional Chinese; the
 // other languages show the English text.
 inline constexpr int kTextOutputFailed = kTextCount;  // %s the file, %s the system's reason
-inline constexpr int kAllTextCount = kTextCount + 1;
+inline constexpr int kTextUpgraderNotStarted = kTextCount + 1;  // %s the directory
+// The self-upgrade program's report of an upgrade it rolled back (%s the
+// reason, one of the three below: %s the file, %s the system's reason).
+inline constexpr int kTextUpgradeRolledBack = kTextCount + 2;
+inline constexpr int kTextCannotReplace = kTextCount + 3;
+inline constexpr int kTextCannotSetAside = kTextCount + 4;
+inline constexpr int kTextCannotPutInPlace = kTextCount + 5;
+inline constexpr int kAllTextCount = kTextCount + 6;
 struct AddedText {
     const char* english;
     const char* simplified;

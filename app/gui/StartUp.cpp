@@ -56,7 +56,7 @@ std::optional<int> BeforeApplication(int argc, char** argv)
             std::printf("Usage: qlquery [--version]\n"
                         "Opens the question search window on GameData.mdb beside the program.\n"
                         "Environment: QLQUERY_START_PAGE, QLQUERY_SEARCH_URL (one %%s), QLQUERY_HOME_PAGE,\n"
-                        "QLQUERY_REPORT_URL, QLQUERY_UPDATE_URL.\n");
+                        "QLQUERY_REPORT_URL, QLQUERY_UPDATE_URL, QLQUERY_UPDATE_KEY (release public key, base64).\n");
             return 0;
         }
     }

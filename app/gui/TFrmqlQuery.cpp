@@ -1,11 +1,15 @@
 #include "app/gui/TFrmqlQuery.h"
 
+#include "app/ScreenReadTexts.h"
 #include "app/WindowSettings.h"
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
+#include "app/gui/ColumnLoader.h"
+#include "app/gui/ScreenReadAction.h"
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
+#include "ocr/gui/ScreenReader.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/FormParts.h"
 #include "platform/qt/MessageBox.h"
@@ -22,10 +26,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +40,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -61,6 +69,9 @@ const QColor AnswerColor(0, 0, 255);
 const QColor FailureColor(255, 0, 0);
 
 constexpr int PanelWidths[TFrmqlQuery::PanelCount] = {100, 160, 100, 20};
+
+// Time for a closed menu to vanish from the screen before the screen is grabbed.
+constexpr int MenuGoneMs = 200;
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption)
 {
@@ -124,6 +135,22 @@ private:
     Text text_;
 };
 
+// The usable area of every screen, the primary first.
+std::vector<ScreenArea> AvailableScreenAreas()
+{
+    std::vector<ScreenArea> areas;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (const QScreen* screen : screens) {
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.left(), r.top(), r.width(), r.height()});
+    }
+    return areas;
+}
+
 }  // namespace
 
 void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color)
@@ -163,7 +190,7 @@ void TFrmqlQuery::BuildWidgets()
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setMinimumSize(340, 220);
+    setMinimumSize(MainWindowMinWidth, MainWindowMinHeight);
     setFont(qt::FormFont(qt::FormFace::Song, 15));
     setWindowIcon(Picture("qlquery.svg"));
 
@@ -198,6 +225,7 @@ void TFrmqlQuery::BuildMenus()
     menu_searchByFullSpell = AddItem(menu_Option, "menu_searchByFullSpell", "拼音全拼搜索(&F)");
     AddSeparator(menu_Option, "menu_blank1");
     menu_PrintScreen = AddItem(menu_Option, "menu_PrintScreen", "无答案自动截图(&P)");
+    menu_SearchAsYouType = AddItem(menu_Option, "menu_SearchAsYouType", "输入即搜索");
     AddSeparator(menu_Option, "menu_blank2");
     menu_Alpha = menu_Option->addMenu(QStringLiteral("透明度(&A)"));
     menu_Alpha->setObjectName("menu_Alpha");
@@ -214,7 +242,8 @@ void TFrmqlQuery::BuildMenus()
         connect(item, &QAction::triggered, this, [this, level] { SetTransparency(level); });
     }
 
-    for (QAction* item : {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell, menu_PrintScreen})
+    for (QAction* item :
+         {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell, menu_PrintScreen, menu_SearchAsYouType})
         item->setCheckable(true);
     menu_SearchByChinese->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
     menu_SearchByShortSpell->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
@@ -230,6 +259,7 @@ void TFrmqlQuery::BuildMenus()
     connect(menu_SearchByShortSpell, &QAction::triggered, this, &TFrmqlQuery::menu_SearchByShortSpellClick);
     connect(menu_searchByFullSpell, &QAction::triggered, this, &TFrmqlQuery::menu_searchByFullSpellClick);
     connect(menu_PrintScreen, &QAction::triggered, this, &TFrmqlQuery::menu_PrintScreenClick);
+    connect(menu_SearchAsYouType, &QAction::triggered, this, &TFrmqlQuery::menu_SearchAsYouTypeClick);
 
     menu_Tools = AddMenu(this, mm_main, "menu_Tools", "工具(&T)");
     menu_CustomerData = AddItem(menu_Tools, "menu_CustomerData", "自定义题库(&C)");
@@ -237,6 +267,16 @@ void TFrmqlQuery::BuildMenus()
     menu_ReportQuestion->setVisible(false);
     connect(menu_CustomerData, &QAction::triggered, this, &TFrmqlQuery::menu_CustomerDataClick);
     connect(menu_ReportQuestion, &QAction::triggered, this, &TFrmqlQuery::menu_ReportQuestionClick);
+    AddSeparator(menu_Tools, "menu_blank3");
+    menu_ReadScreen = AddItem(menu_Tools, "menu_ReadScreen", ReadScreenMenuCaption.data());
+    menu_ReadScreenRegion = AddItem(menu_Tools, "menu_ReadScreenRegion", PickRegionMenuCaption.data());
+    menu_ReadScreenHotkey = AddItem(menu_Tools, "menu_ReadScreenHotkey", HotkeyMenuCaption.data());
+    // The screen is grabbed once the menu has gone from it.
+    connect(menu_ReadScreen, &QAction::triggered, this,
+            [this] { QTimer::singleShot(MenuGoneMs, this, &TFrmqlQuery::menu_ReadScreenClick); });
+    connect(menu_ReadScreenRegion, &QAction::triggered, this,
+            [this] { QTimer::singleShot(MenuGoneMs, this, &TFrmqlQuery::menu_ReadScreenRegionClick); });
+    connect(menu_ReadScreenHotkey, &QAction::triggered, this, &TFrmqlQuery::menu_ReadScreenHotkeyClick);
 
     menu_Help = AddMenu(this, mm_main, "menu_Help", "帮助(&H)");
     I1 = AddItem(menu_Help, "I1", "帮助主题(&I)");
@@ -310,8 +350,17 @@ QWidget* TFrmqlQuery::BuildTopStrip()
     btn_PrintScreen->setAutoRaise(true);
     connect(btn_PrintScreen, &QToolButton::clicked, this, &TFrmqlQuery::btn_PrintScreenClick);
 
+    btn_ReadScreen = new QToolButton(pnl_top);
+    btn_ReadScreen->setObjectName("btn_ReadScreen");
+    btn_ReadScreen->setIcon(Picture("read-screen.svg"));
+    btn_ReadScreen->setToolTip(U(ReadScreenCaption));
+    btn_ReadScreen->setAccessibleName(U(ReadScreenCaption));
+    btn_ReadScreen->setAutoRaise(true);
+    connect(btn_ReadScreen, &QToolButton::clicked, this, &TFrmqlQuery::menu_ReadScreenClick);
+
     layout->addWidget(label);
     layout->addWidget(lbledt_content, 1);
+    layout->addWidget(btn_ReadScreen);
     layout->addWidget(btn_Search);
     layout->addWidget(btn_baidu);
     layout->addWidget(btn_PrintScreen);
@@ -496,6 +545,7 @@ void TFrmqlQuery::BuildStatusBar()
         statPanels_[i] = panel;
     }
     setStatusBar(stat_main);
+    stat_main->installEventFilter(this);
 }
 
 void TFrmqlQuery::BuildTray()
@@ -527,6 +577,7 @@ void TFrmqlQuery::FormCreate()
     }
     if (!OpenBankFile())
         return;
+    BuildScreenRead();
     InitPages();
     ShowSearchMode(searchMode_);
     pgc_search->setCurrentIndex(1);
@@ -543,14 +594,25 @@ bool TFrmqlQuery::OpenBankFile()
         return false;
     }
     search_ = std::make_unique<KeywordSearch>(*sqlite_bank);
+    // The columns replace the engine's walk over the rows once they are
+    // there; when a search finds the bank changed it drops them and asks for
+    // them again.
+    columnLoader_ = new ColumnLoader(
+        DefaultBankPath(appDir_),
+        [this](std::shared_ptr<const CachedColumns> columns) {
+            if (columns)
+                search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
+        },
+        this);
     return true;
 }
 
 void TFrmqlQuery::ApplySettings()
 {
     const WindowSettings settings = WindowSettingsFrom(options_);
-    move(settings.placement.left, settings.placement.top);
-    resize(settings.placement.width, settings.placement.height);
+    const WindowPlacement placement = KeptOnScreen(settings.placement, AvailableScreenAreas());
+    move(placement.left, placement.top);
+    resize(placement.width, placement.height);
     if (settings.checkedMode) {
         searchMode_ = *settings.checkedMode;
         QAction* items[3] = {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell};
@@ -558,6 +620,8 @@ void TFrmqlQuery::ApplySettings()
     }
     autoCapture_ = settings.autoCapture;
     menu_PrintScreen->setChecked(autoCapture_);
+    searchAsYouType_ = settings.searchAsYouType;
+    menu_SearchAsYouType->setChecked(searchAsYouType_);
 }
 
 void TFrmqlQuery::SaveSettings()
@@ -566,7 +630,8 @@ void TFrmqlQuery::SaveSettings()
         return;
     settingsSaved_ = true;
     try {
-        SaveWindowSettings(options_, config_file, {y(), x(), height(), width()}, searchMode_, autoCapture_);
+        SaveWindowSettings(options_, config_file, {y(), x(), height(), width()}, searchMode_, autoCapture_,
+                           searchAsYouTypeSet_ ? std::optional<bool>(searchAsYouType_) : std::nullopt);
     } catch (const std::exception& e) {
         qt::ErrorBox(QString::fromUtf8(e.what()));
     }
@@ -607,10 +672,19 @@ void TFrmqlQuery::btn_SearchClick()
     pgc_search->setCurrentIndex(0);
 }
 
-QString TFrmqlQuery::QueryQuestions(const std::string& keyword)
+QString TFrmqlQuery::QueryQuestions(const std::string& keyword) { return QueryQuestions(keyword, SearchStart::Button); }
+
+QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart start)
 {
-    const SearchOutcome outcome = search_->Run(keyword, searchMode_, [this](const std::string& message) {
-        qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
+    const bool typing = start == SearchStart::Typing;
+    QString failure;
+    const SearchOutcome outcome = search_->Run(keyword, searchMode_, [this, typing, &failure](const std::string& message) {
+        // A box for every keystroke would take the keyboard from the
+        // player: while typing, the status bar says it instead.
+        if (typing)
+            failure = QString::fromStdString(message);
+        else
+            qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
     });
     if (outcome.failure != SearchOutcome::Failure::QueryFailed) {
         lst_backQuestion->clear();
@@ -630,7 +704,9 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword)
             AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
             AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
         } else {
-            if (autoCapture_)
+            // A screenshot on every keystroke that has no answer yet would
+            // be noise: only a search the player starts takes one.
+            if (autoCapture_ && !typing)
                 CaptureScreenToFile();
             status = U(MissStatusText(seconds));
             AddColorLine(redt_result, U(MissLineText), FailureColor);
@@ -640,7 +716,7 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword)
         // be written, a full disk): the pane says so and the status stays empty.
         AddColorLine(redt_result, U(DisplayFailureLineText), FailureColor);
     }
-    return status;
+    return typing && !failure.isEmpty() ? failure : status;
 }
 
 void TFrmqlQuery::CaptureScreenToFile()
@@ -651,9 +727,26 @@ void TFrmqlQuery::CaptureScreenToFile()
 
 void TFrmqlQuery::lbledt_contentChange()
 {
-    const bool hasKeyword = !TrimControl(qt::ToGbk(lbledt_content->text())).empty();
+    const std::string keyword(TrimControl(qt::ToGbk(lbledt_content->text())));
+    const bool hasKeyword = !keyword.empty();
     btn_Search->setEnabled(hasKeyword);
     btn_baidu->setEnabled(hasKeyword);
+    if (searchAsYouType_ && hasKeyword && !fillingFromScreen_)
+        SearchAsYouType(keyword);
+}
+
+void TFrmqlQuery::SearchAsYouType(const std::string& keyword)
+{
+    // No "searching" text first: it would flash on every keystroke.
+    redt_result->clear();
+    SetPanelText(1, QueryQuestions(keyword, SearchStart::Typing));
+    pgc_search->setCurrentIndex(0);
+}
+
+void TFrmqlQuery::menu_SearchAsYouTypeClick()
+{
+    searchAsYouType_ = menu_SearchAsYouType->isChecked();
+    searchAsYouTypeSet_ = true;
 }
 
 void TFrmqlQuery::lbledt_contentKeyDown(int key)
@@ -738,6 +831,7 @@ void TFrmqlQuery::BuildUpgrade()
     AutoUpdate_ql = new upgrade::gui::TauVevuVavividu(this);
     AutoUpdate_ql->setObjectName("AutoUpdate_ql");
     AutoUpdate_ql->InfoFileURL = UpdateInfoAddress();
+    AutoUpdate_ql->ReleaseKey = UpdatePublicKey();
     AutoUpdate_ql->VersionDate = std::string(UpdateVersionDate);
     AutoUpdate_ql->VersionDateAutoSet = true;
     AutoUpdate_ql->SetAutoCheck(true);
@@ -822,7 +916,125 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
         lbledt_contentKeyDown(static_cast<QKeyEvent*>(event)->key());  // the key goes on to the field
     else if (watched == lbl_PleaseClick && event->type() == QEvent::MouseButtonRelease)
         lbl_PleaseClickClick();
+    else if (watched == stat_main && event->type() == QEvent::Paint && !columnsRequested_ && columnLoader_) {
+        // The status bar shows on every page: its first paint means the
+        // window is on screen, and only then may the columns load begin.
+        columnsRequested_ = true;
+        QTimer::singleShot(0, columnLoader_, &ColumnLoader::Start);
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+
+void TFrmqlQuery::BuildScreenRead()
+{
+    screenRead_ = new ScreenReadAction(config_file, DefaultBankPath(appDir_), this);
+    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(1, U(ReadingStatusText)); });
+    connect(screenRead_, &ScreenReadAction::finished, this, &TFrmqlQuery::ShowScreenRead);
+    const QString keys = screenRead_->Hotkey().toString(QKeySequence::NativeText);
+    switch (screenRead_->HotkeyState()) {
+    case qt::GlobalHotkey::GrabResult::Grabbed:
+        if (!keys.isEmpty())
+            menu_ReadScreen->setText(U(ReadScreenMenuCaption) + QLatin1Char('\t') + keys);
+        break;
+    case qt::GlobalHotkey::GrabResult::Taken:
+        SetPanelText(1, U(HotkeyTakenText(keys.toStdString())));
+        break;
+    case qt::GlobalHotkey::GrabResult::UnknownKey:
+        SetPanelText(1, U(HotkeyUnknownText(keys.toStdString())));
+        break;
+    case qt::GlobalHotkey::GrabResult::Unavailable:
+        break;  // no desktop-wide keys here: the menu and the button remain
+    }
+}
+
+void TFrmqlQuery::menu_ReadScreenClick()
+{
+    if (screenRead_)
+        screenRead_->Trigger();
+}
+
+void TFrmqlQuery::menu_ReadScreenRegionClick()
+{
+    if (screenRead_)
+        screenRead_->PickRegion(false);
+}
+
+void TFrmqlQuery::menu_ReadScreenHotkeyClick()
+{
+    if (!screenRead_)
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName("dlg_ReadScreenHotkey");
+    dialog.setWindowTitle(U(ReadScreenCaption));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(U(HotkeyDialogPrompt), &dialog));
+    auto* keys = new QKeySequenceEdit(screenRead_->Hotkey(), &dialog);
+    keys->setObjectName("edt_ReadScreenHotkey");
+    layout->addWidget(keys);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // One combination of keys: the first of what was pressed.
+    const QKeySequence chosen = keys->keySequence().isEmpty() ? QKeySequence() : QKeySequence(keys->keySequence()[0]);
+    const QString text = chosen.toString(QKeySequence::NativeText);
+    try {
+        switch (screenRead_->SetHotkey(chosen)) {
+        case qt::GlobalHotkey::GrabResult::Grabbed:
+            menu_ReadScreen->setText(U(ReadScreenMenuCaption) + (text.isEmpty() ? QString() : QLatin1Char('\t') + text));
+            break;
+        case qt::GlobalHotkey::GrabResult::Taken:
+            qt::WarningBox(U(HotkeyTakenText(text.toStdString())));
+            break;
+        case qt::GlobalHotkey::GrabResult::UnknownKey:
+            qt::WarningBox(U(HotkeyUnknownText(text.toStdString())));
+            break;
+        case qt::GlobalHotkey::GrabResult::Unavailable:
+            qt::WarningBox(U(HotkeyUnavailableText));
+            break;
+        }
+    } catch (const std::exception& e) {
+        qt::ErrorBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
+{
+    if (!result.failure.empty()) {
+        SetPanelText(1, U(ReadFailureText(result.failure)));
+        return;
+    }
+    if (!ocr::IsReadable(result.recognized)) {
+        SetPanelText(1, U(NothingReadStatusText));
+        return;
+    }
+    // The text read is no keyword to search for as it is typed: the list
+    // shows what it matched instead.
+    fillingFromScreen_ = true;
+    lbledt_content->setText(QString::fromStdString(result.recognized));
+    fillingFromScreen_ = false;
+    lst_backQuestion->clear();
+    lst_backAnswer->clear();
+    redt_result->clear();
+    int number = 0;
+    for (const ocr::OcrHit& hit : result.hits) {
+        lst_backQuestion->addItem(QString::number(++number) + QLatin1Char(')') + qt::FromGbk(hit.question));
+        lst_backAnswer->addItem(qt::FromGbk(hit.answer));
+    }
+    const std::string seconds = SecondsText(result.elapsedMs, decimalSeparator_);
+    if (number > 0) {
+        SetPanelText(1, U(FoundStatusText(static_cast<size_t>(number), seconds)));
+        AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
+        AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
+    } else {
+        // No screenshot: the question is on screen, it is just not in the bank.
+        SetPanelText(1, U(MissStatusText(seconds)));
+        AddColorLine(redt_result, U(MissLineText), FailureColor);
+    }
+    pgc_search->setCurrentIndex(0);
 }
 
 }  // namespace ql::gui

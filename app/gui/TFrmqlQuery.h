@@ -41,9 +41,14 @@ class TrayIcon;
 namespace ql::upgrade::gui {
 class TauVevuVavividu;
 }
+namespace ql::ocr::gui {
+struct ScreenReadResult;
+}
 
 namespace ql::gui {
 
+class ColumnLoader;
+class ScreenReadAction;
 class WebPane;
 
 // Appends text as a new last paragraph of the pane in the colour given,
@@ -72,10 +77,16 @@ public:
     // Search state.
     std::uint8_t SearchMode() const { return searchMode_; }
     bool AutoCapture() const { return autoCapture_; }
+    bool SearchAsYouTypeOn() const { return searchAsYouType_; }
     TMkSqlite* Bank() const { return sqlite_bank.get(); }
     const std::string& AppDir() const { return appDir_; }
     const WindowAddresses& Addresses() const { return addresses_; }
     upgrade::gui::TauVevuVavividu* UpgradeComponent() const { return AutoUpdate_ql; }
+    // Reading the question off the screen; null until the bank is open.
+    ScreenReadAction* ScreenRead() const { return screenRead_; }
+    // Whether searches run over the bank's cached columns (they arrive a
+    // moment after the first paint, for banks large enough to need them).
+    bool SearchUsesColumns() const { return search_ && search_->HasColumns(); }
 
     // Replaces the screenshot taken on a miss (tests); the window starts with
     // the real one, CaptureScreenToFile of app/capture.
@@ -91,6 +102,9 @@ public:
     void InitPages();
     void CaptureScreenToFile();
     void SaveSettings();
+    // Shows what reading the screen found as a search shows its hits; the
+    // text read goes into the keyword field without starting a search.
+    void ShowScreenRead(const ocr::gui::ScreenReadResult& result);
 
 signals:
     // The window was closed: the program ends.
@@ -109,8 +123,12 @@ public slots:
     void menu_SearchByShortSpellClick();
     void menu_searchByFullSpellClick();
     void menu_PrintScreenClick();
+    void menu_SearchAsYouTypeClick();
     void menu_CustomerDataClick();
     void menu_ReportQuestionClick();
+    void menu_ReadScreenClick();
+    void menu_ReadScreenRegionClick();
+    void menu_ReadScreenHotkeyClick();
     void I1Click();
     void menu_UpdateClick();
     void menu_websiteClick();
@@ -130,6 +148,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Who started a search: the button (or Enter), or a change of the
+    // keyword while searching as you type, which shows no box, takes no
+    // screenshot and puts a failure into the status bar.
+    enum class SearchStart { Button, Typing };
+    QString QueryQuestions(const std::string& keyword, SearchStart start);
+    void SearchAsYouType(const std::string& keyword);
     void BuildWidgets();
     void BuildMenus();
     QWidget* BuildTopStrip();
@@ -138,6 +162,7 @@ private:
     void ApplyPaletteColours();
     void BuildTray();
     void BuildUpgrade();
+    void BuildScreenRead();
     void FormCreate();
     bool OpenBankFile();
     void ApplySettings();
@@ -157,10 +182,15 @@ private:
 
     std::uint8_t searchMode_ = 0;
     bool autoCapture_ = false;
+    bool searchAsYouType_ = false;
+    bool searchAsYouTypeSet_ = false;  // by the player during this run
+    bool fillingFromScreen_ = false;   // the keyword field takes the text read off the screen
     int goodsay_index = 0;
 
     std::unique_ptr<TMkSqlite> sqlite_bank;
     std::unique_ptr<KeywordSearch> search_;
+    ColumnLoader* columnLoader_ = nullptr;
+    bool columnsRequested_ = false;
 
     // Components, by their object names.
     QStatusBar* stat_main = nullptr;
@@ -170,10 +200,14 @@ private:
     QAction* menu_SearchByShortSpell = nullptr;
     QAction* menu_searchByFullSpell = nullptr;
     QAction* menu_PrintScreen = nullptr;
+    QAction* menu_SearchAsYouType = nullptr;
     QMenu* menu_Alpha = nullptr;
     QMenu* menu_Tools = nullptr;
     QAction* menu_CustomerData = nullptr;
     QAction* menu_ReportQuestion = nullptr;
+    QAction* menu_ReadScreen = nullptr;
+    QAction* menu_ReadScreenRegion = nullptr;
+    QAction* menu_ReadScreenHotkey = nullptr;
     QMenu* menu_Help = nullptr;
     QAction* I1 = nullptr;
     QAction* menu_Update = nullptr;
@@ -185,6 +219,7 @@ private:
     QPushButton* btn_Search = nullptr;
     QPushButton* btn_baidu = nullptr;
     QToolButton* btn_PrintScreen = nullptr;
+    QToolButton* btn_ReadScreen = nullptr;
     QTimer* tmr_goodsay = nullptr;
     qt::TrayIcon* TrayIco_zt = nullptr;
     QTabWidget* pgc_search = nullptr;
@@ -198,6 +233,7 @@ private:
     WebPane* wbAds = nullptr;
     QLabel* lbl_PleaseClick = nullptr;
     upgrade::gui::TauVevuVavividu* AutoUpdate_ql = nullptr;
+    ScreenReadAction* screenRead_ = nullptr;
 };
 
 }  // namespace ql::gui

@@ -24,7 +24,10 @@ int main(int argc, char** argv)
         return 1;
     QObject::connect(&guard, &ql::qt::SingleInstance::raiseRequested, &window,
                      &ql::gui::TFrmqlQuery::RaiseFromSecondCopy);
-    QObject::connect(&window, &ql::gui::TFrmqlQuery::Closed, &app, &QCoreApplication::quit);
+    // The program ends with its window. (quit() would first try to close every
+    // other window, and the upgrade wizard asks before it lets itself be
+    // closed; the upgrade ends itself when the application quits.)
+    QObject::connect(&window, &ql::gui::TFrmqlQuery::Closed, &app, [] { QCoreApplication::exit(0); });
     // A session ending (SIGTERM) or Ctrl+C closes the window as its close
     // button does, so the settings are saved then too.
     ql::qt::QuitSignals quitSignals;

@@ -57,6 +57,8 @@ QMessageBox::StandardButton MessageBox::Show(QWidget* parent, const Request& req
     return answer;
   }
   QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+  // Texts carry file names, addresses and messages from outside: never markup.
+  box.setTextFormat(Qt::PlainText);
   if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
   box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   if (request.stayOnTop) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -24,7 +24,7 @@ class MessageBox {
   };
 
   // Shows the box modally (application-modal when parent is null) and returns
-  // the button the user pressed.
+  // the button the user pressed. The text is shown as plain text.
   static QMessageBox::StandardButton Show(QWidget* parent, const Request& request);
 
   // Test hooks.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdlib>
 
 namespace ql {
@@ -68,7 +70,7 @@ protected:
     void TearDown() override { Unset(); }
     static void Unset()
     {
-        for (const char* name : {"QLQUERY_START_PAGE", "QLQUERY_SEARCH_URL", "QLQUERY_HOME_PAGE"})
+        for (const char* name : {"QLQUERY_START_PAGE", "QLQUERY_SEARCH_URL", "QLQUERY_HOME_PAGE", "QLQUERY_UPDATE_KEY"})
             ::unsetenv(name);
     }
 };
@@ -103,6 +105,18 @@ TEST_F(WindowAddressesTest, EnvironmentReplacesThemAndABadTemplateIsIgnored)
     EXPECT_TRUE(IsSearchTemplate(a.searchTemplate));
 }
 
+TEST_F(WindowAddressesTest, UpdateKeyIsBuiltInUnlessTheEnvironmentGivesAWholeKey)
+{
+    EXPECT_EQ(UpdatePublicKey(), upgrade::BuiltInReleaseKey());
+    const std::string own = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
+    ::setenv("QLQUERY_UPDATE_KEY", own.c_str(), 1);
+    EXPECT_EQ(UpdatePublicKey(), upgrade::ParseReleaseKey(own));
+    for (const char* bad : {"11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo", "not a key", "AAAA"}) {
+        ::setenv("QLQUERY_UPDATE_KEY", bad, 1);
+        EXPECT_EQ(UpdatePublicKey(), upgrade::BuiltInReleaseKey()) << bad;
+    }
+}
+
 TEST(WindowSettings, SavingReloadsTheFileAndMapsTheSearchMode)
 {
     test::TempDir dir;
@@ -128,6 +142,40 @@ TEST(WindowSettings, SavingReloadsTheFileAndMapsTheSearchMode)
     EXPECT_EQ(ini.ReadString("Win", "Left"), "2");
     EXPECT_EQ(ini.ReadString("Win", "Height"), "300");
     EXPECT_EQ(ini.ReadString("Win", "Width"), "400");
+}
+
+TEST(WindowSettings, PlacementFromTheFileIsKeptOnAScreen)
+{
+    constexpr std::int32_t Max = 2147483647, Min = -2147483647 - 1;
+    // Two screens side by side; the first one's top 24 pixels hold a panel.
+    const std::vector<ScreenArea> screens = {{0, 24, 1024, 744}, {1024, 0, 1280, 1024}};
+    const struct {
+        const char* name;
+        WindowPlacement placement;  // top, left, height, width
+        WindowPlacement kept;
+    } cases[] = {
+        {"fits: unchanged", {120, 284, 517, 565}, {120, 284, 517, 565}},
+        {"on the second screen: unchanged", {100, 1500, 400, 500}, {100, 1500, 400, 500}},
+        {"smaller than the minimum", {100, 100, 10, -5}, {100, 100, MainWindowMinHeight, MainWindowMinWidth}},
+        {"largest numbers: the area of the screen holding most", {0, 0, Max, Max}, {0, 1024, 1024, 1280}},
+        {"off every screen right and below: the primary's corner", {3000, 3000, 300, 400}, {468, 624, 300, 400}},
+        {"off every screen left and above: the primary's corner", {-5000, -5000, 300, 400}, {24, 0, 300, 400}},
+        {"extreme corner with extreme size", {Min, Max, Max, Max}, {24, 0, 744, 1024}},
+        {"mostly on the second screen: moved within it", {-50, 900, 300, 400}, {0, 1024, 300, 400}},
+        {"under the panel", {0, 0, 220, 340}, {24, 0, 220, 340}},
+        {"too high for the screen it is on", {10, 1100, 2000, 400}, {0, 1100, 1024, 400}},
+    };
+    for (const auto& c : cases) {
+        const WindowPlacement kept = KeptOnScreen(c.placement, screens);
+        EXPECT_EQ((std::array{kept.top, kept.left, kept.height, kept.width}),
+                  (std::array{c.kept.top, c.kept.left, c.kept.height, c.kept.width}))
+            << c.name;
+    }
+
+    // A screen smaller than the minimum: the minimum stays, at the screen's corner.
+    const WindowPlacement tiny = KeptOnScreen({50, 50, 600, 600}, {{0, 0, 320, 200}});
+    EXPECT_EQ((std::array{tiny.top, tiny.left, tiny.height, tiny.width}),
+              (std::array{0, 0, MainWindowMinHeight, MainWindowMinWidth}));
 }
 
 }  // namespace

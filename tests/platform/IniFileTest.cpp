@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +142,130 @@ TEST(IniFile, WriteKeepsPermissionsAndFollowsALink)
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Links to the settings file: written through only where the user made them.
+class IniFileLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const passwd* pw = ::getpwnam("nobody");
+        if (::geteuid() != 0 || !pw)
+            GTEST_SKIP() << "needs root to give files to nobody";
+        nobody_ = pw->pw_uid;
+        nogroup_ = pw->pw_gid;
+    }
+
+    void GiveToNobody(const std::string& path) const { ASSERT_EQ(::lchown(path.c_str(), nobody_, nogroup_), 0) << path; }
+
+    TempDir dir_;
+    uid_t nobody_ = 0;
+    gid_t nogroup_ = 0;
+};
+
+TEST_F(IniFileLink, OnlyTheUsersOwnLinksToTheUsersOwnFilesAreWrittenThrough)
+{
+    const std::string original = "[Win]\nTop=1\n";
+    const std::string written = "[Win]\nTop=2\n";
+    struct Case {
+        const char* name;
+        // Builds the links in dir and returns the file config.ini leads to.
+        std::function<std::string(const std::string&)> make;
+        bool followed;
+        const char* why;
+    };
+    const auto link = [](const std::string& target, const std::string& name) {
+        EXPECT_EQ(::symlink(target.c_str(), name.c_str()), 0) << name;
+    };
+    const Case cases[] = {
+        {"own link to own file", [&](const std::string& d) {
+             link("real.ini", d + "/config.ini");  // relative, as dotfile managers make them
+             return d + "/real.ini";
+         }, true, ""},
+        {"own chain of own links", [&](const std::string& d) {
+             link(d + "/middle", d + "/config.ini");
+             link("real.ini", d + "/middle");
+             return d + "/real.ini";
+         }, true, ""},
+        {"another user's link", [&](const std::string& d) {
+             link(d + "/real.ini", d + "/config.ini");
+             GiveToNobody(d + "/config.ini");
+             return d + "/real.ini";
+         }, false, "it is a symbolic link that belongs to another user"},
+        {"own link to another user's file", [&](const std::string& d) {
+             link(d + "/real.ini", d + "/config.ini");
+             GiveToNobody(d + "/real.ini");
+             return d + "/real.ini";
+         }, false, "which belongs to another user"},
+        {"own link through another user's link", [&](const std::string& d) {
+             link(d + "/middle", d + "/config.ini");
+             link(d + "/real.ini", d + "/middle");
+             GiveToNobody(d + "/middle");
+             return d + "/real.ini";
+         }, false, "/middle, which belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string real = dir.Write("real.ini", original);
+        ASSERT_EQ(c.make(dir.Path()), real);
+        const std::string config = dir.File("config.ini");
+        IniFile ini(config);
+        EXPECT_EQ(ini.WriteString("Win", "Top", "2"), c.followed) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(config)) << c.name;  // a link stays a link
+        EXPECT_EQ(ReadFile(real), c.followed ? written : original) << c.name;
+        EXPECT_NE(ini.LinkRefusal().find(c.why), std::string::npos) << c.name << ": " << ini.LinkRefusal();
+        EXPECT_EQ(ini.LinkRefusal().empty(), c.followed) << c.name;
+    }
+}
+
+TEST_F(IniFileLink, DanglingAndLoopingLinksAreRefusedAndCreateNothing)
+{
+    const std::string config = dir_.File("config.ini");
+    ASSERT_EQ(::symlink(dir_.File("nowhere.ini").c_str(), config.c_str()), 0);
+    IniFile dangling(config);
+    EXPECT_FALSE(dangling.WriteString("Win", "Top", "2"));
+    EXPECT_NE(dangling.LinkRefusal().find("does not exist"), std::string::npos) << dangling.LinkRefusal();
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("nowhere.ini")));
+
+    ASSERT_EQ(::symlink("loop.b", dir_.File("loop.a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.a", dir_.File("loop.b").c_str()), 0);
+    IniFile loop(dir_.File("loop.a"));
+    EXPECT_FALSE(loop.WriteString("Win", "Top", "2"));
+    EXPECT_NE(loop.LinkRefusal().find("loop"), std::string::npos) << loop.LinkRefusal();
+}
+
+// As nobody: what counts is the user running the program, not root.
+TEST_F(IniFileLink, AsAnotherUserItsOwnLinksAreFollowedAndOthersNot)
+{
+    // The helper is copied where nobody may run it, whatever holds the build.
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+    const std::string helper = dir_.File("ql_ini_write_helper");
+    std::filesystem::copy_file(test::BinPath("ql_ini_write_helper"), helper);
+    ASSERT_EQ(::chmod(helper.c_str(), 0755), 0);
+    const std::string home = dir_.File("home");
+    std::filesystem::create_directory(home);
+    GiveToNobody(home);
+    const std::string real = dir_.Write("home/real.ini", "[Win]\nTop=1\n");
+    GiveToNobody(real);
+    ASSERT_EQ(::symlink("real.ini", (home + "/own.ini").c_str()), 0);
+    GiveToNobody(home + "/own.ini");
+    ASSERT_EQ(::symlink("real.ini", (home + "/planted.ini").c_str()), 0);  // root's link in nobody's directory
+
+    const auto asNobody = [&](const std::string& file) {
+        return test::RunProcess("/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", helper, file});
+    };
+    const auto planted = asNobody(home + "/planted.ini");
+    EXPECT_EQ(planted.exitCode, 1) << planted.err;
+    EXPECT_EQ(planted.out, "refused: it is a symbolic link that belongs to another user\n");
+    EXPECT_EQ(ReadFile(real), "[Win]\nTop=1\n");
+
+    const auto own = asNobody(home + "/own.ini");
+    EXPECT_EQ(own.exitCode, 0) << own.out << own.err;
+    EXPECT_EQ(ReadFile(real), "[Win]\nTop=7\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(home + "/own.ini"));
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody_);  // still nobody's file
 }
 
 TEST(IniFile, UnwritableLocationsFailAndChangeNothing)

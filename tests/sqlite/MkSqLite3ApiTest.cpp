@@ -51,6 +51,7 @@ TEST_F(MkSqLite3ApiTest, ResolvesAllFunctionsOfTheEngineInTheDocumentedOrder)
     // Resolved after the list, as required as its functions.
     EXPECT_EQ(reinterpret_cast<const void*>(sqlite3api::sqlite3_get_autocommit),
               dlsym(engine, "sqlite3_get_autocommit"));
+    EXPECT_EQ(reinterpret_cast<const void*>(sqlite3api::sqlite3_file_control), dlsym(engine, "sqlite3_file_control"));
     dlclose(engine);
     EXPECT_STREQ(sqlite3api::sqlite3_libversion(), ::sqlite3_libversion());
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 // What a screen reader finds in a window: its accessible tree walked through
-// the same interfaces the platform's accessibility bridge (AT-SPI) reads.
+// the same interfaces the platform's accessibility bridge (AT-SPI) reads;
+// and whether a reader can read a text colour on its background.
+
+#include "platform/TextColour.h"
 
 #include <QAccessible>
+#include <QColor>
 #include <QMenu>
 #include <QObject>
 #include <QString>
@@ -76,6 +80,30 @@ inline std::vector<AccessibleControl> AccessibleControls(QWidget* root)
             detail::Walk(items->child(i), menu->objectName(), true, out);
     }
     return out;
+}
+
+// A widget the program made and named (not one of Qt's own parts).
+inline bool IsOwnWidget(const QObject* object)
+{
+    return object && object->isWidgetType() && !object->objectName().isEmpty() &&
+           !object->objectName().startsWith(QLatin1String("qt_"));
+}
+
+inline bool HasChinese(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+            return true;
+    return false;
+}
+
+inline double Contrast(const QColor& a, const QColor& b)
+{
+    const auto rgb = [](const QColor& c) {
+        return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                   static_cast<std::uint8_t>(c.blue())};
+    };
+    return ContrastRatio(rgb(a), rgb(b));
 }
 
 }  // namespace ql::test

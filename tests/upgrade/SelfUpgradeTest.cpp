@@ -3,6 +3,8 @@
 #include "tests/support/TempDir.h"
 #include "upgrade/UpgradeFiles.h"
 
+#include "tests/upgrade/LocaleEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,7 +133,10 @@ TEST_F(SelfUpgrade, AFailedMovePutsEverythingBackAndRestartsTheOldProgram)
     Write(App("d.dat") + kTempSuffix, "new d");
     Queue({App("qlquery"), App("a.dat"), App("b.dat"), App("c.dat"), App("d.dat")});
 
-    const auto r = test::RunProcess(upgrader_, {App("qlquery"), "+/afterupgrade0"});
+    const auto r = [&] {
+        LocaleEnv chinese("zh_CN.UTF-8", nullptr, nullptr);  // the report is in the user's language
+        return test::RunProcess(upgrader_, {App("qlquery"), "+/afterupgrade0"});
+    }();
     EXPECT_EQ(r.exitCode, 1);
 
     EXPECT_EQ(WaitForLog(1), "old \n");  // the old program, without the restart arguments
@@ -143,7 +148,7 @@ TEST_F(SelfUpgrade, AFailedMovePutsEverythingBackAndRestartsTheOldProgram)
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(tmp_ + "/" + kQueueFileName));
     const std::string reason = ReadFile(tmp_ + "/" + kFailureFileName);
-    EXPECT_NE(reason.find(App("c.dat")), std::string::npos) << reason;
+    EXPECT_EQ(reason.rfind("升级未能安装，已保留原来的版本。\n无法替换 " + App("c.dat") + "：", 0), 0u) << reason;
 }
 
 TEST_F(SelfUpgrade, ExternalSetupRunsFirstAndIsRemovedAfterwards)

@@ -1,21 +1,24 @@
 // The upgrade component against a local server: the check, the question, the
-// downloads with the wizard, lost files and the automatic check's timer. Boxes
-// are answered through the message-box hook, forms through a timer.
-#include "upgrade/gui/TauVevuVavividu.h"
+// downloads with the wizard, lost files, the automatic check's timer and the
+// program ending meanwhile. Its screen is a fake answered by the test; the
+// component on a window with the real forms is tried at the end.
+#include "upgrade/TauVevuVavividu.h"
 
 #include "platform/qt/MessageBox.h"
-#include "upgrade/UpgradeFiles.h"
 #include "upgrade/FileDigest.h"
+#include "upgrade/ReleaseSignature.h"
+#include "upgrade/UpgradeDialogTexts.h"
+#include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeLauncher.h"
+#include "upgrade/gui/QtUiThread.h"
+#include "upgrade/gui/TauVevuVavividu.h"
 #include "upgrade/gui/UpgradeForms.h"
 
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/UrlRecorder.h"
+#include "tests/upgrade/FakeUpgradeScreen.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QUrl>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -28,14 +31,14 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-namespace ql::upgrade::gui {
+namespace ql::upgrade {
 namespace {
 
 using qt::MessageBox;
+using test::FakeUpgradeScreen;
 using test::HttpTestServer;
 using test::ReadFile;
 using test::TempDir;
-using test::UrlRecorder;
 namespace fs = std::filesystem;
 
 std::vector<std::string> FilesIn(const std::string& dir)
@@ -51,9 +54,7 @@ class TauVevuVavividuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QApplication::setApplicationDisplayName("qlQuery");
         SetCurrentLanguage(TauVevuVavividuLanguage::wlEnglish);
-        MessageBox::ClearAnswered();
         fs::create_directories(app.Path() + "/tmp");
         places.appDir = app.Path() + "/";
         places.exeName = places.appDir + "qlquery";
@@ -62,8 +63,10 @@ protected:
         app.Write("help.htm", "old help");
         web.Write("qlquery", "new program");
         web.Write("help.htm", "new help");
-        upgrader = std::make_unique<TauVevuVavividu>(nullptr, places);
+        screen = std::make_unique<FakeUpgradeScreen>();
+        upgrader = std::make_unique<TauVevuVavividu>(*ui, *screen, places);
         upgrader->VersionDate = "09/05/2011";
+        upgrader->ReleaseKey = releaseKey.PublicKey();
         upgrader->SetOnlineProbe([this] { return online; });
         upgrader->OnEndUpgrade = [this](TauVevuVavividu&, bool& restart) {
             events.push_back("end");
@@ -77,6 +80,7 @@ protected:
             events.push_back("done " + fs::path(name).filename().string());
         };
         upgrader->OnNoUpdateAvailable = [this](TauVevuVavividu&) { events.push_back("none"); };
+        upgrader->OnNoInfoFile = [this](TauVevuVavividu&) { events.push_back("no information file"); };
         upgrader->OnHostUnreachable = [this](TauVevuVavividu&, const std::string&, const std::string&) {
             events.push_back("unreachable");
         };
@@ -85,37 +89,42 @@ protected:
     }
     void TearDown() override
     {
-        answerer.reset();
         upgrader.reset();
-        TauVevuVavividuWizardForm::CloseWithoutAsking();
-        MessageBox::ClearAnswered();
+        screen.reset();
         DetectLanguage();
     }
+    // A fresh component and screen, for one case of a table.
+    void Again()
+    {
+        TearDown();
+        events.clear();
+        SetUp();
+    }
 
+    // A release of these entries. Each "#url" the entries give no "#sha256"
+    // gets the digest of the server's file of that name (one that matches
+    // nothing where the server has none: that transfer fails before).
     std::string Info(const std::string& files) const
     {
-        return "#date=09/06/2011\r\n#message={Fixes}\r\n" + files + "\r\n";
+        std::string digests;
+        for (size_t at = files.find("#url"); at != std::string::npos; at = files.find("#url", at + 1)) {
+            const size_t eq = files.find('=', at);
+            const std::string suffix = files.substr(at + 4, eq - at - 4);
+            if (files.find("#sha256" + suffix + "=") != std::string::npos)
+                continue;
+            const std::string address = files.substr(eq + 1, files.find_first_of("=\r", eq + 1) - eq - 1);
+            const std::string local = web.File(address.substr(address.rfind('/') + 1));
+            const std::string digest = fs::is_regular_file(local) ? FileSha256(local) : std::string(64, '0');
+            digests += "\r\n#sha256" + suffix + "=" + digest;
+        }
+        return "#date=09/06/2011\r\n#message={Fixes}\r\n" + files + digests + "\r\n";
     }
-    void Serve(const std::string& info) { web.Write("update.inf", info); upgrader->InfoFileURL = server.Url("/files/update.inf"); }
-
-    // Answers the new-version question with Yes and the finished wizard with
-    // its OK button, as a user would.
-    void AcceptAndFinish()
+    // The information file on the server, signed with the release key.
+    void Serve(const std::string& info)
     {
-        answerer = std::make_unique<QTimer>();
-        answerer->setInterval(5);
-        QObject::connect(answerer.get(), &QTimer::timeout, [this] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                d && d->objectName() == "TauVevuVavividuUpgradeMessageForm") {
-                asked = true;
-                d->findChild<QPushButton*>("YesBtn")->click();
-            }
-            if (auto* w = TauVevuVavividuWizardForm::Current(); w && w->FinishBtn->isEnabled()) {
-                answerer->stop();
-                w->FinishBtn->click();
-            }
-        });
-        answerer->start();
+        web.Write("update.inf", info);
+        web.Write("update.inf.sig", releaseKey.SignatureFile(info));
+        upgrader->InfoFileURL = server.Url("/files/update.inf");
     }
 
     bool WaitFor(const std::function<bool()>& done)
@@ -130,36 +139,48 @@ protected:
                }) != events.end() &&
                !upgrader->IsTransferring();
     }
+    bool Called(const std::string& call) const
+    {
+        return std::find(screen->calls.begin(), screen->calls.end(), call) != screen->calls.end();
+    }
 
+    std::shared_ptr<gui::QtUiThread> ui = gui::QtUiThread::Acquire();
     TempDir app, web;
     HttpTestServer server{web.Path()};
     TauUpgradePlaces places;
+    const ReleaseSecretKey releaseKey = ReleaseSecretKey::Generate();
+    std::unique_ptr<FakeUpgradeScreen> screen;
     std::unique_ptr<TauVevuVavividu> upgrader;
     std::vector<std::string> events;
     bool online = true;
-    bool asked = false;
-    std::unique_ptr<QTimer> answerer;  // answers the forms until the test ends
     int lastTotal = -1;
 };
 
 TEST_F(TauVevuVavividuTest, AcceptedUpdateDownloadsEveryFileNextToItsTarget)
 {
     const std::string digest = FileSha256(web.File("qlquery"));
-    Serve(Info("#url=" + server.Url("/files/qlquery") + "\r\n#sha256=" + digest + "\r\n#url2=" +
-               server.Url("/files/help.htm") + "=%current%docs/help.htm"));
-    AcceptAndFinish();
+    const std::string program = server.Url("/files/qlquery"), help = server.Url("/files/help.htm");
+    Serve(Info("#url=" + program + "\r\n#sha256=" + digest + "\r\n#url2=" + help + "=%current%docs/help.htm"));
     EXPECT_FALSE(upgrader->CheckForUpdate(false));  // returns at once
     ASSERT_TRUE(WaitFor([this] { return Ended(); }));
 
-    EXPECT_TRUE(asked);
+    EXPECT_EQ(screen->calls, (std::vector<std::string>{"ask Fixes", "wizard open on top", "wizard 1/2 " + program,
+                                                       "wizard 2/2 " + help, "wizard finished", "wizard ok"}));
     EXPECT_EQ(events, (std::vector<std::string>{"done qlquery.uTMP", "done help.htm.uTMP", "end"}));
     EXPECT_EQ(lastTotal, 100);
-    EXPECT_TRUE(upgrader->UpdateFound);
+    EXPECT_EQ(screen->lastTotalPercent, 100);
+    EXPECT_TRUE(upgrader->UpdateFound());
+    EXPECT_TRUE(upgrader->DownloadsComplete());
     EXPECT_EQ(ReadFile(app.File("qlquery.uTMP")), "new program");
     EXPECT_EQ(ReadFile(app.File("docs/help.htm.uTMP")), "new help");
     EXPECT_EQ(ReadFile(app.File("qlquery")), "old program");
-    EXPECT_EQ(upgrader->UpgradeMethodCode, 0);
+    EXPECT_EQ(upgrader->UpgradeMethodCode(), 0);
+    EXPECT_EQ(screen->programCloses, 0);
 
+    // Never handed over: the downloads go with the component.
+    upgrader.reset();
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"docs", "help.htm", "qlquery", "tmp"}));
+    EXPECT_EQ(FilesIn(app.Path() + "/docs"), std::vector<std::string>{});
 }
 
 TEST_F(TauVevuVavividuTest, LostFilesAbortOrAreLeftOutAsAnswered)
@@ -167,66 +188,120 @@ TEST_F(TauVevuVavividuTest, LostFilesAbortOrAreLeftOutAsAnswered)
     struct Case {
         const char* name;
         std::string files;
-        QMessageBox::StandardButton answer;
+        int answer;
         std::vector<std::string> events;
         std::vector<std::string> appFiles;
-        QString caption;
+        std::string caption;
+        std::string fileName;
     };
     const std::string good = "#url=" + server.Url("/files/help.htm");
     const std::vector<Case> cases = {
-        {"missing file, No", good + "\r\n#url2=" + server.Url("/files/gone.dll"), QMessageBox::No,
-         {"done help.htm.uTMP", "lost 404", "aborted"}, {"help.htm", "qlquery", "tmp"}, "Error #404"},
+        {"missing file, No", good + "\r\n#url2=" + server.Url("/files/gone.dll"), kIdNo,
+         {"done help.htm.uTMP", "lost 404", "aborted"}, {"help.htm", "qlquery", "tmp"}, "Error #404", "gone.dll"},
         {"missing file, Yes", "#url=" + server.Url("/files/gone.dll") + "\r\n#url2=" + server.Url("/files/help.htm"),
-         QMessageBox::Yes, {"lost 404", "done help.htm.uTMP", "end"}, {"help.htm", "help.htm.uTMP", "qlquery", "tmp"},
-         "Error #404"},
-        {"wrong digest, No", good + "\r\n#sha256=" + std::string(64, 'a'), QMessageBox::No, {"lost 0", "aborted"},
-         {"help.htm", "qlquery", "tmp"}, "Error #0"},
-        {"target above every place, No", good + "=%current%../../escaped.txt", QMessageBox::No, {"lost 0", "aborted"},
-         {"help.htm", "qlquery", "tmp"}, "Error #0"},
+         kIdYes, {"lost 404", "done help.htm.uTMP", "end"}, {"help.htm", "help.htm.uTMP", "qlquery", "tmp"},
+         "Error #404", "gone.dll"},
+        {"wrong digest, No", good + "\r\n#sha256=" + std::string(64, 'a'), kIdNo, {"lost 0", "aborted"},
+         {"help.htm", "qlquery", "tmp"}, "Error #0", "help.htm"},
+        {"target above every place, No", good + "=%current%../../escaped.txt", kIdNo, {"lost 0", "aborted"},
+         {"help.htm", "qlquery", "tmp"}, "Error #0", "help.htm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        events.clear();
-        SetUp();
+        Again();
         Serve(Info(c.files));
-        MessageBox::SetNextAnswer(c.answer);
-        AcceptAndFinish();
+        screen->boxAnswers = {c.answer};
         upgrader->CheckForUpdate(false);
         ASSERT_TRUE(WaitFor([this] { return Ended(); }));
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(FilesIn(app.Path()), c.appFiles);
-        ASSERT_EQ(MessageBox::Answered().size(), 1u);
-        EXPECT_EQ(MessageBox::Answered()[0].caption, c.caption);
+        ASSERT_EQ(screen->messages.size(), 1u);
+        EXPECT_EQ(screen->messages[0].caption, c.caption);
+        EXPECT_EQ(screen->messages[0].text, LostFileText(c.fileName));
+        EXPECT_EQ(screen->messages[0].flags, kLostFileQuestionBox);
         EXPECT_EQ(ReadFile(app.File("help.htm")), "old help");
         EXPECT_FALSE(fs::exists(app.Path() + "/../escaped.txt.uTMP"));
+        EXPECT_FALSE(screen->WizardOpen());
     }
+}
+
+// Whoever controls the information file's address does not decide alone
+// what is installed: only a file signed with the release key offers anything.
+TEST_F(TauVevuVavividuTest, OnlyAFileSignedWithTheReleaseKeyOffersAnUpdate)
+{
+    const std::string info = Info("#url=" + server.Url("/files/help.htm"));
+    std::string changed = info;
+    changed.replace(changed.find("Fixes"), 5, "Fixed");
+    const std::string signature = releaseKey.SignatureFile(info);
+    const struct {
+        const char* name;
+        std::optional<std::string> signatureFile;  // none: no ".sig" on the server
+        std::string served;
+        bool offered;
+    } cases[] = {
+        {"signed", signature, info, true},
+        {"signed, CR LF after the signature", signature.substr(0, signature.size() - 1) + "\r\n", info, true},
+        {"no signature", std::nullopt, info, false},
+        {"signed with another key", ReleaseSecretKey::Generate().SignatureFile(info), info, false},
+        {"changed after signing", signature, changed, false},
+        {"signature not base64", "not a signature\n", info, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Again();
+        upgrader->ShowMessages.Include(TauShowMessage::mNoInfoFile);
+        screen->acceptUpgrade = false;
+        web.Write("update.inf", c.served);
+        fs::remove(web.File("update.inf.sig"));
+        if (c.signatureFile)
+            web.Write("update.inf.sig", *c.signatureFile);
+        upgrader->InfoFileURL = server.Url("/files/update.inf");
+        EXPECT_EQ(upgrader->CheckForUpdate(true), c.offered);
+        if (c.offered) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        // As for a missing information file: the same event and box, nothing asked or fetched.
+        EXPECT_EQ(events, std::vector<std::string>{"no information file"});
+        EXPECT_EQ(screen->calls, std::vector<std::string>{"message " + Text(txCaption) + "|" + Text(txNoInfoFile)});
+        EXPECT_TRUE(upgrader->FileList().Empty());
+        EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+    }
+}
+
+TEST_F(TauVevuVavividuTest, ASignedFileNamingAFileWithoutItsDigestLosesThatFile)
+{
+    // help.htm without a digest: lost before it is fetched; qlquery, with
+    // its digest, is downloaded when the user goes on.
+    Serve("#date=09/06/2011\r\n#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/files/qlquery") +
+          "\r\n#sha2562=" + FileSha256(web.File("qlquery")) + "\r\n");
+    screen->boxAnswers = {kIdYes};
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lost 0", "done qlquery.uTMP", "end"}));
+    ASSERT_EQ(screen->messages.size(), 1u);
+    EXPECT_EQ(screen->messages[0].caption, "Error #0");
+    EXPECT_EQ(screen->messages[0].text, LostFileText("help.htm"));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "qlquery.uTMP", "tmp"}));
+    EXPECT_EQ(upgrader->FileList().Value(0), "");  // the hand-over leaves it out
 }
 
 TEST_F(TauVevuVavividuTest, PasswordFormRetriesWithTheCredentialsOrAborts)
 {
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
-        TearDown();
-        events.clear();
-        SetUp();
+        Again();
         Serve(Info("#url=" + server.Url("/auth/help.htm")));
-        AcceptAndFinish();
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, ok] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || d->objectName() != "TauVevuVavividuPasswordForm")
-                return;
-            timer->stop();
-            timer->deleteLater();
-            d->findChild<QLineEdit*>("UsernameEdit")->setText("user");
-            d->findChild<QLineEdit*>("PasswordEdit")->setText("secret");
-            d->findChild<QPushButton*>(ok ? "OKBtn" : "CancelBtn")->click();
-        });
-        timer->start();
+        upgrader->HTTPUsername = "previous";
+        if (ok)
+            screen->login = [](std::string& user, std::string& password) {
+                user = "user";
+                password = "secret";
+                return true;
+            };
         upgrader->CheckForUpdate(false);
         ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+        EXPECT_TRUE(Called("password help.htm previous"));
         if (ok) {
             EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "end"}));
             EXPECT_EQ(upgrader->HTTPUsername, "user");
@@ -252,7 +327,6 @@ TEST_F(TauVevuVavividuTest, FilesOfTheSameSizeAreSkippedOnlyWhenAskedAndNeverThe
     };
     Serve(Info("#url=" + server.Url("/files/qlquery") + "\r\n#url2=" + server.Url("/files/same.dat") +
                "\r\n#url3=" + server.Url("/files/other.dat")));
-    AcceptAndFinish();
     upgrader->CheckForUpdate(false);
     ASSERT_TRUE(WaitFor([this] { return Ended(); }));
     EXPECT_EQ(started, (std::vector<std::string>{"qlquery get", "same.dat skip", "other.dat get"}));
@@ -274,18 +348,24 @@ TEST_F(TauVevuVavividuTest, LaterDeclinedAndRedirectDownloadNothing)
     };
     upgrader->CheckForUpdate(false);
     ASSERT_TRUE(WaitFor([&] { return later && !upgrader->IsTransferring(); }));
-    EXPECT_FALSE(asked);
-    EXPECT_FALSE(upgrader->UpdateFound);  // the handler's answer clears it
+    EXPECT_TRUE(screen->calls.empty());
+    EXPECT_FALSE(upgrader->UpdateFound());  // the handler's answer clears it
+
+    // Put off by the user.
+    later = false;
+    upgrader->OnBeginUpgrade = nullptr;
+    screen->acceptUpgrade = false;
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([&] { return later && !upgrader->IsTransferring(); }));
+    EXPECT_EQ(screen->calls, std::vector<std::string>{"ask Fixes"});
 
     // The release only points at a web page: opened, nothing downloaded.
-    UrlRecorder recorder({"http"});
-    upgrader->OnBeginUpgrade = nullptr;
+    screen->acceptUpgrade = true;
     Serve("#date=09/06/2011\r\n#method=2\r\n#url=example.org/release\r\n");
-    AcceptAndFinish();
     upgrader->CheckForUpdate(false);
-    ASSERT_TRUE(WaitFor([&] { return !recorder.opened.empty() && !upgrader->IsTransferring(); }));
-    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl("http://example.org/release")});
-    EXPECT_TRUE(asked);
+    ASSERT_TRUE(WaitFor([&] { return !screen->opened.empty() && !upgrader->IsTransferring(); }));
+    EXPECT_EQ(screen->opened, std::vector<std::string>{"http://example.org/release"});
+    EXPECT_EQ(screen->calls, (std::vector<std::string>{"ask Fixes", "ask "}));
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 }
 
@@ -294,16 +374,17 @@ TEST_F(TauVevuVavividuTest, BrokenDownloadSaysSoAndLeavesNoDownloadBehind)
     upgrader->OnConnLost = [this](TauVevuVavividu&) { events.push_back("lost connection"); };
     Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/cut/1000/5000") +
                "=%current%part.dat"));
-    MessageBox::SetNextAnswer(QMessageBox::Ok);
-    AcceptAndFinish();
     upgrader->CheckForUpdate(false);
     ASSERT_TRUE(WaitFor([this] {
         return !events.empty() && events.back() == "lost connection" && !upgrader->IsTransferring() &&
-               !TauVevuVavividuWizardForm::Current();
+               !screen->WizardOpen();
     }));
     EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "lost connection"}));
-    ASSERT_EQ(MessageBox::Answered().size(), 1u);
-    EXPECT_EQ(MessageBox::Answered()[0].text.toStdString(), Text(30));
+    ASSERT_EQ(screen->messages.size(), 1u);
+    EXPECT_EQ(screen->messages[0].text, Text(txConnectionLost));
+    EXPECT_EQ(screen->messages[0].caption, Text(txCaption));
+    EXPECT_EQ(screen->messages[0].flags, kErrorBox);
+    EXPECT_EQ(screen->calls.back(), "wizard closed");
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 }
 
@@ -313,31 +394,89 @@ TEST_F(TauVevuVavividuTest, MenuCheckDuringTheDownloadsDoesNothingAndAbortCleans
                "=%current%slow.dat"));
     int files = 0;
     upgrader->OnFileStart = [&files](TauVevuVavividu&, const std::string&, int64_t, HttpTime, bool&) { ++files; };
-    AcceptAndFinish();
     upgrader->CheckForUpdate(false);
     ASSERT_TRUE(WaitFor([&] { return files == 2 && fs::exists(app.File("slow.dat.uTMP")); }));
     const std::string downloading = upgrader->URL;
     upgrader->CheckForUpdate(false);
     EXPECT_EQ(upgrader->URL, downloading);
-    EXPECT_FALSE(upgrader->InfoMode);
+    EXPECT_FALSE(upgrader->InfoMode());
     EXPECT_TRUE(upgrader->IsTransferring());
 
-    upgrader->AbortUpgrade();
+    // The user closes the wizard and confirms the abort question.
+    screen->UserClosesWizard(true);
     ASSERT_TRUE(WaitFor([this] { return Ended(); }));
     EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "aborted"}));
+    EXPECT_TRUE(upgrader->Aborted());
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
-    EXPECT_EQ(TauVevuVavividuWizardForm::Current(), nullptr);
+    EXPECT_FALSE(screen->WizardOpen());
+}
+
+// The program ending (a session ending, SIGTERM) while the upgrade waits for
+// the network or the user: every wait ends, nothing is installed or left.
+TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
+{
+    enum class When { Downloading, FinishedPage, Idle };
+    for (const When when : {When::Downloading, When::FinishedPage, When::Idle}) {
+        SCOPED_TRACE(int(when));
+        Again();
+        Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" +
+                   server.Url(when == When::Downloading ? "/slow/100000" : "/files/qlquery") + "=%current%x.dat"));
+        if (when == When::Idle) {
+            upgrader->Terminate();
+            upgrader->CheckForUpdate(false);
+            EXPECT_FALSE(upgrader->IsTransferring());
+            EXPECT_TRUE(screen->calls.empty());
+            continue;
+        }
+        screen->finishAtOnce = false;
+        bool waited = false;
+        if (when == When::FinishedPage) {
+            // Ends the program from inside the finished page's wait.
+            upgrader->OnFileDone = [&](TauVevuVavividu&, const std::string& name) {
+                if (name.ends_with("x.dat.uTMP"))
+                    QTimer::singleShot(50, [&] {
+                        waited = Called("wizard finished");
+                        upgrader->Terminate();
+                    });
+            };
+        }
+        upgrader->CheckForUpdate(false);
+        if (when == When::Downloading) {
+            ASSERT_TRUE(WaitFor([&] { return fs::exists(app.File("x.dat.uTMP")); }));
+            upgrader->Terminate();
+        }
+        ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+        EXPECT_EQ(events.back(), "aborted");
+        EXPECT_EQ(when == When::FinishedPage, waited);
+        EXPECT_FALSE(screen->WizardOpen());
+        EXPECT_EQ(screen->programCloses, 0);
+        EXPECT_FALSE(fs::exists(places.tempDir + kQueueFileName));
+        EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+        EXPECT_EQ(ReadFile(app.File("qlquery")), "old program");
+    }
+
+    // Once handed over, the program's end leaves the downloads to the
+    // self-upgrade program.
+    Again();
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    upgrader->OnEndUpgrade = [](TauVevuVavividu&, bool& restart) { restart = true; };
+    screen->onCloseProgram = [this] { upgrader->Terminate(); };
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return screen->programCloses == 1 && !upgrader->IsTransferring(); }));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "aborted"), 0);
+    EXPECT_TRUE(fs::exists(app.File("help.htm.uTMP")) || ReadFile(app.File("help.htm")) == "new help");
 }
 
 TEST_F(TauVevuVavividuTest, QueryOnlyWaitsAndNeverAsks)
 {
     Serve(Info("#url=" + server.Url("/files/help.htm")));
     EXPECT_TRUE(upgrader->CheckForUpdate(true));
-    EXPECT_FALSE(asked);
+    EXPECT_TRUE(screen->calls.empty());
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 
-    auto fresh = std::make_unique<TauVevuVavividu>(nullptr, places);
+    auto fresh = std::make_unique<TauVevuVavividu>(*ui, *screen, places);
     fresh->VersionDate = "09/06/2011";
+    fresh->ReleaseKey = releaseKey.PublicKey();
     fresh->InfoFileURL = upgrader->InfoFileURL;
     EXPECT_FALSE(fresh->CheckForUpdate(true));
     fresh->InfoFileURL = server.Url("/files/missing.inf");
@@ -355,18 +494,18 @@ TEST_F(TauVevuVavividuTest, AutomaticCheckWaitsForTheNetworkAndRetriesAnUnreacha
 
     online = false;
     upgrader->AutoCheckTimerFired();
-    EXPECT_FALSE(upgrader->AutoChecked);
+    EXPECT_FALSE(upgrader->AutoChecked());
     EXPECT_FALSE(upgrader->IsTransferring());
     EXPECT_TRUE(upgrader->AutoCheckArmed());
 
     online = true;
     upgrader->AutoCheckTimerFired();
-    EXPECT_TRUE(upgrader->AutoChecked);
+    EXPECT_TRUE(upgrader->AutoChecked());
     EXPECT_FALSE(upgrader->AutoCheckArmed());
     ASSERT_TRUE(WaitFor([this] { return Ended(); }));
     EXPECT_EQ(events, std::vector<std::string>{"unreachable"});
-    EXPECT_TRUE(MessageBox::Answered().empty());  // nothing shown, tried again later
-    EXPECT_FALSE(upgrader->AutoChecked);
+    EXPECT_TRUE(screen->messages.empty());  // nothing shown, tried again later
+    EXPECT_FALSE(upgrader->AutoChecked());
     EXPECT_TRUE(upgrader->AutoCheckArmed());
 
     // Reached now and nothing newer: still silent, and not checked again.
@@ -375,16 +514,25 @@ TEST_F(TauVevuVavividuTest, AutomaticCheckWaitsForTheNetworkAndRetriesAnUnreacha
     upgrader->AutoCheckTimerFired();
     ASSERT_TRUE(WaitFor([this] { return Ended(); }));
     EXPECT_EQ(events, std::vector<std::string>{"none"});
-    EXPECT_TRUE(MessageBox::Answered().empty());
+    EXPECT_TRUE(screen->messages.empty());
     EXPECT_FALSE(upgrader->AutoCheckArmed());
 
     // The same from the menu says so.
-    MessageBox::SetNextAnswer(QMessageBox::Ok);
     events.clear();
     upgrader->CheckForUpdate(false);
     ASSERT_TRUE(WaitFor([this] { return Ended(); }));
-    ASSERT_EQ(MessageBox::Answered().size(), 1u);
-    EXPECT_EQ(MessageBox::Answered()[0].text.toStdString(), Text(24));
+    ASSERT_EQ(screen->messages.size(), 1u);
+    EXPECT_EQ(screen->messages[0].text, Text(txNoUpdate));
+    EXPECT_EQ(screen->messages[0].flags, kInformationBox);
+
+    // An unreachable host from the menu says so too.
+    events.clear();
+    upgrader->InfoFileURL = "http://127.0.0.1:" + std::to_string(test::RefusedPort()) + "/qnlr/update.inf";
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    ASSERT_EQ(screen->messages.size(), 2u);
+    EXPECT_EQ(screen->messages[1].text, FormatText(txHostUnreachable, "http://127.0.0.1"));
+    EXPECT_EQ(screen->messages[1].flags, kErrorBox);
 
     upgrader->SetAutoCheck(false);
     EXPECT_FALSE(upgrader->AutoCheckArmed());
@@ -392,14 +540,15 @@ TEST_F(TauVevuVavividuTest, AutomaticCheckWaitsForTheNetworkAndRetriesAnUnreacha
 
 TEST_F(TauVevuVavividuTest, AfterRestartOnlyForTheRestartArgument)
 {
-    const std::vector<std::pair<QStringList, bool>> cases = {
+    using Args = std::vector<std::string>;
+    const std::vector<std::pair<Args, bool>> cases = {
         {{"qlquery", "/afterupgrade0"}, true},  {{"qlquery", "/afterupgrade1"}, true},
         {{"qlquery", "/afterupgrade"}, true},   {{"qlquery"}, false},
         {{"qlquery", "/afterupgrade01"}, false}, {{"qlquery", "/afterupgradeX"}, false},
         {{"qlquery", "/AFTERUPGRADE0"}, false}, {{"qlquery", "x", "/afterupgrade0"}, false},
     };
     for (const auto& [args, raised] : cases) {
-        SCOPED_TRACE(args.join(' ').toStdString());
+        SCOPED_TRACE(args.back());
         bool seen = false;
         upgrader->OnAfterRestart = [&seen](TauVevuVavividu&) { seen = true; };
         upgrader->Loaded(args);
@@ -410,12 +559,59 @@ TEST_F(TauVevuVavividuTest, AfterRestartOnlyForTheRestartArgument)
 TEST_F(TauVevuVavividuTest, RolledBackUpgradeIsReportedOnceAtStart)
 {
     std::ofstream(places.tempDir + kFailureFileName) << "Cannot put in place x";
-    MessageBox::SetNextAnswer(QMessageBox::Ok);
     upgrader->Loaded({"qlquery"});
-    ASSERT_EQ(MessageBox::Answered().size(), 1u);
-    EXPECT_EQ(MessageBox::Answered()[0].text, "Cannot put in place x");
+    ASSERT_EQ(screen->messages.size(), 1u);
+    EXPECT_EQ(screen->messages[0].text, "Cannot put in place x");
+    EXPECT_EQ(screen->messages[0].flags, kErrorBox);
     upgrader->Loaded({"qlquery"});
-    EXPECT_EQ(MessageBox::Answered().size(), 1u);
+    EXPECT_EQ(screen->messages.size(), 1u);
+}
+
+// The component on a window: the new-version question and the finished
+// wizard are the program's forms, answered as a user would.
+TEST_F(TauVevuVavividuTest, OnAWindowTheFormsAskAndShowTheDownloads)
+{
+    QApplication::setApplicationDisplayName("qlQuery");
+    upgrader.reset();
+    gui::TauVevuVavividu component(nullptr, places);
+    component.VersionDate = "09/05/2011";
+    component.OnEndUpgrade = [this](TauVevuVavividu&, bool& restart) {
+        events.push_back("end");
+        restart = false;
+    };
+    bool asked = false;
+    int wizardSeen = 0;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            d && d->objectName() == "TauVevuVavividuUpgradeMessageForm") {
+            asked = true;
+            d->findChild<QPushButton*>("YesBtn")->click();
+        }
+        if (auto* w = gui::TauVevuVavividuWizardForm::Current()) {
+            ++wizardSeen;
+            if (w->FinishBtn->isEnabled()) {
+                answerer.stop();
+                w->FinishBtn->click();
+            }
+        }
+    });
+    answerer.start();
+    const std::string info = Info("#url=" + server.Url("/files/help.htm"));
+    web.Write("update.inf", info);
+    web.Write("update.inf.sig", releaseKey.SignatureFile(info));
+    component.InfoFileURL = server.Url("/files/update.inf");
+    component.ReleaseKey = releaseKey.PublicKey();
+    component.CheckForUpdate(false);
+    ASSERT_TRUE(component.Ui().WaitWhileProcessing(
+                    [&] { return !events.empty() && !component.IsTransferring(); }, 10000) ==
+                UiThread::WaitResult::Done);
+    EXPECT_TRUE(asked);
+    EXPECT_GT(wizardSeen, 0);
+    EXPECT_EQ(events, std::vector<std::string>{"end"});
+    EXPECT_EQ(gui::TauVevuVavividuWizardForm::Current(), nullptr);
+    EXPECT_EQ(ReadFile(app.File("help.htm.uTMP")), "new help");
 }
 
 TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
@@ -453,5 +649,5 @@ TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
 }
 
 }  // namespace
-}  // namespace ql::upgrade::gui
+}  // namespace ql::upgrade
 

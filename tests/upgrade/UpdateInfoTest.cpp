@@ -1,5 +1,6 @@
 #include "upgrade/UpdateInfo.h"
 
+#include "upgrade/UpgradeOutcome.h"
 #include "upgrade/UpgradeTexts.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,7 @@ TEST(UpdateInfo, OutcomeMessagesFollowShowMessages)
         EXPECT_EQ(message->flags, c.flags);
         const std::string expected = c.textIndex == 26 ? FormatText(26, "http://up.example") : Text(c.textIndex);
         EXPECT_EQ(message->text, expected);
+        EXPECT_EQ(message->caption, Text(0));
     }
     DetectLanguage();
 }

@@ -2,9 +2,13 @@
 // its bank into a temporary application directory, checks a local update
 // server from its "更新(&U)" menu item, is answered from outside with xdotool,
 // downloads the release, hands over to the self-upgrade program and comes back
-// as the new release. A release with a bad file leaves everything as it was.
+// as the new release. A release with a bad file leaves everything as it was;
+// one without a valid signature is not offered at all. The release is signed
+// with a key made for the test, which the program is given through
+// QLQUERY_UPDATE_KEY.
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/FileDigest.h"
+#include "upgrade/ReleaseSignature.h"
 #include "upgrade/UpgradeLauncher.h"
 
 #include "tests/support/ChildProcess.h"
@@ -116,10 +120,20 @@ protected:
     {
         return "#" + key + "=" + server.Url("/files/" + file) + "\r\n";
     }
-    void Serve(const std::string& entries)
+    std::string Digest(const std::string& key, const std::string& file) const
     {
-        web.Write("update.inf", "#date=09/06/2011\r\n#message={Faster search}\r\n" + entries + "\r\n");
+        return "#" + key + "=" + FileSha256(web.File(file)) + "\r\n";
     }
+    // The information file, signed with the release key (or with none).
+    void Serve(const std::string& entries, const ReleaseSecretKey* signer)
+    {
+        const std::string info = "#date=09/06/2011\r\n#message={Faster search}\r\n" + entries + "\r\n";
+        web.Write("update.inf", info);
+        fs::remove(web.File("update.inf.sig"));
+        if (signer)
+            web.Write("update.inf.sig", signer->SignatureFile(info));
+    }
+    void Serve(const std::string& entries) { Serve(entries, &releaseKey); }
 
     // The program, started again when the display refused its connection
     // (Xvfb now and then does so right after an earlier client was killed).
@@ -140,7 +154,8 @@ protected:
         auto env = x.Env();
         for (const std::string& v : std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "HOME=" + home.Path(),
               "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + home.Path() + "/config",
-              "QLQUERY_UPDATE_URL=" + server.Url("/files/update.inf"), "QLQUERY_START_PAGE=about:blank",
+              "QLQUERY_UPDATE_URL=" + server.Url("/files/update.inf"),
+              "QLQUERY_UPDATE_KEY=" + ReleaseKeyText(releaseKey.PublicKey()), "QLQUERY_START_PAGE=about:blank",
               "QLQUERY_HOME_PAGE=about:blank", "QLQUERY_UPGRADE_LOG=" + log, "QLQUERY_BOX_LOG=" + boxLog})
             env.push_back(v);
         return std::make_unique<ChildProcess>(app.File("qlquery"), std::vector<std::string>{},
@@ -221,6 +236,7 @@ protected:
     XSession& x = *display;
     TempDir app, web, home;
     HttpTestServer server{web.Path()};
+    const ReleaseSecretKey releaseKey = ReleaseSecretKey::Generate();
     std::string runtime;
     std::string log = home.Path() + "/upgrade.log";
     std::string boxLog = home.Path() + "/boxes.log";
@@ -231,8 +247,8 @@ XSession* UpgradeEndToEnd::display = nullptr;
 
 TEST_F(UpgradeEndToEnd, NewReleaseIsInstalledAndTheProgramComesBack)
 {
-    Serve(Entry("url", "qlquery") + "#sha256=" + FileSha256(web.File("qlquery")) + "\r\n" +
-          Entry("url2", "help.htm") + "#sha2562=" + FileSha256(web.File("help.htm")) + "\r\n");
+    Serve(Entry("url", "qlquery") + Digest("sha256", "qlquery") + Entry("url2", "help.htm") +
+          Digest("sha2562", "help.htm"));
     auto program = StartProgram();
     ChooseUpdate(*program);
     AcceptNewVersion(*program);
@@ -270,10 +286,16 @@ TEST_F(UpgradeEndToEnd, BadFileLeavesTheInstallationAsItWas)
         std::string caption;
     };
     const std::vector<Case> cases = {
-        {"wrong SHA-256", Entry("url", "help.htm") + Entry("url2", "qlquery") + "#sha2562=" + std::string(64, '0') +
-                              "\r\n",
+        {"wrong SHA-256", Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "qlquery") +
+                              "#sha2562=" + std::string(64, '0') + "\r\n",
          "Error #0"},
-        {"file missing on the server", Entry("url", "help.htm") + Entry("url2", "gone.so"), "Error #404"},
+        {"file missing on the server",
+         Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "gone.so") + "#sha2562=" +
+             std::string(64, '0') + "\r\n",
+         "Error #404"},
+        // Signed, but a file without its digest could be anything: never fetched or installed.
+        {"file without a digest", Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "qlquery"),
+         "Error #0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +323,91 @@ TEST_F(UpgradeEndToEnd, BadFileLeavesTheInstallationAsItWas)
         EXPECT_FALSE(fs::exists(runtime + kUpgraderName));
         EXPECT_FALSE(HasLine(log, "upgrade program started"));
         EXPECT_NE(ReadFile(boxLog).find(c.caption), std::string::npos);
+        program.reset();
+    }
+}
+
+// A session ending (SIGTERM) while the upgrade waits, for the answer to the
+// new-version question, for a download, for the answer to the wizard's abort
+// question or on the finished page: the program
+// ends as its close button would, and the upgrade is abandoned as an abort
+// does: nothing installed, no download left for a later upgrade to find.
+TEST_F(UpgradeEndToEnd, TerminationWhileTheUpgradeWaitsEndsTheProgramAndLeavesNothing)
+{
+    enum class Stage { Question, Downloading, AbortQuestion, FinishedPage };
+    const std::string slow = server.Url("/slow/100000");
+    for (const Stage stage : {Stage::Question, Stage::Downloading, Stage::AbortQuestion, Stage::FinishedPage}) {
+        SCOPED_TRACE(int(stage));
+        fs::remove(log);
+        fs::remove(boxLog);
+        Serve(Entry("url", "help.htm") + Digest("sha256", "help.htm") +
+              (stage == Stage::FinishedPage ? Entry("url2", "qlquery") + Digest("sha2562", "qlquery")
+                                            : "#url2=" + slow + "=%current%slow.dat\r\n#sha2562=" +
+                                                  std::string(64, '0') + "\r\n"));
+        const std::string program0 = ReadFile(app.File("qlquery"));
+        auto program = StartProgram();
+        ChooseUpdate(*program);
+        if (stage == Stage::Question) {
+            ASSERT_TRUE(WaitUntil([&] { return HasLine(log, "update found 2"); }, 30s)) << ReadFile(log);
+            ASSERT_EQ(WindowsTitled(kUpgradeTitle, *program, 20s).size(), 1u);
+        } else {
+            AcceptNewVersion(*program);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return stage == Stage::FinishedPage
+                               ? HasLine(log, "wizard finished")
+                               : HasLine(log, "download " + slow) && fs::exists(app.File("slow.dat.uTMP"));
+                },
+                60s))
+                << ReadFile(log);
+        }
+        if (stage == Stage::AbortQuestion) {
+            const auto wizard = WindowsTitled(kUpgradeTitle, *program, 20s);
+            ASSERT_EQ(wizard.size(), 1u);
+            ASSERT_TRUE(Focus(wizard.front()));
+            ASSERT_TRUE(x.Key(wizard.front(), "Escape"));  // asks whether to abort
+            ASSERT_TRUE(WaitUntil([&] { return ReadFile(boxLog).find("The update is not completed.") != std::string::npos; },
+                                  20s))
+                << ReadFile(boxLog);
+        }
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->Wait(30s), std::optional<int>(0)) << program->Err() << ReadFile(log);
+        EXPECT_TRUE(HasLine(log, stage == Stage::Question ? "later" : "aborted")) << ReadFile(log);
+        EXPECT_FALSE(HasLine(log, "upgrade program started " + app.File("qlquery") + " +/afterupgrade0"));
+        EXPECT_TRUE(DownloadsLeft().empty());
+        EXPECT_EQ(ReadFile(app.File("qlquery")), program0);
+        EXPECT_FALSE(fs::exists(app.File("slow.dat")));
+        EXPECT_FALSE(fs::exists(runtime + kQueueFileName));
+    }
+}
+
+// A release whose information file has no valid signature is not offered:
+// the check ends as one that found no information file, silently with the
+// window's settings, and nothing is fetched or changed.
+TEST_F(UpgradeEndToEnd, ReleaseWithoutAValidSignatureIsNotOffered)
+{
+    const ReleaseSecretKey otherKey = ReleaseSecretKey::Generate();
+    const struct {
+        const char* name;
+        const ReleaseSecretKey* signer;
+    } cases[] = {{"unsigned", nullptr}, {"signed with another key", &otherKey}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        fs::remove(boxLog);
+        Serve(Entry("url", "qlquery") + Digest("sha256", "qlquery"), c.signer);
+        auto program = StartProgram();
+        ASSERT_FALSE(WindowsTitled(kMainTitle, *program, 60s).empty()) << program->Err();
+        const auto before = Snapshot(app.Path());
+        ChooseUpdate(*program);
+        ASSERT_TRUE(WaitUntil([&] { return HasLine(log, c.signer ? "bad signature" : "no signature 404"); }, 30s))
+            << ReadFile(log);
+        EXPECT_FALSE(HasLine(log, "update found 1"));
+        EXPECT_FALSE(HasLine(log, "download " + server.Url("/files/qlquery")));
+        EXPECT_TRUE(program->Running());
+        EXPECT_TRUE(WindowsTitled(kUpgradeTitle, *program, 0ms).empty());
+        EXPECT_EQ(Snapshot(app.Path()), before);
+        EXPECT_EQ(ReadFile(boxLog), "");
         program.reset();
     }
 }

@@ -2,6 +2,7 @@
 // the test through a timer, boxes through the message-box hook.
 #include "platform/qt/MessageBox.h"
 #include "upgrade/UpgradeTexts.h"
+#include "upgrade/gui/QtUpgradeScreen.h"
 #include "upgrade/gui/UpgradeForms.h"
 #include "upgrade/gui/UpgradeMessages.h"
 
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace ql::upgrade::gui {
 namespace {
@@ -161,8 +164,10 @@ TEST_F(UpgradeForms, ClosingDuringTheDownloadsAsksAndAbortsOnlyOnYes)
 {
     int closed = 0, aborted = 0;
     TauWizardOptions options;
-    options.onClosed = [&] { ++closed; };
-    options.onAbort = [&] { ++aborted; };
+    options.onClosed = [&](bool abort) {
+        ++closed;
+        aborted += abort;
+    };
     auto* w = TauVevuVavividuWizardForm::Open(std::move(options));
 
     MessageBox::SetNextAnswer(QMessageBox::No);
@@ -185,8 +190,10 @@ TEST_F(UpgradeForms, FinishedWizardClosesByItsButtonWithoutAsking)
 {
     int closed = 0, aborted = 0;
     TauWizardOptions options;
-    options.onClosed = [&] { ++closed; };
-    options.onAbort = [&] { ++aborted; };
+    options.onClosed = [&](bool abort) {
+        ++closed;
+        aborted += abort;
+    };
     auto* w = TauVevuVavividuWizardForm::Open(std::move(options));
     w->ShowFinished();
     EXPECT_EQ(w->WizardTitle->text(), Q("升级完成！"));
@@ -203,6 +210,51 @@ TEST_F(UpgradeForms, FinishedWizardClosesByItsButtonWithoutAsking)
     EXPECT_EQ(aborted, 0);
 }
 
+// A release note or a file name holding HTML is shown as it is, so it cannot
+// hide or restyle the question around it.
+TEST_F(UpgradeForms, TextFromTheServerIsNeverMarkup)
+{
+    const std::string html = "<h1 style=\"font-size:1px\">x</h1><img src=\"y\">";
+    const QString shownHtml = QString::fromStdString(html);
+    QtUpgradeScreen screen;
+    std::vector<std::pair<QString, QString>> seen;  // form, what it showed
+    const auto record = [&](QDialog& d, QLabel* label) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << d.objectName().toStdString();
+        seen.emplace_back(d.objectName(), label->text());
+    };
+
+    WhenModal([&](QDialog& d) {
+        record(d, d.findChild<QLabel*>("Label1"));
+        d.findChild<QPushButton*>("LaterBtn")->click();
+    });
+    EXPECT_FALSE(screen.AskUpgrade(html));
+
+    WhenModal([&](QDialog& d) {
+        record(d, d.findChild<QLabel*>("Label1"));
+        d.findChild<QPushButton*>("CancelBtn")->click();
+    });
+    std::string user, password;
+    EXPECT_FALSE(screen.AskPassword(html + ".dll", user, password));
+
+    // A real box, not answered from the queue.
+    WhenModal([&](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        seen.emplace_back("box", box->text());
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(screen.Message(LostFileQuestion(html + ".dll", 404)), kIdNo);
+
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& [form, text] : seen)
+        EXPECT_TRUE(text.contains(shownHtml)) << form.toStdString() << ": " << text.toStdString();
+
+    auto* w = TauVevuVavividuWizardForm::Open({});
+    for (QLabel* label : w->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
 TEST_F(UpgradeForms, UpgradeMessagesUseTheCaptionAndFlags)
 {
     const struct {
@@ -217,11 +269,15 @@ TEST_F(UpgradeForms, UpgradeMessagesUseTheCaptionAndFlags)
         {64, QMessageBox::Ok, QMessageBox::Information, QMessageBox::Ok, false, kIdOk},
         {36, QMessageBox::No, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, false, kIdNo},
         {0x1034, QMessageBox::Yes, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, true, kIdYes},
+        {36, QMessageBox::NoButton, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, false, kIdNo},
     };
+    static_assert(kErrorBox == 16 && kInformationBox == 64 && kAbortQuestionBox == 36 &&
+                  kLostFileQuestionBox == 0x1034);
+    QtUpgradeScreen screen;
     for (const auto& c : cases) {
         MessageBox::ClearAnswered();
         MessageBox::SetNextAnswer(c.answer);
-        EXPECT_EQ(ShowTextMessage(24, c.flags), c.result) << c.flags;
+        EXPECT_EQ(screen.Message(UpgradeMessage(Text(txNoUpdate), c.flags)), c.result) << c.flags;
         ASSERT_EQ(MessageBox::Answered().size(), 1u);
         const auto& shown = MessageBox::Answered()[0];
         EXPECT_EQ(shown.caption, Q("软件升级精灵"));

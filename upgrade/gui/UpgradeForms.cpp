@@ -59,6 +59,14 @@ void FitToLabel(QDialog* form, QLabel* label, int labelWidth, QWidget* bottomPan
     bottomPanel->setGeometry(0, height - bottomPanel->height(), form->width(), bottomPanel->height());
 }
 
+// The forms show release notes, file names and addresses from the server:
+// every label of theirs takes its text as plain text, never as markup.
+void PlainTextLabels(QWidget* form)
+{
+    for (QLabel* label : form->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 QPointer<TauVevuVavividuWizardForm> g_wizard;
 
 }  // namespace
@@ -81,14 +89,15 @@ TauVevuVavividuUpgradeMessageForm::TauVevuVavividuUpgradeMessageForm()
     YesBtn->setDefault(true);
     connect(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(LaterBtn, &QPushButton::clicked, this, &QDialog::reject);
+    PlainTextLabels(this);
 }
 
 void TauVevuVavividuUpgradeMessageForm::SetReleaseNotes(const std::string& releaseNotes)
 {
     Label1->setText(Q(UpgradeQuestionText(ApplicationTitle(), releaseNotes)));
-    setWindowTitle(Q(Text(0)));
-    YesBtn->setText(Q(Text(14)));
-    LaterBtn->setText(Q(Text(19)));
+    setWindowTitle(Q(Text(txCaption)));
+    YesBtn->setText(Q(Text(txYes)));
+    LaterBtn->setText(Q(Text(txLater)));
     FitToLabel(this, Label1, width() - Label1->x() - 11, BottomPanel);
 }
 
@@ -125,20 +134,21 @@ TauVevuVavividuPasswordForm::TauVevuVavividuPasswordForm()
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    PlainTextLabels(this);
 }
 
 void TauVevuVavividuPasswordForm::Prepare(const std::string& fileName, const std::string& userName)
 {
     Label1->setText(Q(PasswordRequestText(fileName)));
-    setWindowTitle(Q(Text(11)));
-    UsernameLab->setText(Q(Text(12)));
+    setWindowTitle(Q(Text(txPasswordCaption)));
+    UsernameLab->setText(Q(Text(txUserName)));
     UsernameLab->adjustSize();
     UsernameEdit->setText(Q(userName));
-    PasswordLab->setText(Q(Text(13)));
+    PasswordLab->setText(Q(Text(txPassword)));
     PasswordLab->adjustSize();
     PasswordEdit->clear();
-    OKBtn->setText(Q(Text(16)));
-    CancelBtn->setText(Q(Text(17)));
+    OKBtn->setText(Q(Text(txOk)));
+    CancelBtn->setText(Q(Text(txCancel)));
     FitToLabel(this, Label1, width() - Label1->x() - 18, BottomPanel);
 }
 
@@ -295,14 +305,15 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
                                   LCurrentFile->height() - 30);
     }
 
-    LEstimatedTime->setText(Q(Text(22)));
-    setWindowTitle(Q(Text(0)));
-    WizardTitle->setText(Q(Text(1)));
-    LCurrentFile->setTitle(QLatin1Char(' ') + Q(Text(3)) + QLatin1Char(' '));
-    LAllFiles->setTitle(QLatin1Char(' ') + Q(Text(4)) + QLatin1Char(' '));
-    LDownloadingFileFrom->setText(Q(Text(5)));
-    FinishBtn->setText(Q(Text(18)));
-    CancelBtn->setText(Q(Text(17)));
+    LEstimatedTime->setText(Q(Text(txPreparing)));
+    setWindowTitle(Q(Text(txCaption)));
+    WizardTitle->setText(Q(Text(txWizardTitle)));
+    LCurrentFile->setTitle(QLatin1Char(' ') + Q(Text(txCurrentFile)) + QLatin1Char(' '));
+    LAllFiles->setTitle(QLatin1Char(' ') + Q(Text(txAllFiles)) + QLatin1Char(' '));
+    LDownloadingFileFrom->setText(Q(Text(txDownloadingFrom)));
+    FinishBtn->setText(Q(Text(txNext)));
+    CancelBtn->setText(Q(Text(txCancel)));
+    PlainTextLabels(this);
     for (QLabel* l : {WizardTitle, LDownloadingFileFrom, LFileSize, LTransferRate, LEstimatedTime, AllDownloading})
         l->adjustSize();
 }
@@ -352,7 +363,7 @@ void TauVevuVavividuWizardForm::SetProgress(int filePercent, int totalPercent, f
 
 void TauVevuVavividuWizardForm::ShowFinished()
 {
-    WizardTitle->setText(Q(Text(2)));
+    WizardTitle->setText(Q(Text(txWizardTitleDone)));
     WizardTitle->adjustSize();
     AfterNote->setText(Q(WizardFinishedNote(ApplicationTitle())));
     AfterNote->setFixedHeight(AfterNote->heightForWidth(AfterNote->width()));
@@ -360,7 +371,7 @@ void TauVevuVavividuWizardForm::ShowFinished()
     LAllFiles->hide();
     CancelBtn->setEnabled(false);
     CancelBtn->setDefault(false);
-    FinishBtn->setText(Q(Text(16)));
+    FinishBtn->setText(Q(Text(txOk)));
     FinishBtn->setEnabled(true);
     FinishBtn->setDefault(true);
     FinishBtn->setFocus();
@@ -371,9 +382,13 @@ void TauVevuVavividuWizardForm::reject() { close(); }
 void TauVevuVavividuWizardForm::closeEvent(QCloseEvent* event)
 {
     using Rule = TauWizardCloseRule;
-    const auto outcome = Rule::OnCloseRequest(finishing_ ? Rule::Via::FinishButton : Rule::Via::Other, [] {
-        return ShowMessageFlags(Text(27), ApplicationTitle(), 36) == kIdYes;
+    auto outcome = Rule::OnCloseRequest(finishing_ ? Rule::Via::FinishButton : Rule::Via::Other, [] {
+        return ShowMessageFlags(Text(txAbortQuestion), ApplicationTitle(), kAbortQuestionBox) == kIdYes;
     });
+    // The upgrade stopped by itself while the question waited (the program is
+    // ending): the wizard goes, the upgrade has seen to the rest.
+    if (finishing_)
+        outcome = Rule::Outcome::Close;
     if (outcome == Rule::Outcome::Stay) {
         event->ignore();
         return;
@@ -381,12 +396,11 @@ void TauVevuVavividuWizardForm::closeEvent(QCloseEvent* event)
     event->accept();
     if (g_wizard == this)
         g_wizard = nullptr;
-    // The callbacks may end the upgrade and with it this form's owner: take them first.
-    const TauWizardOptions options = std::move(options_);
-    if (options.onClosed)
-        options.onClosed();
-    if (outcome == Rule::Outcome::CloseAndAbort && options.onAbort)
-        options.onAbort();
+    // The callback may end the upgrade and with it this form's owner: take it first.
+    const auto onClosed = std::move(options_.onClosed);
+    options_.onClosed = nullptr;
+    if (onClosed)
+        onClosed(outcome == Rule::Outcome::CloseAndAbort);
 }
 
 }  // namespace ql::upgrade::gui

@@ -58,8 +58,9 @@ struct TauWizardOptions {
     bool stayOnTop = true;
     bool hideFileLocation = false;
     QPixmap picture;                  // instead of the built-in one when set
-    std::function<void()> onClosed;   // however it closed
-    std::function<void()> onAbort;    // after a confirmed close during the downloads
+    // However it closed; true after a close during the downloads that the
+    // user confirmed (the upgrade is to be aborted).
+    std::function<void(bool abortConfirmed)> onClosed;
 };
 
 // The download wizard: shows the progress of the downloads and, at the end,

@@ -1,7 +1,6 @@
 #include "upgrade/gui/UpgradeMessages.h"
 
 #include "platform/qt/MessageBox.h"
-#include "upgrade/UpgradeTexts.h"
 
 #include <QGuiApplication>
 
@@ -10,22 +9,22 @@ namespace ql::upgrade::gui {
 int ShowMessageFlags(const std::string& text, const std::string& caption, int flags)
 {
     qt::MessageBox::Request r;
-    switch (flags & 0xF0) {
-    case 16: r.icon = QMessageBox::Critical; break;
-    case 32: r.icon = QMessageBox::Question; break;
-    case 48: r.icon = QMessageBox::Warning; break;
-    case 64: r.icon = QMessageBox::Information; break;
+    switch (flags & kBoxIconMask) {
+    case kBoxIconError: r.icon = QMessageBox::Critical; break;
+    case kBoxIconQuestion: r.icon = QMessageBox::Question; break;
+    case kBoxIconWarning: r.icon = QMessageBox::Warning; break;
+    case kBoxIconInformation: r.icon = QMessageBox::Information; break;
     default: r.icon = QMessageBox::NoIcon; break;
     }
-    switch (flags & 0x0F) {
-    case 1: r.buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case 3: r.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-    case 4: r.buttons = QMessageBox::Yes | QMessageBox::No; break;
+    switch (flags & kBoxButtonsMask) {
+    case kBoxOkCancel: r.buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case kBoxYesNoCancel: r.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case kBoxYesNo: r.buttons = QMessageBox::Yes | QMessageBox::No; break;
     default: r.buttons = QMessageBox::Ok; break;
     }
     r.caption = QString::fromStdString(caption);
     r.text = QString::fromStdString(text);
-    r.stayOnTop = (flags & 0x1000) != 0;
+    r.stayOnTop = (flags & kBoxSystemModal) != 0;
     switch (qt::MessageBox::Show(nullptr, r)) {
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;
@@ -35,10 +34,6 @@ int ShowMessageFlags(const std::string& text, const std::string& caption, int fl
         return (r.buttons & QMessageBox::Cancel) ? kIdCancel : (r.buttons & QMessageBox::No) ? kIdNo : kIdOk;
     }
 }
-
-int ShowUpgradeMessage(const std::string& text, int flags) { return ShowMessageFlags(text, Text(0), flags); }
-
-int ShowTextMessage(int index, int flags) { return ShowUpgradeMessage(Text(index), flags); }
 
 std::string ApplicationTitle()
 {

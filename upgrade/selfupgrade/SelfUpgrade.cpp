@@ -11,6 +11,7 @@
 // UpgraderFailure.txt next to this program and the old program is started
 // again without the restart arguments.
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/UpgradeTexts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,9 +139,10 @@ struct Move {
     mode_t oldMode = 0;
 };
 
-std::string Describe(const char* what, const std::string& path, int err)
+// What went wrong with a file, in the language of the program's texts.
+std::string Describe(int text, const std::string& path, int err)
 {
-    return std::string(what) + " " + path + ": " + std::strerror(err);
+    return FormatText(text, path, std::strerror(err));
 }
 
 // Puts every download in place, keeping the replaced files until all are in.
@@ -152,18 +154,18 @@ std::optional<std::string> PutInPlace(std::vector<Move>& moves)
         struct stat st{};
         if (::lstat(m.target.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) {
-                failure = Describe("Cannot replace", m.target, EISDIR);
+                failure = Describe(kTextCannotReplace, m.target, EISDIR);
                 break;
             }
             m.oldMode = st.st_mode & 07777;
             if (::rename(m.target.c_str(), (m.target + kBackupSuffix).c_str()) != 0) {
-                failure = Describe("Cannot set aside", m.target, errno);
+                failure = Describe(kTextCannotSetAside, m.target, errno);
                 break;
             }
             m.backedUp = true;
         }
         if (::rename(m.download.c_str(), m.target.c_str()) != 0) {
-            failure = Describe("Cannot put in place", m.target, errno);
+            failure = Describe(kTextCannotPutInPlace, m.target, errno);
             break;
         }
         m.moved = true;
@@ -274,7 +276,7 @@ int main(int argc, char** argv)
         for (const Move& m : moves)
             ::unlink(m.download.c_str());
         std::ofstream(ownDir + kFailureFileName, std::ios::binary | std::ios::trunc)
-            << "The upgrade was not installed and the previous version was kept.\n" << *failure << "\n";
+            << FormatText(kTextUpgradeRolledBack, *failure) << "\n";
         ::unlink(queueFile.c_str());
         Start(programPath, {});
         return 1;

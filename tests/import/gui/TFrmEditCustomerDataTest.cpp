@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -324,13 +323,11 @@ TEST_F(ImportFormTest, EveryControlHasAnAccessibleNameAndTabReachesTheBrowseButt
     QStringList seen;
     for (const test::AccessibleControl& c : test::AccessibleControls(form_.get())) {
         EXPECT_FALSE(c.name.trimmed().isEmpty()) << c.path.toStdString() << " role " << c.role;
-        if (!c.object || !c.object->isWidgetType() || c.object->objectName().isEmpty() ||
-            c.object->objectName().startsWith(QLatin1String("qt_")))
+        if (!test::IsOwnWidget(c.object))
             continue;
         seen << c.object->objectName();
         EXPECT_FALSE(c.description.isEmpty()) << c.path.toStdString();
-        EXPECT_TRUE(std::any_of(c.name.begin(), c.name.end(), [](QChar ch) { return ch.unicode() >= 0x4E00; }))
-            << c.path.toStdString();
+        EXPECT_TRUE(test::HasChinese(c.name)) << c.path.toStdString();
     }
     for (const char* control : {"btnEdtFile", "btnEdtFileBrowse", "btnImport", "lvPreview", "btnSave"})
         EXPECT_TRUE(seen.contains(QLatin1String(control))) << control << " not met in the tree";
@@ -353,9 +350,7 @@ TEST_F(ImportFormTest, ExampleIsBlueOnALightFormAndALighterBlueOnADarkOne)
     QApplication::setPalette(original);
     EXPECT_NE(shown, QColor(0, 0, 255));
     EXPECT_NEAR(shown.hueF(), QColor(0, 0, 255).hueF(), 0.01);
-    EXPECT_GE(ContrastRatio({std::uint8_t(shown.red()), std::uint8_t(shown.green()), std::uint8_t(shown.blue())},
-                            {40, 40, 40}),
-              MinimumTextContrast);
+    EXPECT_GE(test::Contrast(shown, QColor(40, 40, 40)), MinimumTextContrast);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// qlq release-sign: signs a release information file, writing FILE.sig.
+#include "cli/ArgParser.h"
+#include "cli/CliTexts.h"
+#include "cli/Command.h"
+#include "platform/FileDescriptor.h"
+#include "upgrade/ReleaseSignature.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace ql::cli {
+namespace {
+
+using upgrade::ReleaseSecretKey;
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (!in || !(bytes << in.rdbuf()) || in.bad())
+        throw std::runtime_error(path + ": " + std::strerror(errno));
+    return bytes.str();
+}
+
+// Writes the signature beside the file, replacing an older one in one step.
+void WriteSignatureFile(const std::string& path, const std::string& text)
+{
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.Valid())
+        throw std::runtime_error(tmp + ": " + std::strerror(errno));
+    bool ok = WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0;
+    const int error = errno;
+    ok = fd.Close() && ok;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int reason = ok ? errno : error;
+        ::unlink(tmp.c_str());
+        throw std::runtime_error(path + ": " + std::strerror(reason));
+    }
+}
+
+int RunReleaseSign(const std::vector<std::string>& args)
+{
+    ArgParser p(args, {});
+    p.ExpectPositional(2, 2);
+    const ReleaseSecretKey key = ReleaseSecretKey::ReadFile(p.Positional()[0]);
+    const std::string& file = p.Positional()[1];
+    const std::string signaturePath = file + std::string(upgrade::kSignatureSuffix);
+    WriteSignatureFile(signaturePath, key.SignatureFile(ReadWholeFile(file)));
+    if (key.PublicKey() != upgrade::BuiltInReleaseKey())
+        std::cerr << "qlq release-sign: " << clitext::NotTheBuiltInKey(upgrade::ReleaseKeyText(key.PublicKey()))
+                  << "\n";
+    std::cout << signaturePath << "\n";
+    return 0;
+}
+
+const CommandRegistration releaseSignCommand{{
+    "release-sign",
+    "release-sign [--] SECRETFILE FILE",
+    "Signs FILE (a release information file) with the secret key and writes FILE.sig.",
+    "  FILE.sig holds the Ed25519 signature of FILE's exact bytes in standard base64\n"
+    "  on one line; publish it beside FILE. Standard output: the path of FILE.sig.",
+    RunReleaseSign,
+}};
+
+}  // namespace
+}  // namespace ql::cli

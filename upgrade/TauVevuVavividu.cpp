@@ -1,0 +1,594 @@
+#include "upgrade/TauVevuVavividu.h"
+
+#include "platform/AsciiCase.h"
+#include "upgrade/UpgradeFiles.h"
+#include "upgrade/UpgradeLauncher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace ql::upgrade {
+
+namespace {
+
+std::string LastPathComponent(const std::string& address)
+{
+    return address.substr(address.find_last_of("/\\") + 1);
+}
+
+bool ExistingFileSize(const std::string& path, int64_t& size)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = st.st_size;
+    return true;
+}
+
+}  // namespace
+
+void TauVevuVavividuWizard::SetLanguage(TauVevuVavividuLanguage language)
+{
+    if (language == language_)
+        return;
+    language_ = language;
+    SetCurrentLanguage(language);
+}
+
+bool AnyInterfaceOnline(const ::ifaddrs* list)
+{
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK))
+            continue;
+        if (a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6)
+            return true;
+    }
+    return false;
+}
+
+bool HasNetworkInterface()
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    const bool online = AnyInterfaceOnline(list);
+    ::freeifaddrs(list);
+    return online;
+}
+
+void TestTrace(const std::string& line)
+{
+    static const char* const path = std::getenv("QLQUERY_UPGRADE_LOG");
+    if (path && *path)
+        std::ofstream(path, std::ios::app) << line << '\n' << std::flush;
+}
+
+TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places)
+    : TauCustomHTTP(ui), screen_(screen), places_(std::move(places)), onlineProbe_(&HasNetworkInterface)
+{
+    OutputFileAttributes.Incomplete = atrHidden | atrTemporary;
+    OutputFileAttributes.Complete = atrArchive | atrHidden | atrTemporary;
+    ConnectTransfer();
+    DeleteUpgradeProgram(places_.tempDir);
+    VersionDate = FormatVersionDate(Today());
+}
+
+TauVevuVavividu::~TauVevuVavividu()
+{
+    autoCheck_ = false;
+    SignalWait();
+    CloseWizard();
+    // The worker ends before the settings go; its notifications must not
+    // reach a half-destroyed component meanwhile.
+    Thread().Shutdown();
+    // Downloads never handed over are not left for anyone to install.
+    ForgetDownloads();
+}
+
+void TauVevuVavividu::SetAutoCheck(bool on)
+{
+    if (on == autoCheck_)
+        return;
+    autoCheck_ = on;
+    UpdateCheckTimer();
+}
+
+void TauVevuVavividu::SetRestartParams(const std::string& params) { restartParams_ = params.empty() ? " " : params; }
+
+void TauVevuVavividu::UpdateCheckTimer()
+{
+    checkArmed_ = autoCheck_ && !autoChecked_ && AutoCheckDelay > 0 && !terminating_;
+    ScheduleCheck(checkArmed_ ? AutoCheckDelay : 0);
+}
+
+void TauVevuVavividu::AutoCheckTimerFired()
+{
+    // Offline: nothing now; the periodic timer comes back after the delay.
+    if (!IsOnline() || !autoCheck_ || terminating_)
+        return;
+    TestTrace("automatic check");
+    autoChecked_ = true;
+    UpdateCheckTimer();
+    CheckForUpdate(false);
+    autoCheckRunning_ = true;
+}
+
+bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
+{
+    if (terminating_)
+        return updateFound_;
+    if (queryOnly)
+        queryOnly_ = true;
+    aborted_ = false;
+    autoCheckRunning_ = false;
+    if (!IsTransferring()) {
+        TestTrace("check");
+        infoMode_ = true;
+        signatureMode_ = false;
+        CacheFlags = CacheOptions | coPragmaNoCache;
+        URL = InfoFileURL;
+        OutputFileName.clear();
+        DigestOutput = false;
+        ReleaseTransfer();
+        Download(false);
+    }
+    if (queryOnly)
+        WaitForSignal();
+    queryOnly_ = false;
+    return updateFound_;
+}
+
+void TauVevuVavividu::Terminate()
+{
+    if (terminating_)
+        return;
+    TestTrace("terminate");
+    terminating_ = true;
+    UpdateCheckTimer();
+    // Once handed over, the downloads are the self-upgrade program's.
+    if (upgrading_)
+        AbortUpgrade();
+    else
+        StopEverything();
+}
+
+void TauVevuVavividu::SignalWait()
+{
+    if (waitEvent_)
+        *waitEvent_ = true;
+}
+
+UiThread::WaitResult TauVevuVavividu::WaitForSignal()
+{
+    if (terminating_)
+        return UiThread::WaitResult::Terminated;
+    // Each wait has an event of its own: a signal before it began does not count.
+    auto event = std::make_shared<bool>(false);
+    waitEvent_ = event;
+    const auto result = Ui().WaitWhileProcessing([event] { return *event; }, 0);
+    if (waitEvent_ == event)
+        waitEvent_.reset();
+    return result;
+}
+
+void TauVevuVavividu::ShowOutcome(TauCheckOutcome outcome, const std::string& hostName)
+{
+    if (const auto message = OutcomeMessage(outcome, ShowMessages, autoCheckRunning_, hostName))
+        screen_.Message(*message);
+}
+
+bool TauVevuVavividu::WantsSameSizeSkipped(int64_t contentLength) const
+{
+    if (MiscFilesUpgrade != TacMiscFilesUpgradeBehavior::mfuOnlyIfSizeDifferent || contentLength == 0 ||
+        fileList_.Count() <= 1)
+        return false;
+    const std::string local = currentFile_.substr(0, currentFile_.size() - kTempSuffixLength);
+    // The program's own executable is always fetched.
+    if (EqualNoCaseAscii(LastPathComponent(local), LastPathComponent(places_.exeName)))
+        return false;
+    int64_t size = 0;
+    return ExistingFileSize(local, size) && contentLength == size;
+}
+
+void TauVevuVavividu::ConnectTransfer()
+{
+    OnTransferDone = [this](TauCustomHTTP&, const std::string&, int64_t, const std::string* data) {
+        const std::string body = data ? *data : std::string();
+        if (!infoMode_)
+            FileDownloaded();
+        else if (!signatureMode_)
+            InfoFileFetched(body);
+        else
+            SignatureFetched(body);
+    };
+    OnHttpError = [this](TauCustomHTTP&, int status, const std::string*) {
+        if (!infoMode_) {
+            LostFile(status);
+            return;
+        }
+        TestTrace((signatureMode_ ? "no signature " : "no information file ") + std::to_string(status));
+        NoInfoFile();
+    };
+    OnNoResponse = [this](TauCustomHTTP&) {
+        const std::string host = UrlHostName();
+        TestTrace("host unreachable " + host);
+        if (OnHostUnreachable)
+            OnHostUnreachable(*this, URL, host);
+        if (autoCheckRunning_) {
+            // Tried again after the delay, silently.
+            autoChecked_ = false;
+            UpdateCheckTimer();
+        }
+        ShowOutcome(TauCheckOutcome::HostUnreachable, host);
+        StopEverything();
+    };
+    OnTransferBroken = [this](TauCustomHTTP&, const std::string&, int64_t, int64_t, const std::string*) {
+        TestTrace("connection lost");
+        if (OnConnLost)
+            OnConnLost(*this);
+        ShowOutcome(TauCheckOutcome::ConnectionLost);
+        StopEverything();
+    };
+    // The body could not be stored (the file could not be created): the file
+    // is lost rather than the sequence left waiting for nothing.
+    OnEmptyResult = [this](TauCustomHTTP&) {
+        if (!infoMode_)
+            LostFile(kLocalFailureCode);
+    };
+    OnAuthorizationRequest = [this](TauCustomHTTP&, const std::string& realm, bool& tryAgain) {
+        if (OnPasswordRequest)
+            OnPasswordRequest(*this, realm, tryAgain);
+        if (tryAgain || !ShowMessages.Has(TauShowMessage::mPasswordRequest))
+            return;
+        TestTrace("password " + UrlFileName());
+        if (screen_.AskPassword(UrlFileName(), HTTPUsername, HTTPPassword))
+            tryAgain = true;
+        else
+            AbortUpgrade();
+    };
+    OnResponseHeaders = [this](TauCustomHTTP&, int, const std::string&, const std::string&, const std::string&,
+                               const std::string&, int64_t contentLength, const std::string&, HttpTime,
+                               HttpTime lastModified, HttpTime, const std::string&, bool& keepGoing) {
+        if (infoMode_)
+            return;
+        fileTime_ = lastModified;
+        if (wizardOpen_)
+            screen_.WizardSize(contentLength);
+        if (WantsSameSizeSkipped(contentLength))
+            keepGoing = false;
+        if (OnFileStart)
+            OnFileStart(*this, URL, contentLength, lastModified, keepGoing);
+    };
+    OnTransferSkipped = [this](TauCustomHTTP&) { DownloadNextFile(false); };
+    OnTransferProgress = [this](TauCustomHTTP&, const std::string&, int64_t totalSize, int64_t bytesSoFar,
+                                uint32_t elapsed, int64_t secondsLeft, uint8_t percentDone, float rate,
+                                const std::string*) {
+        if (infoMode_)
+            return;
+        const int count = std::max(1, fileList_.Count());
+        const auto total = uint8_t(std::lround(double(fileIndex_) * 100.0 / count) + percentDone / count);
+        if (OnProgress)
+            OnProgress(*this, URL, totalSize, bytesSoFar, elapsed, secondsLeft, percentDone, total, rate);
+        if (wizardOpen_)
+            screen_.WizardProgress(percentDone, total, rate, secondsLeft);
+    };
+}
+
+void TauVevuVavividu::InfoFileFetched(const std::string& text)
+{
+    // Whoever serves the information file does not decide alone what is
+    // installed: its signature, beside it, is fetched next.
+    infoText_ = text;
+    signatureMode_ = true;
+    URL = InfoFileURL + std::string(kSignatureSuffix);
+    OutputFileName.clear();
+    DigestOutput = false;
+    ReleaseTransfer();
+    Download(false);
+}
+
+void TauVevuVavividu::SignatureFetched(const std::string& signature)
+{
+    signatureMode_ = false;
+    const std::string text = std::move(infoText_);
+    infoText_.clear();
+    if (!VerifyReleaseSignature(text, signature, ReleaseKey)) {
+        TestTrace("bad signature");
+        NoInfoFile();
+        return;
+    }
+    InfoFileRead(text);
+}
+
+// The check ends without an information file (none, or none with a valid signature).
+void TauVevuVavividu::NoInfoFile()
+{
+    signatureMode_ = false;
+    infoText_.clear();
+    SignalWait();
+    if (OnNoInfoFile)
+        OnNoInfoFile(*this);
+    ShowOutcome(TauCheckOutcome::NoInfoFile);
+}
+
+void TauVevuVavividu::InfoFileRead(const std::string& text)
+{
+    const TauUpdateInfo info = ParseUpdateInfo(text);
+    fileList_ = info.files;
+    fileDigests_ = info.sha256;
+    const TauVersionSettings version{VersionControl, VersionDate, VersionNumber};
+    if (IsNewer(text, version) && !fileList_.Empty()) {
+        TestTrace("update found " + std::to_string(fileList_.Count()));
+        updateFound_ = true;
+        upgradeMsg_ = info.message;
+        upgradeMethodCode_ = int(info.method);
+        bool canUpgrade = updateFound_;
+        if (OnBeginUpgrade)
+            OnBeginUpgrade(*this, upgradeMsg_, info.method, fileList_, canUpgrade);
+        updateFound_ = canUpgrade;
+        if (!queryOnly_) {
+            if (!canUpgrade || (ShowMessages.Has(TauShowMessage::mAskUpgrade) && !screen_.AskUpgrade(upgradeMsg_)) ||
+                terminating_) {
+                TestTrace("later");
+                if (OnLaterUpgrade)
+                    OnLaterUpgrade(*this);
+            } else if (info.method == TacUpgradeMethod::umRedirectToURL) {
+                OpenWebAddress(fileList_[0], true);
+            } else {
+                DownloadNextFile(true);
+            }
+        }
+    } else {
+        TestTrace("no update");
+        if (OnNoUpdateAvailable)
+            OnNoUpdateAvailable(*this);
+        ShowOutcome(TauCheckOutcome::NoUpdateAvailable);
+    }
+    SignalWait();
+}
+
+void TauVevuVavividu::DownloadNextFile(bool first)
+{
+    if (terminating_)
+        return;
+    if (first) {
+        infoMode_ = false;
+        CacheFlags = CacheOptions;
+        fileIndex_ = 0;
+        downloads_.clear();
+        upgrading_ = true;
+        if (Wizard.Enabled) {
+            wizardOpen_ = true;
+            screen_.OpenWizard({Wizard.StayOnTop, Wizard.HideFileLocation}, [this](bool abortConfirmed) {
+                wizardOpen_ = false;
+                SignalWait();
+                if (abortConfirmed)
+                    AbortUpgrade();
+            });
+        }
+    } else {
+        ++fileIndex_;
+    }
+
+    while (fileIndex_ < fileList_.Count()) {
+        const std::string address = fileList_.Name(fileIndex_);
+        if (wizardOpen_)
+            screen_.WizardFile(address, fileIndex_ + 1, fileList_.Count());
+        URL = address;
+        // Every file of a signed release carries its digest; one without
+        // cannot be checked and is never installed.
+        if (size_t(fileIndex_) >= fileDigests_.size() || fileDigests_[size_t(fileIndex_)].empty()) {
+            TestTrace("no digest " + address);
+            currentFile_.clear();
+            LostFile(kLocalFailureCode);
+            return;
+        }
+        std::string target;
+        if (const std::string value = fileList_.Value(fileIndex_); !value.empty()) {
+            std::string expanded = ExpandPathVariables(value, true, places_);
+            if (expanded.find('/') == std::string::npos)
+                expanded = places_.appDir + expanded;
+            // A target that climbs out of every allowed place is never written.
+            const auto contained = ContainedTarget(expanded, places_);
+            if (!contained) {
+                TestTrace("refused target " + value);
+                fileList_.SetValue(fileIndex_, "");
+                currentFile_.clear();
+                LostFile(kLocalFailureCode);
+                return;
+            }
+            target = *contained;
+            fileList_.SetValue(fileIndex_, target);
+            ForceDirectories(target);
+        } else {
+            target = places_.appDir + LastPathComponent(address);
+        }
+        currentFile_ = target + kTempSuffix;
+        downloads_.push_back(currentFile_);
+        OutputFileName = currentFile_;
+        // Hashed by the transfer's worker, where a large file keeps no window waiting.
+        DigestOutput = true;
+        fileTime_ = 0;
+        TestTrace("download " + address);
+        ReleaseTransfer();
+        Download(false);
+        return;
+    }
+
+    // Every entry done: the finished wizard waits for its OK.
+    if (wizardOpen_) {
+        screen_.WizardFinished();
+        TestTrace("wizard finished");
+        // A screen may close the finished wizard before it returns.
+        const auto waited = wizardOpen_ ? WaitForSignal() : UiThread::WaitResult::Done;
+        if (aborted_)
+            return;
+        if (waited == UiThread::WaitResult::Terminated || terminating_) {
+            // The program ends before the user said OK: nothing is installed.
+            AbortUpgrade();
+            return;
+        }
+    }
+    downloadsComplete_ = true;
+    bool restartImmediately = true;
+    if (OnEndUpgrade)
+        OnEndUpgrade(*this, restartImmediately);
+    if (restartImmediately)
+        RunUpgrade({});
+}
+
+void TauVevuVavividu::FileDownloaded()
+{
+    const size_t index = size_t(fileIndex_);
+    if (index >= fileDigests_.size() || OutputSha256 != fileDigests_[index]) {
+        // Never installed: the download is not what the release names.
+        TestTrace("digest mismatch " + URL);
+        ::unlink(currentFile_.c_str());
+        LostFile(kLocalFailureCode);
+        return;
+    }
+    if (fileTime_ != 0) {
+        // The server's modification time; Linux keeps no creation time to set.
+        const timeval times[2] = {{time_t(fileTime_), 0}, {time_t(fileTime_), 0}};
+        ::utimes(currentFile_.c_str(), times);
+    }
+    TestTrace("file done " + currentFile_);
+    if (OnFileDone)
+        OnFileDone(*this, currentFile_);
+    DownloadNextFile(false);
+}
+
+void TauVevuVavividu::LostFile(int errorCode)
+{
+    TestTrace("lost file " + URL + " " + std::to_string(errorCode));
+    // A lost file is left out of the upgrade: nothing of it may be installed.
+    if (!currentFile_.empty())
+        ::unlink(currentFile_.c_str());
+    if (fileIndex_ < fileList_.Count() && !fileList_.Value(fileIndex_).empty())
+        fileList_.SetValue(fileIndex_, "");
+    bool continueUpgrade = false;
+    if (OnLostFile)
+        OnLostFile(*this, URL, errorCode, continueUpgrade);
+    if (ShowMessages.Has(TauShowMessage::mLostFile))
+        continueUpgrade = screen_.Message(LostFileQuestion(UrlFileName(), errorCode)) == kIdYes;
+    if (continueUpgrade && !terminating_)
+        DownloadNextFile(false);
+    else
+        AbortUpgrade();
+}
+
+void TauVevuVavividu::CloseWizard()
+{
+    if (!wizardOpen_)
+        return;
+    screen_.CloseWizard();
+    wizardOpen_ = false;
+}
+
+void TauVevuVavividu::StopEverything()
+{
+    SignalWait();
+    AbortTransfer(false, false);
+    CloseWizard();
+    // A stopped upgrade installs nothing later: its downloads go.
+    if (!infoMode_) {
+        ForgetDownloads();
+        upgrading_ = false;
+    }
+}
+
+void TauVevuVavividu::ForgetDownloads()
+{
+    for (const std::string& file : downloads_)
+        ::unlink(file.c_str());
+    downloads_.clear();
+}
+
+void TauVevuVavividu::AbortUpgrade()
+{
+    TestTrace("aborted");
+    aborted_ = true;
+    StopEverything();
+    DeleteTempFiles();
+    if (OnAborted)
+        OnAborted(*this);
+}
+
+void TauVevuVavividu::DeleteTempFiles()
+{
+    ForgetDownloads();
+    upgrade::DeleteTempFiles(places_.appDir);
+}
+
+void TauVevuVavividu::RunUpgrade(const std::string& arguments)
+{
+    if (!downloadsComplete_)
+        DeleteTempFiles();
+    LaunchUpgradeProgram(arguments.empty() ? restartParams_ + std::to_string(upgradeMethodCode_) : arguments);
+}
+
+void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
+{
+    const bool written = WriteUpgradeProgram(places_.tempDir);
+    WriteQueueFile(places_.tempDir, fileList_);
+    if (!written || !StartUpgradeProgram(places_, arguments)) {
+        // Without the self-upgrade program nothing would install the downloads:
+        // the program keeps running as it is, and nothing is left for a later
+        // upgrade to pick up by mistake.
+        TestTrace("upgrade program not started");
+        ::unlink((places_.tempDir + kQueueFileName).c_str());
+        DeleteUpgradeProgram(places_.tempDir);
+        DeleteTempFiles();
+        upgrading_ = false;
+        screen_.Message(UpgradeMessage(FormatText(kTextUpgraderNotStarted, places_.tempDir), kErrorBox));
+        if (OnAborted)
+            OnAborted(*this);
+        return;
+    }
+    // Handed over: the downloads are the self-upgrade program's now.
+    downloads_.clear();
+    upgrading_ = false;
+    TestTrace("upgrade program started " + places_.exeName + " +" + arguments);
+    if (OnDoOwnCloseAppMethod)
+        OnDoOwnCloseAppMethod(*this);
+    else
+        screen_.CloseProgram();
+}
+
+void TauVevuVavividu::OpenWebAddress(const std::string& address, bool)
+{
+    // The desktop's own choice of browser stands in for the registered
+    // ".html" program.
+    const std::string full = address.find("://") == std::string::npos ? "http://" + address : address;
+    TestTrace("open " + full);
+    screen_.OpenAddress(full);
+}
+
+void TauVevuVavividu::Loaded(const std::vector<std::string>& arguments)
+{
+    if (const auto failure = TakeUpgradeFailure(places_.tempDir))
+        screen_.Message(UpgradeMessage(*failure, kErrorBox));
+    if (arguments.size() < 2)
+        return;
+    // The self-upgrade program restarts with the restart argument followed by
+    // the method digit; the bare argument is accepted too.
+    const std::string& first = arguments[1];
+    const std::string& params = restartParams_;
+    const bool restarted =
+        first == params || (first.size() == params.size() + 1 && first.compare(0, params.size(), params) == 0 &&
+                            first.back() >= '0' && first.back() <= '9');
+    if (!restarted)
+        return;
+    TestTrace("after restart " + first);
+    if (OnAfterRestart)
+        OnAfterRestart(*this);
+}
+
+}  // namespace ql::upgrade

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "upgrade/ReleaseSignature.h"
+#include "upgrade/TauCustomHTTP.h"
+#include "upgrade/UpdateInfo.h"
+#include "upgrade/UpgradePlaces.h"
+#include "upgrade/UpgradeScreen.h"
+#include "upgrade/UpgradeTexts.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ifaddrs;
+
+namespace ql::upgrade {
+
+enum class TacMiscFilesUpgradeBehavior { mfuAlwaysDownload, mfuOnlyIfSizeDifferent };
+
+// The download wizard's settings.
+struct TauVevuVavividuWizard {
+    bool Enabled = true;
+    bool HideFileLocation = false;
+    bool StayOnTop = true;
+    TauVevuVavividuLanguage Language() const { return language_; }
+    // A different value makes that language current (wlAuto detects it again).
+    void SetLanguage(TauVevuVavividuLanguage language);
+
+private:
+    TauVevuVavividuLanguage language_ = TauVevuVavividuLanguage::wlAuto;
+};
+
+// The lost-file code of a download that never reached the server's status:
+// a digest that does not match, a target outside every allowed place, a file
+// that could not be written.
+inline constexpr int kLocalFailureCode = 0;
+
+// The upgrade component: checks the update information file, asks, downloads
+// the release next to its targets and hands over to the self-upgrade program.
+// It decides; what the user sees goes through its screen. It never throws to
+// its callers; outcomes go to its events and its screen.
+class TauVevuVavividu : public TauCustomHTTP {
+public:
+    TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places = TauUpgradePlaces::Current());
+    ~TauVevuVavividu() override;
+
+    // Settings.
+    bool AutoCheck() const { return autoCheck_; }
+    void SetAutoCheck(bool on);  // arms or stops the automatic check
+    int AutoCheckDelay = 10000;  // ms; also the retry period
+    TauCacheOptions CacheOptions = kDefaultCacheOptions;
+    std::string InfoFileURL = "http://";
+    // The key the information file's signature (its address + ".sig") must
+    // verify with; a file without a valid signature offers nothing.
+    ReleasePublicKey ReleaseKey = BuiltInReleaseKey();
+    const std::string& RestartParams() const { return restartParams_; }
+    void SetRestartParams(const std::string& params);  // empty stores a single space
+    TacMiscFilesUpgradeBehavior MiscFilesUpgrade = TacMiscFilesUpgradeBehavior::mfuAlwaysDownload;
+    TauVevuVavividuVersionControl VersionControl = TauVevuVavividuVersionControl::byDate;
+    std::string VersionDate;  // MM/DD/YYYY; today's date by default
+    bool VersionDateAutoSet = true;
+    std::string VersionNumber;
+    TauVevuVavividuShowMessages ShowMessages = TauVevuVavividuShowMessages::Defaults();
+    TauVevuVavividuWizard Wizard;
+
+    // Events.
+    std::function<void(TauVevuVavividu& Sender, const std::string& UpgradeMsg, TacUpgradeMethod UpgradeMethod,
+                       TauStringList& Files, bool& CanUpgrade)>
+        OnBeginUpgrade;
+    std::function<void(TauVevuVavividu& Sender)> OnLaterUpgrade;
+    std::function<void(TauVevuVavividu& Sender)> OnNoUpdateAvailable;
+    std::function<void(TauVevuVavividu& Sender)> OnNoInfoFile;
+    std::function<void(TauVevuVavividu& Sender, const std::string& URL, const std::string& Hostname)>
+        OnHostUnreachable;
+    std::function<void(TauVevuVavividu& Sender)> OnConnLost;
+    std::function<void(TauVevuVavividu& Sender)> OnAfterRestart;
+    std::function<void(TauVevuVavividu& Sender, bool& RestartImediately)> OnEndUpgrade;
+    std::function<void(TauVevuVavividu& Sender, const std::string& FileURL, int64_t FileSize, int64_t BytesRead,
+                       uint32_t ElapsedTime, int64_t EstimatedTimeLeft, uint8_t PercentsDone,
+                       uint8_t TotalPercentsDone, float TransferRate)>
+        OnProgress;
+    std::function<void(TauVevuVavividu& Sender, const std::string& FileURL, int64_t FileSize, HttpTime FileTime,
+                       bool& CanUpgrade)>
+        OnFileStart;
+    std::function<void(TauVevuVavividu& Sender, const std::string& FileName)> OnFileDone;
+    std::function<void(TauVevuVavividu& Sender, const std::string& FileURL, int ErrorCode, bool& ContinueUpgrade)>
+        OnLostFile;
+    std::function<void(TauVevuVavividu& Sender, const std::string& Realm, bool& TryAgain)> OnPasswordRequest;
+    std::function<void(TauVevuVavividu& Sender)> OnDoOwnCloseAppMethod;
+    std::function<void(TauVevuVavividu& Sender)> OnAborted;
+
+    // Operations.
+    // false: starts a check and returns at once; true: waits (the user
+    // interface keeps running) for the information file and only tells
+    // whether an update exists.
+    bool CheckForUpdate(bool queryOnly);
+    // Whether the computer has a network: an interface other than loopback is
+    // up with an address (replaceable for tests).
+    bool IsOnline() const { return onlineProbe_(); }
+    void SetOnlineProbe(std::function<bool()> probe) { onlineProbe_ = std::move(probe); }
+    // After start-up, with the program's arguments (the program's name first):
+    // raises OnAfterRestart when the first argument is the restart argument
+    // the self-upgrade program passed, and reports an upgrade the self-upgrade
+    // program had to roll back.
+    void Loaded(const std::vector<std::string>& arguments);
+    void DownloadNextFile(bool first);
+    void RunUpgrade(const std::string& arguments);
+    void AbortUpgrade();
+    void LaunchUpgradeProgram(const std::string& arguments);
+    void DeleteTempFiles();
+    void OpenWebAddress(const std::string& address, bool useBrowser);
+    void UpdateCheckTimer();
+    // The automatic check's timer went off.
+    void AutoCheckTimerFired();
+    bool AutoCheckArmed() const { return checkArmed_; }
+    // The program is ending (a session ending, the main window closed): every
+    // wait ends, and an upgrade not yet handed over is abandoned as an abort
+    // does, its downloads removed.
+    void Terminate();
+
+    // Run-time state.
+    const TauStringList& FileList() const { return fileList_; }
+    const std::vector<std::string>& FileDigests() const { return fileDigests_; }  // per entry, or empty
+    const std::string& UpgradeMsg() const { return upgradeMsg_; }
+    bool UpdateFound() const { return updateFound_; }
+    bool AutoChecked() const { return autoChecked_; }
+    bool AutoCheckRunning() const { return autoCheckRunning_; }
+    bool InfoMode() const { return infoMode_; }
+    int UpgradeMethodCode() const { return upgradeMethodCode_; }
+    bool Aborted() const { return aborted_; }
+    bool DownloadsComplete() const { return downloadsComplete_; }
+    int FileIndex() const { return fileIndex_; }
+    const std::string& CurrentFile() const { return currentFile_; }
+    const TauUpgradePlaces& Places() const { return places_; }
+
+protected:
+    // The automatic check's timer: started with the delay in milliseconds, or
+    // stopped with 0. The program's event loop keeps it; it calls
+    // AutoCheckTimerFired.
+    virtual void ScheduleCheck(int delayMs) { (void)delayMs; }
+
+private:
+    void ConnectTransfer();
+    void InfoFileFetched(const std::string& text);
+    void SignatureFetched(const std::string& signature);
+    void NoInfoFile();
+    void InfoFileRead(const std::string& text);
+    void FileDownloaded();
+    void LostFile(int errorCode);
+    void ShowOutcome(TauCheckOutcome outcome, const std::string& hostName = {});
+    void StopEverything();
+    void SignalWait();
+    UiThread::WaitResult WaitForSignal();
+    void ForgetDownloads();
+    void CloseWizard();
+    bool WantsSameSizeSkipped(int64_t contentLength) const;
+
+    TauUpgradeScreen& screen_;
+    TauUpgradePlaces places_;
+    bool autoCheck_ = false;
+    bool checkArmed_ = false;
+    std::string restartParams_ = "/afterupgrade";
+    std::function<bool()> onlineProbe_;
+    std::shared_ptr<bool> waitEvent_;  // set while a wait is in progress
+
+    TauStringList fileList_;
+    std::vector<std::string> fileDigests_;
+    std::string upgradeMsg_;
+    bool updateFound_ = false;
+    bool queryOnly_ = false;
+    bool autoChecked_ = false;
+    bool autoCheckRunning_ = false;
+    bool infoMode_ = false;
+    bool signatureMode_ = false;  // the information file is in, its signature is being fetched
+    std::string infoText_;        // the information file, until its signature is checked
+    int upgradeMethodCode_ = 0;
+    bool aborted_ = false;
+    bool downloadsComplete_ = false;
+    bool terminating_ = false;
+    bool wizardOpen_ = false;
+    bool upgrading_ = false;  // from the first download until handed over or given up
+    int fileIndex_ = 0;
+    std::string currentFile_;
+    HttpTime fileTime_ = 0;
+    std::vector<std::string> downloads_;  // ".uTMP" files this upgrade wrote, until handed over
+};
+
+// Whether any interface of the list other than loopback is up with an
+// address; HasNetworkInterface asks the system's list (getifaddrs).
+bool AnyInterfaceOnline(const ::ifaddrs* list);
+bool HasNetworkInterface();
+
+// Tests that run the program as a process cannot see the upgrade's state
+// (the wizard finished, the restart recognised): when QLQUERY_UPGRADE_LOG
+// names a file, each step adds a line to it; nothing otherwise.
+void TestTrace(const std::string& line);
+
+}  // namespace ql::upgrade

@@ -1,0 +1,87 @@
+#include "upgrade/gui/QtUpgradeScreen.h"
+
+#include "upgrade/gui/UpgradeForms.h"
+#include "upgrade/gui/UpgradeMessages.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+
+namespace ql::upgrade::gui {
+
+QtUpgradeScreen::~QtUpgradeScreen()
+{
+    if (closed_)
+        *closed_ = nullptr;
+    CloseWizard();
+}
+
+bool QtUpgradeScreen::AskUpgrade(const std::string& releaseNotes) { return gui::AskUpgrade(releaseNotes); }
+
+bool QtUpgradeScreen::AskPassword(const std::string& fileName, std::string& userName, std::string& password)
+{
+    return gui::AskPassword(fileName, userName, password);
+}
+
+int QtUpgradeScreen::Message(const TauUpgradeMessage& message)
+{
+    return ShowMessageFlags(message.text, message.caption, message.flags);
+}
+
+void QtUpgradeScreen::OpenWizard(const TauWizardLook& look, std::function<void(bool)> closed)
+{
+    if (closed_)
+        *closed_ = nullptr;  // a wizard still open reports to its own upgrade only
+    closed_ = std::make_shared<std::function<void(bool)>>(std::move(closed));
+    TauWizardOptions options;
+    options.stayOnTop = look.stayOnTop;
+    options.hideFileLocation = look.hideFileLocation;
+    options.picture = WizardPicture;
+    options.onClosed = [report = closed_](bool abortConfirmed) {
+        if (const auto call = std::exchange(*report, nullptr))
+            call(abortConfirmed);
+    };
+    TauVevuVavividuWizardForm::Open(std::move(options));
+}
+
+void QtUpgradeScreen::WizardFile(const std::string& address, int fileNumber, int fileCount)
+{
+    if (auto* wizard = TauVevuVavividuWizardForm::Current())
+        wizard->SetFile(address, fileNumber, fileCount);
+}
+
+void QtUpgradeScreen::WizardSize(int64_t contentLength)
+{
+    if (auto* wizard = TauVevuVavividuWizardForm::Current())
+        wizard->SetSize(contentLength);
+}
+
+void QtUpgradeScreen::WizardProgress(int filePercent, int totalPercent, float kbPerSecond, int64_t secondsLeft)
+{
+    if (auto* wizard = TauVevuVavividuWizardForm::Current())
+        wizard->SetProgress(filePercent, totalPercent, kbPerSecond, secondsLeft);
+}
+
+void QtUpgradeScreen::WizardFinished()
+{
+    if (auto* wizard = TauVevuVavividuWizardForm::Current())
+        wizard->ShowFinished();
+}
+
+void QtUpgradeScreen::CloseWizard() { TauVevuVavividuWizardForm::CloseWithoutAsking(); }
+
+void QtUpgradeScreen::OpenAddress(const std::string& address)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+void QtUpgradeScreen::CloseProgram()
+{
+    // The main form closes (its settings are written) and the program ends.
+    if (mainWindow_)
+        mainWindow_->window()->close();
+    QCoreApplication::exit(0);
+}
+
+}  // namespace ql::upgrade::gui
