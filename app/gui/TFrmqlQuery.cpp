@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -389,6 +390,7 @@ QWidget* TFrmqlQuery::BuildPages()
     pgc_search = new QTabWidget(this);
     pgc_search->setObjectName("pgc_search");
     qt::SetAccessible(pgc_search, QStringLiteral("搜索结果"), QStringLiteral("本地搜索结果和网页搜索结果"));
+    qt::SetAccessible(pgc_search->tabBar(), QStringLiteral("结果页"), QStringLiteral("在本地结果和网页之间切换"));
 
     // ts_local: the question list above the answer pane, and the answer list
     // as a side panel that opens from the thin button at the right edge and
@@ -503,18 +505,22 @@ QWidget* TFrmqlQuery::BuildPages()
     // tab's text over the corner of the page: its tab gets no text; the
     // caption stays the page's title.
     pgc_search->addTab(ts_google, QString());
+    pgc_search->tabBar()->setAccessibleTabName(1, ts_google->windowTitle());
     return pgc_search;
 }
 
 // The red captions and the answer pane's background follow the window's
-// palette, light or dark; called again whenever the palette changes.
+// palette, light or dark; called again whenever the palette changes. The
+// window's own palette is read: when it changes, the children learn of it
+// only after the window.
 void TFrmqlQuery::ApplyPaletteColours()
 {
-    qt::SetTextColour(pnl_answer, FailureColor);
-    qt::SetTextColour(lbl_PleaseClick, FailureColor);
+    const QColor background = palette().color(QPalette::Window);
+    qt::SetTextColour(pnl_answer, FailureColor, background);
+    qt::SetTextColour(lbl_PleaseClick, FailureColor, background);
     // The answer pane takes the colour of its caption strip (FormPaint).
     QPalette panePalette = redt_result->palette();
-    panePalette.setColor(QPalette::Base, pnl_answer->palette().color(QPalette::Window));
+    panePalette.setColor(QPalette::Base, background);
     redt_result->setPalette(panePalette);
 }
 

@@ -34,9 +34,10 @@ QColor ReadableOn(const QColor& documented, const QColor& background) {
   return QColor(shown.r, shown.g, shown.b);
 }
 
-void SetTextColour(QWidget* control, const QColor& documented) {
+void SetTextColour(QWidget* control, const QColor& documented, const QColor& background) {
   QPalette palette = control->palette();
-  palette.setColor(QPalette::WindowText, ReadableOn(documented, palette.color(control->backgroundRole())));
+  const QColor behind = background.isValid() ? background : palette.color(control->backgroundRole());
+  palette.setColor(QPalette::WindowText, ReadableOn(documented, behind));
   control->setPalette(palette);
 }
 

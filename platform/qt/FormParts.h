@@ -27,7 +27,8 @@ void SetAccessible(QWidget* control, const QString& name, const QString& descrip
 QColor ReadableOn(const QColor& documented, const QColor& background);
 
 // Paints the text of control (a label) in the documented colour, made
-// readable on the control's own background.
-void SetTextColour(QWidget* control, const QColor& documented);
+// readable on the control's own background, or on background when the
+// control is about to inherit that one.
+void SetTextColour(QWidget* control, const QColor& documented, const QColor& background = {});
 
 }  // namespace ql::qt
