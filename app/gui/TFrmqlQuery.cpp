@@ -751,7 +751,7 @@ void TFrmqlQuery::SearchAsYouType(const std::string& keyword)
 {
     // No "searching" text first: it would flash on every keystroke.
     redt_result->clear();
-    SetPanelText(1, QueryQuestions(keyword, SearchStart::Typing));
+    SetPanelText(SearchStatusPanel, QueryQuestions(keyword, SearchStart::Typing));
     pgc_search->setCurrentIndex(0);
 }
 
@@ -948,7 +948,7 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
 void TFrmqlQuery::BuildScreenRead()
 {
     screenRead_ = new ScreenReadAction(config_file, DefaultBankPath(appDir_), this);
-    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(1, U(ReadingStatusText)); });
+    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(SearchStatusPanel, U(ReadingStatusText)); });
     connect(screenRead_, &ScreenReadAction::finished, this, &TFrmqlQuery::ShowScreenRead);
     const QString keys = screenRead_->Hotkey().toString(QKeySequence::NativeText);
     switch (screenRead_->HotkeyState()) {
@@ -957,10 +957,10 @@ void TFrmqlQuery::BuildScreenRead()
             menu_ReadScreen->setText(U(ReadScreenMenuCaption) + QLatin1Char('\t') + keys);
         break;
     case qt::GlobalHotkey::GrabResult::Taken:
-        SetPanelText(1, U(HotkeyTakenText(keys.toStdString())));
+        SetPanelText(SearchStatusPanel, U(HotkeyTakenText(keys.toStdString())));
         break;
     case qt::GlobalHotkey::GrabResult::UnknownKey:
-        SetPanelText(1, U(HotkeyUnknownText(keys.toStdString())));
+        SetPanelText(SearchStatusPanel, U(HotkeyUnknownText(keys.toStdString())));
         break;
     case qt::GlobalHotkey::GrabResult::Unavailable:
         break;  // no desktop-wide keys here: the menu and the button remain
@@ -1023,11 +1023,11 @@ void TFrmqlQuery::menu_ReadScreenHotkeyClick()
 void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
 {
     if (!result.failure.empty()) {
-        SetPanelText(1, U(ReadFailureText(result.failure)));
+        SetPanelText(SearchStatusPanel, U(ReadFailureText(result.failure)));
         return;
     }
     if (!ocr::IsReadable(result.recognized)) {
-        SetPanelText(1, U(NothingReadStatusText));
+        SetPanelText(SearchStatusPanel, U(NothingReadStatusText));
         return;
     }
     // The text read is no keyword to search for as it is typed: the list
@@ -1045,12 +1045,12 @@ void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
     }
     const std::string seconds = SecondsText(result.elapsedMs, decimalSeparator_);
     if (number > 0) {
-        SetPanelText(1, U(FoundStatusText(static_cast<size_t>(number), seconds)));
+        SetPanelText(SearchStatusPanel, U(FoundStatusText(static_cast<size_t>(number), seconds)));
         AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
         AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
     } else {
         // No screenshot: the question is on screen, it is just not in the bank.
-        SetPanelText(1, U(MissStatusText(seconds)));
+        SetPanelText(SearchStatusPanel, U(MissStatusText(seconds)));
         AddColorLine(redt_result, U(MissLineText), FailureColor);
     }
     pgc_search->setCurrentIndex(0);
