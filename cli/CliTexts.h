@@ -54,6 +54,10 @@ inline std::string UndecodableLine(int number, const std::string& encoding)
     return "第 " + std::to_string(number) + " 行不是 " + encoding + " 文本 (或含有 GBK 中没有的字符), 已跳过";
 }
 
+// qlq ocr.
+inline constexpr const char* NoTextInPicture = "图片中没有识别到文字";
+inline constexpr const char* NoGoodMatch = "题库中没有足够相似的题目";
+
 // The release signing commands.
 inline std::string UnknownReleaseKeyAction(const std::string& action)
 {

@@ -1,12 +1,16 @@
 #include "app/gui/TFrmqlQuery.h"
 
+#include "app/ScreenReadTexts.h"
 #include "app/WindowSettings.h"
+#include "app/ScreenPic.h"
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
 #include "app/gui/ColumnLoader.h"
+#include "app/gui/ScreenReadAction.h"
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
+#include "ocr/gui/ScreenReader.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/TextTrim.h"
@@ -22,10 +26,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +42,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -62,6 +70,9 @@ const QColor AnswerColor(0, 0, 255);
 const QColor FailureColor(255, 0, 0);
 
 constexpr int PanelWidths[4] = {100, 160, 100, 20};
+
+// Time for a closed menu to vanish from the screen before the screen is grabbed.
+constexpr int MenuGoneMs = 200;
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption)
 {
@@ -161,6 +172,7 @@ TFrmqlQuery::TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* pare
     : QMainWindow(parent),
       options_(options),
       appDir_(std::move(appDir)),
+      places_(FindAppPlaces(appDir_)),
       captureScreenToFile_([](const std::string& dir) { ql::CaptureScreenToFile(dir); })
 {
     setObjectName("FrmqlQuery");
@@ -256,6 +268,16 @@ void TFrmqlQuery::BuildMenus()
     menu_ReportQuestion->setVisible(false);
     connect(menu_CustomerData, &QAction::triggered, this, &TFrmqlQuery::menu_CustomerDataClick);
     connect(menu_ReportQuestion, &QAction::triggered, this, &TFrmqlQuery::menu_ReportQuestionClick);
+    AddSeparator(menu_Tools, "menu_blank3");
+    menu_ReadScreen = AddItem(menu_Tools, "menu_ReadScreen", ReadScreenMenuCaption.data());
+    menu_ReadScreenRegion = AddItem(menu_Tools, "menu_ReadScreenRegion", PickRegionMenuCaption.data());
+    menu_ReadScreenHotkey = AddItem(menu_Tools, "menu_ReadScreenHotkey", HotkeyMenuCaption.data());
+    // The screen is grabbed once the menu has gone from it.
+    connect(menu_ReadScreen, &QAction::triggered, this,
+            [this] { QTimer::singleShot(MenuGoneMs, this, &TFrmqlQuery::menu_ReadScreenClick); });
+    connect(menu_ReadScreenRegion, &QAction::triggered, this,
+            [this] { QTimer::singleShot(MenuGoneMs, this, &TFrmqlQuery::menu_ReadScreenRegionClick); });
+    connect(menu_ReadScreenHotkey, &QAction::triggered, this, &TFrmqlQuery::menu_ReadScreenHotkeyClick);
 
     menu_Help = AddMenu(this, mm_main, "menu_Help", "帮助(&H)");
     I1 = AddItem(menu_Help, "I1", "帮助主题(&I)");
@@ -322,8 +344,17 @@ QWidget* TFrmqlQuery::BuildTopStrip()
     btn_PrintScreen->setAutoRaise(true);
     connect(btn_PrintScreen, &QToolButton::clicked, this, &TFrmqlQuery::btn_PrintScreenClick);
 
+    btn_ReadScreen = new QToolButton(pnl_top);
+    btn_ReadScreen->setObjectName("btn_ReadScreen");
+    btn_ReadScreen->setIcon(Picture("read-screen.svg"));
+    btn_ReadScreen->setToolTip(U(ReadScreenCaption));
+    btn_ReadScreen->setAccessibleName(U(ReadScreenCaption));
+    btn_ReadScreen->setAutoRaise(true);
+    connect(btn_ReadScreen, &QToolButton::clicked, this, &TFrmqlQuery::menu_ReadScreenClick);
+
     layout->addWidget(label);
     layout->addWidget(lbledt_content, 1);
+    layout->addWidget(btn_ReadScreen);
     layout->addWidget(btn_Search);
     layout->addWidget(btn_baidu);
     layout->addWidget(btn_PrintScreen);
@@ -511,12 +542,12 @@ void TFrmqlQuery::FormCreate()
 {
     setWindowTitle(U(WindowCaption()));
     goodsay_index = 0;
-    const std::string bankPath = DefaultBankPath(appDir_);
-    config_file = appDir_ + std::string(ConfigFileName);
+    const std::string bankPath = PrepareUserFiles(places_);
+    config_file = places_.ConfigFile();
     decimalSeparator_ = UserDecimalSeparator();
     options_.LoadFromFile(config_file);
     ApplySettings();
-    addresses_ = LoadWindowAddresses(appDir_);
+    addresses_ = LoadWindowAddresses(places_.dataDir);
     wbAds->Navigate(QUrl(U(addresses_.startPage)));
 
     std::error_code ec;
@@ -524,8 +555,9 @@ void TFrmqlQuery::FormCreate()
         qt::WarningBox(U(BankMissingText));
         return;
     }
-    if (!OpenBankFile())
+    if (!OpenBankFile(bankPath))
         return;
+    BuildScreenRead();
     InitPages();
     ShowSearchMode(searchMode_);
     pgc_search->setCurrentIndex(1);
@@ -533,10 +565,10 @@ void TFrmqlQuery::FormCreate()
     started_ = true;
 }
 
-bool TFrmqlQuery::OpenBankFile()
+bool TFrmqlQuery::OpenBankFile(const std::string& bankPath)
 {
     try {
-        sqlite_bank = OpenBank(DefaultBankPath(appDir_));
+        sqlite_bank = OpenBank(bankPath);
     } catch (const std::exception& e) {
         qt::ErrorBox(U(BankOpenFailureText(e.what())));
         return false;
@@ -546,7 +578,7 @@ bool TFrmqlQuery::OpenBankFile()
     // there; when a search finds the bank changed it drops them and asks for
     // them again.
     columnLoader_ = new ColumnLoader(
-        DefaultBankPath(appDir_),
+        bankPath,
         [this](std::shared_ptr<const CachedColumns> columns) {
             if (columns)
                 search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
@@ -649,11 +681,12 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart star
             AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
             AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
         } else {
-            // A screenshot on every keystroke that has no answer yet would
-            // be noise: only a search the player starts takes one.
+            // The miss is reported even when the screenshot fails. A
+            // screenshot on every keystroke that has no answer yet would be
+            // noise: only a search the player starts takes one.
+            status = U(MissStatusText(seconds));
             if (autoCapture_ && !typing)
                 CaptureScreenToFile();
-            status = U(MissStatusText(seconds));
             AddColorLine(redt_result, U(MissLineText), FailureColor);
         }
     } catch (const std::exception&) {
@@ -664,8 +697,10 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart star
 
 void TFrmqlQuery::CaptureScreenToFile()
 {
-    if (captureScreenToFile_)
-        captureScreenToFile_(appDir_);
+    if (captureScreenToFile_) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        captureScreenToFile_(ScreenPicDir(places_, pictures.toStdString()));
+    }
 }
 
 void TFrmqlQuery::lbledt_contentChange()
@@ -674,7 +709,7 @@ void TFrmqlQuery::lbledt_contentChange()
     const bool hasKeyword = !keyword.empty();
     btn_Search->setEnabled(hasKeyword);
     btn_baidu->setEnabled(hasKeyword);
-    if (searchAsYouType_ && hasKeyword)
+    if (searchAsYouType_ && hasKeyword && !fillingFromScreen_)
         SearchAsYouType(keyword);
 }
 
@@ -777,19 +812,26 @@ void TFrmqlQuery::BuildUpgrade()
     AutoUpdate_ql->ReleaseKey = UpdatePublicKey();
     AutoUpdate_ql->VersionDate = std::string(UpdateVersionDate);
     AutoUpdate_ql->VersionDateAutoSet = true;
-    AutoUpdate_ql->SetAutoCheck(true);
+    // Installed, the program is updated by whoever installed it.
+    AutoUpdate_ql->SetAutoCheck(UpdatesItself(places_));
     AutoUpdate_ql->Loaded(QCoreApplication::arguments());
 }
 
 // The check runs on its own; the menu does not wait for it.
-void TFrmqlQuery::menu_UpdateClick() { AutoUpdate_ql->CheckForUpdate(false); }
+void TFrmqlQuery::menu_UpdateClick()
+{
+    if (UpdatesItself(places_))
+        AutoUpdate_ql->CheckForUpdate(false);
+    else
+        qt::InfoBox(U(UpdatedByInstallerText));
+}
 void TFrmqlQuery::menu_AboutClick()
 {
     TFrmAbout form(this);
     form.exec();
 }
 
-void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(appDir_ + std::string(HelpFileName), true)); }
+void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(places_.dataDir + std::string(HelpFileName), true)); }
 
 void TFrmqlQuery::menu_websiteClick() { OpenAddress(addresses_.homePage); }
 
@@ -855,6 +897,118 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, columnLoader_, &ColumnLoader::Start);
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+
+void TFrmqlQuery::BuildScreenRead()
+{
+    screenRead_ = new ScreenReadAction(config_file, DefaultBankPath(appDir_), this);
+    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(1, U(ReadingStatusText)); });
+    connect(screenRead_, &ScreenReadAction::finished, this, &TFrmqlQuery::ShowScreenRead);
+    const QString keys = screenRead_->Hotkey().toString(QKeySequence::NativeText);
+    switch (screenRead_->HotkeyState()) {
+    case qt::GlobalHotkey::GrabResult::Grabbed:
+        if (!keys.isEmpty())
+            menu_ReadScreen->setText(U(ReadScreenMenuCaption) + QLatin1Char('\t') + keys);
+        break;
+    case qt::GlobalHotkey::GrabResult::Taken:
+        SetPanelText(1, U(HotkeyTakenText(keys.toStdString())));
+        break;
+    case qt::GlobalHotkey::GrabResult::UnknownKey:
+        SetPanelText(1, U(HotkeyUnknownText(keys.toStdString())));
+        break;
+    case qt::GlobalHotkey::GrabResult::Unavailable:
+        break;  // no desktop-wide keys here: the menu and the button remain
+    }
+}
+
+void TFrmqlQuery::menu_ReadScreenClick()
+{
+    if (screenRead_)
+        screenRead_->Trigger();
+}
+
+void TFrmqlQuery::menu_ReadScreenRegionClick()
+{
+    if (screenRead_)
+        screenRead_->PickRegion(false);
+}
+
+void TFrmqlQuery::menu_ReadScreenHotkeyClick()
+{
+    if (!screenRead_)
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName("dlg_ReadScreenHotkey");
+    dialog.setWindowTitle(U(ReadScreenCaption));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(U(HotkeyDialogPrompt), &dialog));
+    auto* keys = new QKeySequenceEdit(screenRead_->Hotkey(), &dialog);
+    keys->setObjectName("edt_ReadScreenHotkey");
+    layout->addWidget(keys);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // One combination of keys: the first of what was pressed.
+    const QKeySequence chosen = keys->keySequence().isEmpty() ? QKeySequence() : QKeySequence(keys->keySequence()[0]);
+    const QString text = chosen.toString(QKeySequence::NativeText);
+    try {
+        switch (screenRead_->SetHotkey(chosen)) {
+        case qt::GlobalHotkey::GrabResult::Grabbed:
+            menu_ReadScreen->setText(U(ReadScreenMenuCaption) + (text.isEmpty() ? QString() : QLatin1Char('\t') + text));
+            break;
+        case qt::GlobalHotkey::GrabResult::Taken:
+            qt::WarningBox(U(HotkeyTakenText(text.toStdString())));
+            break;
+        case qt::GlobalHotkey::GrabResult::UnknownKey:
+            qt::WarningBox(U(HotkeyUnknownText(text.toStdString())));
+            break;
+        case qt::GlobalHotkey::GrabResult::Unavailable:
+            qt::WarningBox(U(HotkeyUnavailableText));
+            break;
+        }
+    } catch (const std::exception& e) {
+        qt::ErrorBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
+{
+    if (!result.failure.empty()) {
+        SetPanelText(1, U(ReadFailureText(result.failure)));
+        return;
+    }
+    if (!ocr::IsReadable(result.recognized)) {
+        SetPanelText(1, U(NothingReadStatusText));
+        return;
+    }
+    // The text read is no keyword to search for as it is typed: the list
+    // shows what it matched instead.
+    fillingFromScreen_ = true;
+    lbledt_content->setText(QString::fromStdString(result.recognized));
+    fillingFromScreen_ = false;
+    lst_backQuestion->clear();
+    lst_backAnswer->clear();
+    redt_result->clear();
+    int number = 0;
+    for (const ocr::OcrHit& hit : result.hits) {
+        lst_backQuestion->addItem(QString::number(++number) + QLatin1Char(')') + qt::FromGbk(hit.question));
+        lst_backAnswer->addItem(qt::FromGbk(hit.answer));
+    }
+    const std::string seconds = SecondsText(result.elapsedMs, decimalSeparator_);
+    if (number > 0) {
+        SetPanelText(1, U(FoundStatusText(static_cast<size_t>(number), seconds)));
+        AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
+        AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
+    } else {
+        // No screenshot: the question is on screen, it is just not in the bank.
+        SetPanelText(1, U(MissStatusText(seconds)));
+        AddColorLine(redt_result, U(MissLineText), FailureColor);
+    }
+    pgc_search->setCurrentIndex(0);
 }
 
 }  // namespace ql::gui

@@ -41,10 +41,14 @@ class TrayIcon;
 namespace ql::upgrade::gui {
 class TauVevuVavividu;
 }
+namespace ql::ocr::gui {
+struct ScreenReadResult;
+}
 
 namespace ql::gui {
 
 class ColumnLoader;
+class ScreenReadAction;
 class WebPane;
 
 // Appends text as a new last paragraph of the pane in the colour given,
@@ -55,11 +59,13 @@ class TFrmqlQuery : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Saves the screenshot of a search that found nothing; throws on failure.
-    using CaptureFunction = std::function<void(const std::string& appDir)>;
+    // Saves the screenshot of a search that found nothing into the directory
+    // given; throws on failure.
+    using CaptureFunction = std::function<void(const std::string& dir)>;
 
-    // Sets the window up from config.ini in appDir (ending in '/') and opens
-    // GameData.mdb there. Started() tells whether that worked; the window is
+    // Sets the window up for a program in appDir (ending in '/'): config.ini
+    // and GameData.mdb there, or the user's own in installed use
+    // (platform/AppPlaces.h). Started() tells whether that worked; the window is
     // then ready to show, otherwise its box has been shown and the program
     // ends (the settings are still written when the window goes).
     TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* parent = nullptr);
@@ -73,8 +79,11 @@ public:
     bool SearchAsYouTypeOn() const { return searchAsYouType_; }
     TMkSqlite* Bank() const { return sqlite_bank.get(); }
     const std::string& AppDir() const { return appDir_; }
+    const AppPlaces& Places() const { return places_; }
     const WindowAddresses& Addresses() const { return addresses_; }
     upgrade::gui::TauVevuVavividu* UpgradeComponent() const { return AutoUpdate_ql; }
+    // Reading the question off the screen; null until the bank is open.
+    ScreenReadAction* ScreenRead() const { return screenRead_; }
     // Whether searches run over the bank's cached columns (they arrive a
     // moment after the first paint, for banks large enough to need them).
     bool SearchUsesColumns() const { return search_ && search_->HasColumns(); }
@@ -93,6 +102,9 @@ public:
     void InitPages();
     void CaptureScreenToFile();
     void SaveSettings();
+    // Shows what reading the screen found as a search shows its hits; the
+    // text read goes into the keyword field without starting a search.
+    void ShowScreenRead(const ocr::gui::ScreenReadResult& result);
 
 signals:
     // The window was closed: the program ends.
@@ -114,6 +126,9 @@ public slots:
     void menu_SearchAsYouTypeClick();
     void menu_CustomerDataClick();
     void menu_ReportQuestionClick();
+    void menu_ReadScreenClick();
+    void menu_ReadScreenRegionClick();
+    void menu_ReadScreenHotkeyClick();
     void I1Click();
     void menu_UpdateClick();
     void menu_websiteClick();
@@ -144,8 +159,9 @@ private:
     void BuildStatusBar();
     void BuildTray();
     void BuildUpgrade();
+    void BuildScreenRead();
     void FormCreate();
-    bool OpenBankFile();
+    bool OpenBankFile(const std::string& bankPath);
     void ApplySettings();
     void SwitchSearchMode(QAction* item, std::uint8_t mode);
     void SetPanelText(int panel, const QString& text);
@@ -154,6 +170,7 @@ private:
 
     TIniOptions& options_;
     const std::string appDir_;
+    AppPlaces places_;
     std::string config_file;
     WindowAddresses addresses_;
     CaptureFunction captureScreenToFile_;
@@ -165,6 +182,7 @@ private:
     bool autoCapture_ = false;
     bool searchAsYouType_ = false;
     bool searchAsYouTypeSet_ = false;  // by the player during this run
+    bool fillingFromScreen_ = false;   // the keyword field takes the text read off the screen
     int goodsay_index = 0;
 
     std::unique_ptr<TMkSqlite> sqlite_bank;
@@ -185,6 +203,9 @@ private:
     QMenu* menu_Tools = nullptr;
     QAction* menu_CustomerData = nullptr;
     QAction* menu_ReportQuestion = nullptr;
+    QAction* menu_ReadScreen = nullptr;
+    QAction* menu_ReadScreenRegion = nullptr;
+    QAction* menu_ReadScreenHotkey = nullptr;
     QMenu* menu_Help = nullptr;
     QAction* I1 = nullptr;
     QAction* menu_Update = nullptr;
@@ -196,6 +217,7 @@ private:
     QPushButton* btn_Search = nullptr;
     QPushButton* btn_baidu = nullptr;
     QToolButton* btn_PrintScreen = nullptr;
+    QToolButton* btn_ReadScreen = nullptr;
     QTimer* tmr_goodsay = nullptr;
     qt::TrayIcon* TrayIco_zt = nullptr;
     QTabWidget* pgc_search = nullptr;
@@ -209,6 +231,7 @@ private:
     WebPane* wbAds = nullptr;
     QLabel* lbl_PleaseClick = nullptr;
     upgrade::gui::TauVevuVavividu* AutoUpdate_ql = nullptr;
+    ScreenReadAction* screenRead_ = nullptr;
 };
 
 }  // namespace ql::gui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 namespace ql::qt {
 
@@ -8,5 +9,9 @@ namespace ql::qt {
 // the screen in device pixels. A null image when there is no screen or the
 // platform refuses to hand out its contents (as some Wayland sessions do).
 QImage GrabPrimaryScreen();
+
+// The part of the primary screen inside region (screen pixels), the same
+// way; a null region grabs the whole screen.
+QImage GrabScreenRegion(const QRect& region);
 
 }  // namespace ql::qt

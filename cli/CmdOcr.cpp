@@ -1,0 +1,99 @@
+// qlq ocr: reads the question off pictures and lists the bank's best matches.
+#include "cli/ArgParser.h"
+#include "cli/CliTexts.h"
+#include "cli/Command.h"
+#include "cli/JsonLine.h"
+#include "cli/TerminalText.h"
+#include "ocr/BankQuestionTexts.h"
+#include "ocr/OcrLookup.h"
+#include "ocr/PictureFile.h"
+#include "platform/GbkCodec.h"
+#include "questionbank/BankDatabase.h"
+#include "questionbank/BankFile.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace ql::cli {
+namespace {
+
+constexpr int ExitMatched = 0;
+constexpr int ExitNoMatch = 1;
+constexpr int ExitBadPicture = 2;
+
+void PrintHits(const std::vector<ocr::OcrHit>& hits, bool json)
+{
+    int number = 0;
+    for (const ocr::OcrHit& hit : hits) {
+        const std::string question = GbkToUtf8(hit.question);
+        const std::string answer = GbkToUtf8(hit.answer);
+        if (json)
+            std::cout << HitJsonLine(question, answer, GbkToUtf8(hit.spell), hit.score) << '\n';
+        else
+            std::cout << ++number << ')' << ForStdout(question) << '\t' << ForStdout(answer) << '\n';
+    }
+    std::cout.flush();
+}
+
+int RunOcr(const std::vector<std::string>& args)
+{
+    ArgParser p(args, {"--bank"}, {"--json"});
+    p.ExpectPositional(1, SIZE_MAX);
+    const bool json = p.Has("--json");
+    const bool several = p.Positional().size() > 1;
+    auto bank = OpenBank(p.ValueOr("--bank", DefaultBankPath()));
+    ocr::TextRecognizer recognizer;
+    std::optional<ocr::BankQuestionTexts> texts;  // read once, when a picture holds text
+
+    int worst = ExitMatched;
+    for (const std::string& path : p.Positional()) {
+        const std::string label = several ? path + ": " : std::string();
+        ocr::GrayImage picture;
+        try {
+            picture = ocr::ReadPictureFile(path);
+        } catch (const ocr::PictureError& e) {
+            std::cerr << "qlq ocr: " << e.what() << std::endl;
+            worst = ExitBadPicture;
+            continue;
+        }
+        const std::string read = ocr::RecognizeQuestion(picture, recognizer);
+        if (!ocr::IsReadable(read)) {
+            std::cerr << label << clitext::NoTextInPicture << std::endl;
+            worst = std::max(worst, ExitNoMatch);
+            continue;
+        }
+        std::cerr << label << VisibleControls(read) << std::endl;
+        if (!texts)
+            texts.emplace(*bank);
+        const std::vector<ocr::OcrHit> hits = ocr::FindQuestions(read, *texts, *bank);
+        if (hits.empty()) {
+            std::cerr << label << clitext::NoGoodMatch << std::endl;
+            worst = std::max(worst, ExitNoMatch);
+        }
+        PrintHits(hits, json);
+    }
+    return worst;
+}
+
+const CommandRegistration ocrCommand{{
+    "ocr",
+    "ocr [--bank FILE] [--json] [--] IMAGE...",
+    "Reads the question in each picture (a screenshot of the game's question box) and lists up to 5"
+    " best-matching questions of the bank with their answers, best first.",
+    "  --bank FILE  the question bank (default: GameData.mdb beside qlq; installed,\n"
+    "               the user's own ~/.local/share/qlquery/GameData.mdb)\n"
+    "  --json       one JSON object a line per hit, keys in this order:\n"
+    "               {\"question\": ..., \"answer\": ..., \"spell\": ..., \"score\": 0 to 1}\n\n"
+    "Pictures: PNG, JPEG, BMP, TIFF, GIF, WebP or PNM. Standard output has one line per hit,\n"
+    "\"N)question<TAB>answer\" (or the JSON); the text read goes to standard error, after the\n"
+    "picture's name when there are several. OCR misreads some characters, so questions are\n"
+    "matched by the characters and pairs they share with the text read and ranked by edit\n"
+    "distance; labels such as \"题目：\" or \"第3题\" are left out. Exit 0 when every picture\n"
+    "matched, 1 when one holds no text or nothing matches well enough, 2 when one is missing\n"
+    "or unreadable (the others are still read).",
+    RunOcr,
+}};
+
+}  // namespace
+}  // namespace ql::cli

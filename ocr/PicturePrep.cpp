@@ -1,0 +1,185 @@
+#include "ocr/PicturePrep.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace ql::ocr {
+namespace {
+
+constexpr int GrayLevels = 256;
+// A row belongs to a line of text when it holds at least this share of the
+// inkiest row's ink: thin noise rows between lines do not.
+constexpr int LineRowShareDivisor = 8;
+// Upper bound of the prepared picture's width and height, so scaling never
+// hands Tesseract a picture that takes seconds to read.
+constexpr int MaxPreparedSide = 4000;
+
+using Histogram = std::array<std::uint64_t, GrayLevels>;
+
+Histogram HistogramOf(const GrayImage& picture)
+{
+    Histogram h{};
+    for (std::uint8_t p : picture.pixels)
+        ++h[p];
+    return h;
+}
+
+int OtsuOf(const Histogram& h)
+{
+    std::uint64_t total = 0;
+    double sumAll = 0;
+    for (int i = 0; i < GrayLevels; ++i) {
+        total += h[i];
+        sumAll += static_cast<double>(i) * h[i];
+    }
+    std::uint64_t weightLow = 0;
+    double sumLow = 0;
+    double bestBetween = -1;
+    int best = 0;
+    for (int t = 0; t < GrayLevels; ++t) {
+        weightLow += h[t];
+        if (weightLow == 0)
+            continue;
+        const std::uint64_t weightHigh = total - weightLow;
+        if (weightHigh == 0)
+            break;
+        sumLow += static_cast<double>(t) * h[t];
+        const double meanLow = sumLow / weightLow;
+        const double meanHigh = (sumAll - sumLow) / weightHigh;
+        const double between = static_cast<double>(weightLow) * weightHigh * (meanLow - meanHigh) * (meanLow - meanHigh);
+        if (between > bestBetween) {
+            bestBetween = between;
+            best = t;
+        }
+    }
+    return best;
+}
+
+// Height of the tallest run of rows that hold a fair share of ink (pixels at
+// or below threshold).
+int TallestLineHeight(const GrayImage& picture, int threshold)
+{
+    std::vector<int> ink(picture.height, 0);
+    int most = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x)
+            ink[y] += picture.At(x, y) <= threshold ? 1 : 0;
+        most = std::max(most, ink[y]);
+    }
+    const int minInk = std::max(1, most / LineRowShareDivisor);
+    int tallest = 0;
+    int run = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        run = ink[y] >= minInk ? run + 1 : 0;
+        tallest = std::max(tallest, run);
+    }
+    return tallest;
+}
+
+GrayImage ScaledBilinear(const GrayImage& src, double scale)
+{
+    const int width = std::max(1, static_cast<int>(std::lround(src.width * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(src.height * scale)));
+    GrayImage out(width, height);
+    for (int y = 0; y < height; ++y) {
+        const double sy = std::clamp((y + 0.5) / scale - 0.5, 0.0, src.height - 1.0);
+        const int y0 = static_cast<int>(sy);
+        const int y1 = std::min(y0 + 1, src.height - 1);
+        const double fy = sy - y0;
+        for (int x = 0; x < width; ++x) {
+            const double sx = std::clamp((x + 0.5) / scale - 0.5, 0.0, src.width - 1.0);
+            const int x0 = static_cast<int>(sx);
+            const int x1 = std::min(x0 + 1, src.width - 1);
+            const double fx = sx - x0;
+            const double top = src.At(x0, y0) * (1 - fx) + src.At(x1, y0) * fx;
+            const double bottom = src.At(x0, y1) * (1 - fx) + src.At(x1, y1) * fx;
+            out.At(x, y) = static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+        }
+    }
+    return out;
+}
+
+// Black where the picture is at or below threshold, white elsewhere; an ink
+// pixel with no ink among its eight neighbours is noise and becomes white.
+GrayImage Binarised(const GrayImage& picture, int threshold)
+{
+    constexpr std::uint8_t Ink = 0;
+    constexpr std::uint8_t Paper = 255;
+    GrayImage out(picture.width, picture.height, Paper);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        out.pixels[i] = picture.pixels[i] <= threshold ? Ink : Paper;
+    GrayImage cleaned = out;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            if (out.At(x, y) != Ink)
+                continue;
+            bool neighbour = false;
+            for (int dy = -1; dy <= 1 && !neighbour; ++dy)
+                for (int dx = -1; dx <= 1 && !neighbour; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    neighbour = (dx || dy) && nx >= 0 && ny >= 0 && nx < out.width && ny < out.height &&
+                                out.At(nx, ny) == Ink;
+                }
+            if (!neighbour)
+                cleaned.At(x, y) = Paper;
+        }
+    return cleaned;
+}
+
+GrayImage WithMargin(const GrayImage& picture, int margin)
+{
+    GrayImage out(picture.width + 2 * margin, picture.height + 2 * margin);
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(&picture.pixels[static_cast<size_t>(y) * picture.width], picture.width,
+                    &out.At(margin, y + margin));
+    return out;
+}
+
+}  // namespace
+
+int OtsuThreshold(const GrayImage& picture) { return OtsuOf(HistogramOf(picture)); }
+
+PreparedPicture PrepareForRecognition(const GrayImage& picture)
+{
+    PreparedPicture out;
+    if (picture.Empty())
+        return out;
+    const Histogram h = HistogramOf(picture);
+    const auto first = std::find_if(h.begin(), h.end(), [](std::uint64_t n) { return n > 0; });
+    const auto last = std::find_if(h.rbegin(), h.rend(), [](std::uint64_t n) { return n > 0; });
+    const int darkest = static_cast<int>(first - h.begin());
+    const int lightest = GrayLevels - 1 - static_cast<int>(last - h.rbegin());
+    if (lightest - darkest < MinContrast)
+        return out;
+
+    // The background is the larger class; text is the other one.
+    int threshold = OtsuOf(h);
+    std::uint64_t dark = 0;
+    for (int i = 0; i <= threshold; ++i)
+        dark += h[i];
+    GrayImage gray = picture;
+    if (dark * 2 > picture.pixels.size()) {
+        out.inverted = true;
+        for (std::uint8_t& p : gray.pixels)
+            p = static_cast<std::uint8_t>(255 - p);
+        threshold = 254 - threshold;  // text was above t, so it is now at or below 254 - t
+    }
+
+    out.lineHeight = TallestLineHeight(gray, threshold);
+    if (out.lineHeight > 0 && out.lineHeight < TargetLineHeight) {
+        const double wanted = std::min(MaxUpscale, static_cast<double>(TargetLineHeight) / out.lineHeight);
+        const double fits = static_cast<double>(MaxPreparedSide) / std::max(picture.width, picture.height);
+        out.scale = std::max(1.0, std::min(wanted, fits));
+    }
+    if (out.scale > 1.0) {
+        gray = ScaledBilinear(gray, out.scale);
+        threshold = OtsuThreshold(gray);
+    }
+    out.image = WithMargin(Binarised(gray, threshold), PreparedMargin);
+    return out;
+}
+
+}  // namespace ql::ocr

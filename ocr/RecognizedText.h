@@ -1,0 +1,20 @@
+#pragma once
+
+// What Tesseract read, made ready to show and to match.
+
+#include <string>
+#include <string_view>
+
+namespace ql::ocr {
+
+// The text on one line: whitespace (the blanks Tesseract puts between
+// Chinese characters, line breaks) removed, except one blank between two
+// ASCII letters or digits. UTF-8 in and out.
+std::string TidyRecognizedText(std::string_view utf8);
+
+// The tidy text without the labels the game's layout puts before a question:
+// "题目：", "问题:", "第3题", "第十二题、", "3.", "（3）" and the like, also
+// one after another. A question that merely begins with 题 or 第 keeps them.
+std::string WithoutLayoutPrefix(std::string_view tidyUtf8);
+
+}  // namespace ql::ocr

@@ -1,0 +1,55 @@
+#pragma once
+
+// Tesseract behind one small class. The model is read on the first
+// recognition (or Load) and kept for the object's life, so a program that
+// never reads a picture never pays for it. One recognition runs at a time;
+// any thread may call.
+
+#include "ocr/GrayImage.h"
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace ql::ocr {
+
+// The recognition model could not be loaded (language data missing).
+struct RecognizerError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The language the game's questions are written in.
+inline constexpr const char* QuestionLanguage = "chi_sim";
+
+class TextRecognizer {
+public:
+    // dataPath: the folder holding LANGUAGE.traineddata; empty for the
+    // system's (TESSDATA_PREFIX, else the Tesseract package's folder).
+    explicit TextRecognizer(std::string language = QuestionLanguage, std::string dataPath = {});
+    ~TextRecognizer();
+    TextRecognizer(const TextRecognizer&) = delete;
+    TextRecognizer& operator=(const TextRecognizer&) = delete;
+
+    // Reads the model now unless it is read already. Throws RecognizerError.
+    void Load();
+    bool Loaded() const;
+
+    // The text of a prepared picture (dark text on white), UTF-8, lines
+    // separated by '\n', as Tesseract reads it. Loads the model if needed.
+    std::string Recognize(const GrayImage& prepared);
+
+private:
+    void LoadLocked();
+
+    const std::string language_;
+    const std::string dataPath_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+}  // namespace ql::ocr

@@ -1,0 +1,122 @@
+#include "platform/qt/PortalHotkey.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QGuiApplication>
+
+namespace ql::qt {
+namespace {
+
+const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString ShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString ShortcutId = QStringLiteral("read-screen");
+constexpr uint ResponseSuccess = 0;
+
+// One entry of BindShortcuts' a(sa{sv}).
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const PortalShortcut& s)
+{
+    out.beginStructure();
+    out << s.id << s.properties;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, PortalShortcut& s)
+{
+    in.beginStructure();
+    in >> s.id >> s.properties;
+    in.endStructure();
+    return in;
+}
+
+}  // namespace
+}  // namespace ql::qt
+
+Q_DECLARE_METATYPE(ql::qt::PortalShortcut)
+
+namespace ql::qt {
+
+PortalHotkey::PortalHotkey(QObject* parent) : QObject(parent)
+{
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+}
+
+bool PortalHotkey::Available()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return false;
+    QDBusInterface properties(PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                              QDBusConnection::sessionBus());
+    const QDBusReply<QVariant> version = properties.call(QStringLiteral("Get"), ShortcutsInterface, QStringLiteral("version"));
+    return version.isValid();
+}
+
+QString PortalHotkey::RequestPath(const QString& token) const
+{
+    // The portal's documented path: the caller's unique name without ':' and with '_' for '.'.
+    QString sender = QDBusConnection::sessionBus().baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+}
+
+void PortalHotkey::Bind(const QString& description, const QKeySequence& preferred)
+{
+    description_ = description;
+    preferred_ = preferred;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
+                SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    const QString token = QStringLiteral("qlquery%1").arg(++tokens_);
+    // Listen before asking: the answer may come before the call returns.
+    bus.connect(PortalService, RequestPath(token), RequestInterface, QStringLiteral("Response"), this,
+                SLOT(SessionCreated(uint, QVariantMap)));
+    QDBusInterface portal(PortalService, PortalPath, ShortcutsInterface, bus);
+    portal.asyncCall(QStringLiteral("CreateSession"),
+                     QVariantMap{{QStringLiteral("handle_token"), token},
+                                 {QStringLiteral("session_handle_token"), QStringLiteral("qlquery")}});
+}
+
+void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
+{
+    if (response != ResponseSuccess)
+        return;
+    session_ = results.value(QStringLiteral("session_handle")).toString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString token = QStringLiteral("qlquery%1").arg(++tokens_);
+    bus.connect(PortalService, RequestPath(token), RequestInterface, QStringLiteral("Response"), this,
+                SLOT(ShortcutBound(uint, QVariantMap)));
+    QVariantMap properties{{QStringLiteral("description"), description_}};
+    if (!preferred_.isEmpty())  // the shortcuts specification's form, e.g. CTRL+ALT+q
+        properties.insert(QStringLiteral("preferred_trigger"), preferred_.toString(QKeySequence::PortableText).toUpper());
+    const QList<PortalShortcut> shortcuts{{ShortcutId, properties}};
+    QDBusInterface portal(PortalService, PortalPath, ShortcutsInterface, bus);
+    portal.asyncCall(QStringLiteral("BindShortcuts"), QVariant::fromValue(QDBusObjectPath(session_)),
+                     QVariant::fromValue(shortcuts), QString(), QVariantMap{{QStringLiteral("handle_token"), token}});
+}
+
+void PortalHotkey::ShortcutBound(uint, const QVariantMap&)
+{
+    // Nothing to keep: whatever the desktop bound, Activated tells.
+}
+
+void PortalHotkey::Activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
+                             const QVariantMap&)
+{
+    if (session.path() == session_ && shortcutId == ShortcutId)
+        emit activated();
+}
+
+}  // namespace ql::qt

@@ -1,0 +1,50 @@
+#pragma once
+
+// A desktop-wide key on Wayland, where no program may grab keys itself: the
+// desktop portal's global shortcuts (org.freedesktop.portal.GlobalShortcuts,
+// xdg-desktop-portal 1.17 and later). The desktop binds the key, may ask the
+// user first and may choose other keys; this object only hears the
+// activation. Used only on a Wayland session whose portal offers it.
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class QDBusObjectPath;
+
+namespace ql::qt {
+
+class PortalHotkey : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PortalHotkey(QObject* parent = nullptr);
+
+    // True on a Wayland session whose desktop portal has global shortcuts.
+    static bool Available();
+
+    // Asks the portal for a session and for the one shortcut in it;
+    // activated follows each time the desktop reports it pressed.
+    void Bind(const QString& description, const QKeySequence& preferred);
+
+signals:
+    void activated();
+
+private slots:
+    void SessionCreated(uint response, const QVariantMap& results);
+    void ShortcutBound(uint response, const QVariantMap& results);
+    void Activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
+                   const QVariantMap& options);
+
+private:
+    // A fresh request token and the path its Response will come on.
+    QString RequestPath(const QString& token) const;
+
+    QString session_;
+    QString description_;
+    QKeySequence preferred_;
+    int tokens_ = 0;
+};
+
+}  // namespace ql::qt

@@ -1,0 +1,118 @@
+#include "ocr/QuestionMatcher.h"
+
+#include "tests/support/GbkText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ql::ocr {
+namespace {
+
+using test::Gbk;
+
+class Texts final : public QuestionTexts {
+public:
+    explicit Texts(std::vector<std::string> utf8)
+    {
+        for (const auto& q : utf8)
+            questions_.push_back(Gbk(q));
+    }
+    size_t Count() const override { return questions_.size(); }
+    std::string_view Question(size_t i) const override { return questions_[i]; }
+    std::int64_t RowId(size_t i) const override { return static_cast<std::int64_t>(i) + 1; }
+
+private:
+    std::vector<std::string> questions_;
+};
+
+const Texts Poems({
+    "床前明月光的下一句",
+    "明月几时有的下一句",
+    "举头望明月的下一句",
+    "春眠不觉晓的下一句",
+    "《静夜思》的作者是",
+    "白日依山尽的下一句",
+    "Python之父是谁",
+});
+
+std::vector<size_t> Indexes(const std::vector<QuestionMatch>& matches)
+{
+    std::vector<size_t> out;
+    for (const auto& m : matches)
+        out.push_back(m.index);
+    return out;
+}
+
+TEST(QuestionMatcher, FindsTheQuestionDespiteMisreadAndMissingCharacters)
+{
+    const QuestionMatcher matcher(Poems);
+    const struct {
+        const char* read;
+        size_t expected;
+    } cases[] = {
+        {"床前明月光的下一句", 0},
+        {"床前朋月光的下一旬", 0},        // two characters misread
+        {"床前明光的下一句？", 0},        // one missing, punctuation added
+        {"举头望明月的下一句", 2},        // shares 明月 and the suffix with others
+        {"举头望明日的下一", 2},
+        {"《静夜思》的作者是", 4},
+        {"静夜思的作者是", 4},
+        {"python之父是谁", 6},            // ASCII case ignored
+        {"Ｐｙｔｈｏｎ之父是谁", 6},      // full-width letters folded
+    };
+    for (const auto& c : cases) {
+        const auto matches = matcher.Match(Gbk(c.read), 5);
+        ASSERT_FALSE(matches.empty()) << c.read;
+        EXPECT_EQ(matches[0].index, c.expected) << c.read;
+        for (size_t k = 1; k < matches.size(); ++k)
+            EXPECT_GE(matches[k - 1].score, matches[k].score) << c.read;
+    }
+}
+
+TEST(QuestionMatcher, ExactTextScoresOneAndOffersNoPoorMatches)
+{
+    const auto matches = QuestionMatcher(Poems).Match(Gbk("春眠不觉晓的下一句"), 5);
+    ASSERT_EQ(Indexes(matches), std::vector<size_t>{3});  // the others share only 的下一句
+    EXPECT_DOUBLE_EQ(matches[0].score, 1.0);
+}
+
+TEST(QuestionMatcher, TextOfNoQuestionOrNoCharactersMatchesNothing)
+{
+    const QuestionMatcher matcher(Poems);
+    for (const char* read : {"海上生明月的下一句是什么呢", "天气预报", "", "，。！？ ...", "的"})
+        EXPECT_TRUE(matcher.Match(Gbk(read), 5).empty()) << read;
+    EXPECT_TRUE(QuestionMatcher(Texts({})).Match(Gbk("床前明月光"), 5).empty());
+}
+
+TEST(QuestionMatcher, RareCharactersOutweighCommonOnesBeforeTheRerank)
+{
+    // More questions than are reranked share the common suffix; the one
+    // sharing the rare characters must still be among the candidates.
+    std::vector<std::string> many;
+    for (size_t k = 0; k < RerankCount * 3; ++k)
+        many.push_back("第" + std::to_string(k) + "个问题的下一句是什么");
+    many.push_back("鹅鹅鹅曲项向天歌的下一句是什么");
+    const Texts texts(many);
+    const auto matches = QuestionMatcher(texts).Match(Gbk("鹅鹅曲项向夭歌的下一句是什么"), 1);
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].index, many.size() - 1);
+}
+
+TEST(QuestionMatcher, EqualScoresKeepTheBanksOrder)
+{
+    const Texts twins({"甲乙丙丁戊", "甲乙丙丁戊", "甲乙丙丁己"});
+    EXPECT_EQ(Indexes(QuestionMatcher(twins).Match(Gbk("甲乙丙丁戊"), 5)), (std::vector<size_t>{0, 1, 2}));
+}
+
+TEST(QuestionMatcher, MatchCharsKeepCharactersLettersAndDigitsOnly)
+{
+    EXPECT_EQ(MatchCharsOf(Gbk("a1，Ｂ２ 中")), (std::vector<MatchChar>{'A', '1', 'B', '2', 0xD6D0}));
+    EXPECT_EQ(MatchCharsOf("\xD6"), std::vector<MatchChar>{});  // a lone lead byte
+    EXPECT_DOUBLE_EQ(EditSimilarity({1, 2, 3, 4}, {1, 2, 4}), 0.75);
+    EXPECT_DOUBLE_EQ(EditSimilarity({}, {}), 1.0);
+}
+
+}  // namespace
+}  // namespace ql::ocr

@@ -1,0 +1,95 @@
+#include "ocr/BankQuestionTexts.h"
+#include "ocr/OcrLookup.h"
+#include "ocr/gui/QtPicture.h"
+#include "tests/ocr/OcrTestBank.h"
+#include "tests/support/TextPicture.h"
+
+#include <gtest/gtest.h>
+
+namespace ql::ocr {
+namespace {
+
+using test::Gbk;
+using test::RenderTextPicture;
+using test::TextPicture;
+
+// One model for the whole run: loading it is what costs.
+TextRecognizer& Recognizer()
+{
+    static TextRecognizer recognizer;
+    return recognizer;
+}
+
+class Recognition : public ::testing::Test {
+protected:
+    void SetUp() override { test::FillPoemBank(fixture_.Bank()); }
+
+    std::vector<OcrHit> Find(const std::string& read)
+    {
+        BankQuestionTexts texts(fixture_.Bank());
+        return FindQuestions(read, texts, fixture_.Bank());
+    }
+
+    test::BankFixture fixture_;
+};
+
+TEST_F(Recognition, RenderedQuestionsAreFoundWithTheirAnswers)
+{
+    const struct {
+        TextPicture picture;
+        const char* question;
+        const char* answer;
+    } cases[] = {
+        {{.text = "题目：床前明月光的下一句", .fontFile = test::FontSansFile, .pixelSize = 18},
+         "床前明月光的下一句", "疑是地上霜"},
+        {{.text = "第3题 举头望明月的下一句", .fontFile = test::FontSongFile, .pixelSize = 16,
+          .ink = QColor(240, 230, 200), .paper = QColor(40, 50, 70)},
+         "举头望明月的下一句", "低头思故乡"},
+        {{.text = "指挥若定失萧曹的下一句", .fontFile = test::FontKaiFile, .pixelSize = 22, .noise = 40},
+         "指挥若定失萧曹的下一句", "伯仲之间见伊吕"},
+        {{.text = "樵人归尽欲的下一句", .fontFile = test::FontSansFile, .pixelSize = 18, .rotationDegrees = 2},
+         "樵人归尽欲的下一句", "烟鸟栖初定"},
+        {{.text = "《静夜思》的作者是", .fontFile = test::FontSansFile, .pixelSize = 11},  // tiny
+         "《静夜思》的作者是", "李白"},
+    };
+    for (const auto& c : cases) {
+        const std::string read = RecognizeQuestion(gui::GrayImageOf(RenderTextPicture(c.picture)), Recognizer());
+        ASSERT_TRUE(IsReadable(read)) << c.question;
+        const auto hits = Find(read);
+        ASSERT_FALSE(hits.empty()) << c.question << " read as " << read;
+        EXPECT_EQ(hits[0].question, Gbk(c.question)) << read;
+        EXPECT_EQ(hits[0].answer, Gbk(c.answer));
+        EXPECT_EQ(hits[0].spell, "S");
+        EXPECT_GE(hits[0].score, MinMatchScore);
+    }
+}
+
+TEST_F(Recognition, PicturesWithoutAQuestionOfTheBankGiveNothing)
+{
+    // A blank box and a box of mere noise hold no text.
+    EXPECT_EQ(RecognizeQuestion(gui::GrayImageOf(RenderTextPicture({.text = ""})), Recognizer()), "");
+    const std::string noise = RecognizeQuestion(
+        gui::GrayImageOf(RenderTextPicture({.text = "", .paper = QColor(128, 128, 128), .noise = 30})), Recognizer());
+    EXPECT_TRUE(!IsReadable(noise) || Find(noise).empty()) << noise;
+
+    // A question the bank lacks is read, and matches nothing well enough.
+    const std::string absent = RecognizeQuestion(
+        gui::GrayImageOf(RenderTextPicture({.text = "海上生明月的下一句是什么"})), Recognizer());
+    EXPECT_TRUE(IsReadable(absent));
+    EXPECT_TRUE(Find(absent).empty()) << absent;
+
+    // Standing on its side, the line is not read as a question of the bank.
+    const std::string turned = RecognizeQuestion(
+        gui::GrayImageOf(RenderTextPicture({.text = "床前明月光的下一句", .rotationDegrees = 90})), Recognizer());
+    EXPECT_TRUE(!IsReadable(turned) || Find(turned).empty()) << turned;
+}
+
+TEST_F(Recognition, ARowDeletedSinceTheTextsWereReadIsLeftOut)
+{
+    BankQuestionTexts texts(fixture_.Bank());
+    fixture_.Bank().ExecSQL("delete from GameQ");
+    EXPECT_TRUE(FindQuestions("床前明月光的下一句", texts, fixture_.Bank()).empty());
+}
+
+}  // namespace
+}  // namespace ql::ocr

@@ -1,0 +1,179 @@
+// The window's "识别屏幕题目" on a real X server: a picture of a question is
+// shown at a known place, the player picks its region and the window reads it.
+#include "app/ScreenReadSettings.h"
+#include "app/config.h"
+#include "app/gui/ScreenReadAction.h"
+#include "app/gui/TFrmqlQuery.h"
+#include "app/gui/WebPane.h"
+#include "tests/ocr/OcrTestBank.h"
+#include "tests/ocr/XTestSession.h"
+#include "tests/support/FindChild.h"
+#include "tests/support/TextPicture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ql::gui {
+namespace {
+
+using test::Gbk;
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Where the game's question box shows in these tests.
+constexpr QPoint PictureAt(40, 500);
+constexpr int ReadTimeoutMs = 30000;
+
+class ScreenReadWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        WebPane::SetEngineEnabled(false);
+        qputenv("QLQUERY_START_PAGE", "about:blank");
+    }
+
+    void SetUp() override
+    {
+        auto bank = CreateBank(dir_.File("GameData.mdb"));
+        test::FillPoemBank(*bank);
+        game_.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        game_.setPixmap(QPixmap::fromImage(test::RenderTextPicture({.text = Q("题目：床前明月光的下一句"),
+                                                                    .pixelSize = 16,
+                                                                    .ink = QColor(250, 240, 210),
+                                                                    .paper = QColor(60, 40, 30)})));
+        game_.adjustSize();
+        game_.move(PictureAt);
+        game_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&game_));
+    }
+
+    TFrmqlQuery& Open()
+    {
+        window_ = std::make_unique<TFrmqlQuery>(options_, dir_.Path() + "/");
+        EXPECT_TRUE(window_->Started());
+        window_->move(500, 20);  // clear of the question
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        return *window_;
+    }
+
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        return test::FindChild<T>(window_.get(), name);
+    }
+
+    // Runs the action through its button and waits for what it read.
+    bool ReadByButton()
+    {
+        QSignalSpy finished(window_->ScreenRead(), &ScreenReadAction::finished);
+        Find<QToolButton>("btn_ReadScreen")->click();
+        return finished.count() > 0 || finished.wait(ReadTimeoutMs);
+    }
+
+    QWidget* Picker() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "RegionPicker" && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    void Drag(QPoint from, QPoint to)
+    {
+        const auto x = [](int v) { return std::to_string(v); };
+        ASSERT_EQ(test::TestSession
+                      ->Xdotool({"mousemove", x(from.x()), x(from.y()), "mousedown", "1", "mousemove", x(from.x() + 5),
+                                 x(from.y() + 5), "mousemove", x(to.x()), x(to.y()), "mouseup", "1"})
+                      .exitCode,
+                  0);
+    }
+
+    test::TempDir dir_;
+    TIniOptions options_;
+    QLabel game_;
+    std::unique_ptr<TFrmqlQuery> window_;
+};
+
+TEST_F(ScreenReadWindow, TheFirstUsePicksTheRegionThenShowsTheBestQuestionWithoutASearch)
+{
+    TFrmqlQuery& w = Open();
+    ASSERT_FALSE(w.ScreenRead()->Settings().region);
+    // With search as you type on, the list still shows what the text read matched.
+    Find<QAction>("menu_SearchAsYouType")->trigger();
+    ASSERT_TRUE(w.SearchAsYouTypeOn());
+    QSignalSpy finished(w.ScreenRead(), &ScreenReadAction::finished);
+    QSignalSpy shown(w.ScreenRead(), &ScreenReadAction::pickerShown);
+    Find<QToolButton>("btn_ReadScreen")->click();
+    ASSERT_EQ(shown.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Picker() && Picker()->isActiveWindow(); }, 5000) || Picker());
+    QTest::qWait(200);
+
+    const QRect box(PictureAt, game_.size());
+    Drag(box.topLeft() - QPoint(4, 4), box.bottomRight() + QPoint(4, 4));
+    ASSERT_TRUE(finished.wait(ReadTimeoutMs));
+
+    // The region is kept, about where it was dragged.
+    const ScreenReadSettings kept = LoadScreenReadSettings(dir_.File("config.ini"));
+    ASSERT_TRUE(kept.region);
+    EXPECT_NEAR(kept.region->left, box.left() - 4, 2);
+    EXPECT_NEAR(kept.region->top, box.top() - 4, 2);
+    EXPECT_NEAR(kept.region->width, box.width() + 8, 3);
+
+    // The text read is in the keyword field; the list is the read's, not a
+    // keyword search for that text (which would find nothing).
+    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光"))) << Find<QLineEdit>("lbledt_content")->text().toStdString();
+    auto* questions = Find<QListWidget>("lst_backQuestion");
+    ASSERT_GE(questions->count(), 1);
+    EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
+    EXPECT_TRUE(Find<QTextEdit>("redt_result")->toPlainText().contains(Q("答:疑是地上霜")));
+    EXPECT_TRUE(w.PanelText(1).startsWith(Q("找到"))) << w.PanelText(1).toStdString();
+    EXPECT_FALSE(Picker());
+
+    // The next use reads the kept region at once.
+    Find<QLineEdit>("lbledt_content")->clear();
+    ASSERT_TRUE(ReadByButton());
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
+}
+
+TEST_F(ScreenReadWindow, EscapeCancelsThePickerAndAQuestionNotInTheBankShowsAMissWithoutCapture)
+{
+    TFrmqlQuery& w = Open();
+    bool captured = false;
+    w.SetCaptureScreenToFile([&](const std::string&) { captured = true; });
+    w.ScreenRead()->PickRegion(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Picker() != nullptr; }, 5000));
+    QTest::qWait(200);
+    ASSERT_EQ(test::TestSession->Xdotool({"key", "Escape"}).exitCode, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Picker() == nullptr; }, 5000));
+    EXPECT_FALSE(LoadScreenReadSettings(dir_.File("config.ini")).region);
+
+    // A region holding a question the bank lacks.
+    game_.setPixmap(QPixmap::fromImage(test::RenderTextPicture({.text = Q("海上生明月的下一句是什么")})));
+    game_.adjustSize();
+    QTest::qWait(200);
+    SaveScreenRegion(dir_.File("config.ini"), {PictureAt.x(), PictureAt.y(), game_.width(), game_.height()});
+    window_.reset();
+    TFrmqlQuery& again = Open();
+    again.SetCaptureScreenToFile([&](const std::string&) { captured = true; });
+    ASSERT_TRUE(ReadByButton());
+    EXPECT_EQ(Find<QListWidget>("lst_backQuestion")->count(), 0);
+    EXPECT_TRUE(again.PanelText(1).startsWith(Q("未找到相关记录!"))) << again.PanelText(1).toStdString();
+    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("海上生明月")));
+    EXPECT_FALSE(captured);
+}
+
+}  // namespace
+}  // namespace ql::gui

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tests/support/XSession.h"
+
+namespace ql::test {
+
+// The X server the whole test program runs on (XTestMain.cpp).
+extern XSession* TestSession;
+
+}  // namespace ql::test
