@@ -155,10 +155,11 @@ std::vector<double> HotkeyToAnswer(const std::string& bankPath, int runs)
 double MedianProcessMs(const std::string& program, const std::vector<std::string>& args, int runs)
 {
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = -1; run < runs; ++run) {  // run -1 warms the page cache (and makes the column cache)
         const auto start = Clock::now();
         const auto r = test::RunProcess(program, args);
-        times.push_back(MsSince(start));
+        if (run >= 0)
+            times.push_back(MsSince(start));
         if (r.exitCode != 0)
             std::printf("  %s exited %d: %s\n", program.c_str(), r.exitCode, r.err.c_str());
     }
@@ -178,6 +179,9 @@ int main(int argc, char** argv)
     ql::qt::PrepareWebEngine();
     QApplication app(argc, argv);
     ql::gui::WebPane::SetEngineEnabled(false);
+    // Column caches of the banks copied here go with the run.
+    const ql::test::TempDir cacheHome;
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.Path()));
     const size_t pictures = argc > 1 ? std::stoul(argv[1]) : 60;
     const std::string sample = ql::DefaultBankPath();
     const std::string million = SyntheticBank::Cached(1000000);
