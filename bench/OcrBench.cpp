@@ -9,6 +9,7 @@
 #include "bench/SyntheticBank.h"
 #include "ocr/BankQuestionTexts.h"
 #include "ocr/OcrLookup.h"
+#include "ocr/RecognizedText.h"
 #include "ocr/gui/QtPicture.h"
 #include "platform/GbkCodec.h"
 #include "platform/qt/WebEngineSetup.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -40,6 +42,13 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double Median(std::vector<double> v)
@@ -74,7 +83,7 @@ test::TextPicture StyleFor(size_t k, const std::string& questionUtf8)
 
 struct Accuracy {
     size_t pictures = 0, first = 0, inFive = 0, readExactly = 0;
-    std::vector<double> recognizeMs, matchMs;
+    std::vector<double> recognizeMs, matchMs, matchCpuMs, charAccuracy;
     std::vector<std::string> misses;
 };
 
@@ -96,10 +105,16 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         const std::string read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
         a.recognizeMs.push_back(MsSince(t0));
         const auto t1 = Clock::now();
+        const double cpu1 = ThreadCpuMs();
         const auto hits = ocr::FindQuestions(read, texts, *bank);
+        a.matchCpuMs.push_back(ThreadCpuMs() - cpu1);
         a.matchMs.push_back(MsSince(t1));
         ++a.pictures;
-        a.readExactly += ocr::MatchCharsOf(Utf8ToGbk(read)) == ocr::MatchCharsOf(Utf8ToGbk(style.text.toStdString())) ? 1 : 0;
+        // The question part only: labels are read least reliably and matter least.
+        const auto readChars = ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(read)));
+        const auto truthChars = ocr::MatchCharsOf(question);
+        a.readExactly += readChars == truthChars ? 1 : 0;
+        a.charAccuracy.push_back(ocr::EditSimilarity(readChars, truthChars));
         const auto right = [&](const ocr::OcrHit& h) { return h.question == question; };
         if (!hits.empty() && right(hits[0]))
             ++a.first;
@@ -115,9 +130,36 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
 
 void PrintAccuracy(const char* name, const Accuracy& a)
 {
-    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms |\n", name, a.pictures,
-                100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures, 100.0 * a.readExactly / a.pictures,
-                Median(a.recognizeMs), Median(a.matchMs));
+    double chars = 0;
+    for (double c : a.charAccuracy)
+        chars += c;
+    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms (CPU %.1f ms) |\n", name,
+                a.pictures, 100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures,
+                100.0 * a.readExactly / a.pictures, 100.0 * chars / a.pictures, Median(a.recognizeMs),
+                Median(a.matchMs), Median(a.matchCpuMs));
+}
+
+// Matching alone on a bank: questions with two characters changed, as OCR
+// gets them wrong.
+void MatchOnly(const std::string& bankPath)
+{
+    auto bank = OpenBank(bankPath);
+    const ocr::BankQuestionTexts texts(*bank);
+    const ocr::QuestionMatcher matcher(texts);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> pick(0, texts.Count() - 1);
+    std::vector<double> cpu, wall;
+    for (int k = 0; k < 20; ++k) {
+        std::string q(texts.Question(pick(random)));
+        if (q.size() >= 6)
+            q.replace(2, 2, Utf8ToGbk("乙"));
+        const auto t = Clock::now();
+        const double c = ThreadCpuMs();
+        (void)matcher.Match(q, ocr::OcrMaxHits);
+        cpu.push_back(ThreadCpuMs() - c);
+        wall.push_back(MsSince(t));
+    }
+    std::printf("matching on %zu questions: median %.1f ms CPU, %.1f ms wall\n", texts.Count(), Median(cpu), Median(wall));
 }
 
 // Trigger (what the hotkey calls) to the list and answer pane filled, in the
@@ -182,6 +224,10 @@ int main(int argc, char** argv)
     // Column caches of the banks copied here go with the run.
     const ql::test::TempDir cacheHome;
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.Path()));
+    if (argc > 1 && std::string(argv[1]) == "match") {
+        MatchOnly(SyntheticBank::Cached(1000000));
+        return 0;
+    }
     const size_t pictures = argc > 1 ? std::stoul(argv[1]) : 60;
     const std::string sample = ql::DefaultBankPath();
     const std::string million = SyntheticBank::Cached(1000000);
@@ -191,7 +237,7 @@ int main(int argc, char** argv)
     std::printf("Accuracy (%zu pictures per bank)\n", pictures);
     const Accuracy onSample = MeasureAccuracy(sample, pictures, recognizer);
     const Accuracy onMillion = MeasureAccuracy(million, pictures, recognizer);
-    std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Read exactly | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|\n");
+    std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
     PrintAccuracy("sample", onSample);
     PrintAccuracy("1M synthetic", onMillion);
     for (const auto* a : {&onSample, &onMillion})
