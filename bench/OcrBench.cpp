@@ -51,6 +51,13 @@ double ThreadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+double ProcessCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -164,7 +171,11 @@ void MatchOnly(const std::string& bankPath)
 
 // Trigger (what the hotkey calls) to the list and answer pane filled, in the
 // real window with the model loaded and the bank's questions read.
-std::vector<double> HotkeyToAnswer(const std::string& bankPath, int runs)
+struct Timings {
+    std::vector<double> wall, cpu;  // cpu: the whole process, all its threads
+};
+
+Timings HotkeyToAnswer(const std::string& bankPath, int runs)
 {
     test::TempDir dir;
     std::filesystem::copy_file(bankPath, dir.File("GameData.mdb"));
@@ -177,19 +188,22 @@ std::vector<double> HotkeyToAnswer(const std::string& bankPath, int runs)
     action.SetGrab([&](const QRect&) { return picture; });
     action.SetRegion({0, 0, picture.width(), picture.height()});
 
-    std::vector<double> times;
+    Timings times;
     for (int run = -1; run < runs; ++run) {  // run -1 loads the model and the questions
         QEventLoop loop;
         const auto c = QObject::connect(&action, &gui::ScreenReadAction::finished, &loop, [&] {
             QTimer::singleShot(0, &loop, &QEventLoop::quit);  // after the window has shown it
         });
         const auto start = Clock::now();
+        const double cpu = ProcessCpuMs();
         action.Trigger();
         loop.exec();
         window.repaint();
         QObject::disconnect(c);
-        if (run >= 0)
-            times.push_back(MsSince(start));
+        if (run >= 0) {
+            times.wall.push_back(MsSince(start));
+            times.cpu.push_back(ProcessCpuMs() - cpu);
+        }
     }
     return times;
 }
@@ -228,28 +242,33 @@ int main(int argc, char** argv)
         MatchOnly(SyntheticBank::Cached(1000000));
         return 0;
     }
-    const size_t pictures = argc > 1 ? std::stoul(argv[1]) : 60;
+    const bool timingOnly = argc > 1 && std::string(argv[1]) == "timing";
+    const size_t pictures = argc > 1 && !timingOnly ? std::stoul(argv[1]) : 60;
     const std::string sample = ql::DefaultBankPath();
     const std::string million = SyntheticBank::Cached(1000000);
 
     ql::ocr::TextRecognizer recognizer;
     recognizer.Load();
-    std::printf("Accuracy (%zu pictures per bank)\n", pictures);
-    const Accuracy onSample = MeasureAccuracy(sample, pictures, recognizer);
-    const Accuracy onMillion = MeasureAccuracy(million, pictures, recognizer);
-    std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
-    PrintAccuracy("sample", onSample);
-    PrintAccuracy("1M synthetic", onMillion);
-    for (const auto* a : {&onSample, &onMillion})
-        for (const std::string& miss : a->misses)
-            std::printf("  miss: %s\n", miss.c_str());
+    if (!timingOnly) {
+        std::printf("Accuracy (%zu pictures per bank)\n", pictures);
+        const Accuracy onSample = MeasureAccuracy(sample, pictures, recognizer);
+        const Accuracy onMillion = MeasureAccuracy(million, pictures, recognizer);
+        std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
+        PrintAccuracy("sample", onSample);
+        PrintAccuracy("1M synthetic", onMillion);
+        for (const auto* a : {&onSample, &onMillion})
+            for (const std::string& miss : a->misses)
+                std::printf("  miss: %s\n", miss.c_str());
+    }
 
     constexpr int WindowRuns = 15;
-    const auto sampleTimes = HotkeyToAnswer(sample, WindowRuns);
-    const auto millionTimes = HotkeyToAnswer(million, WindowRuns);
-    std::printf("\nHotkey to answer shown (model loaded), median of %d: sample %.0f ms (max %.0f), 1M %.0f ms (max %.0f)\n",
-                WindowRuns, Median(sampleTimes), *std::max_element(sampleTimes.begin(), sampleTimes.end()),
-                Median(millionTimes), *std::max_element(millionTimes.begin(), millionTimes.end()));
+    for (const auto& [name, path] : {std::pair{"sample", sample}, std::pair{"1M", million}}) {
+        const Timings t = HotkeyToAnswer(path, WindowRuns);
+        std::printf("\nHotkey to answer shown (model loaded), %s bank, %d runs: median %.0f ms (worst %.0f), "
+                    "process CPU median %.0f ms\n",
+                    name, WindowRuns, Median(t.wall), *std::max_element(t.wall.begin(), t.wall.end()),
+                    Median(t.cpu));
+    }
 
     ql::test::TempDir dir;
     const std::string png = dir.File("question.png");
