@@ -4,6 +4,8 @@
 // rules that turn them into what the window shows and opens. Plain C++, so
 // tests check them without a window.
 
+#include "platform/AppPlaces.h"
+#include "platform/BuildInfo.h"
 #include "upgrade/ReleaseSignature.h"
 
 #include <string>
@@ -11,17 +13,20 @@
 
 namespace ql {
 
-inline constexpr std::string_view ProgramVersion = "1.5.5";
 inline constexpr std::string_view WindowCaptionPrefix = "Quenlor科举vire";
 // The application object's name (taskbar group, framework boxes).
 inline constexpr std::string_view ApplicationTitle = "Quenlorderer";
+// The desktop entry's name (without .desktop): Wayland's application id.
+inline constexpr std::string_view DesktopFileName = "org.qlquery.qlquery";
 inline constexpr std::string_view SecondCopyText = "程序已经在运行!";
 inline constexpr std::string_view SecondCopyCaption = "Quenlorvire";
 inline constexpr std::string_view TrayToolTip = "Quenlorvire";
 
-inline constexpr std::string_view ConfigFileName = "config.ini";
 inline constexpr std::string_view HelpFileName = "help.htm";
 
+// Help > 更新(&U) of a program that does not update itself.
+inline constexpr std::string_view UpdatedByInstallerText =
+    "本程序由系统的软件包管理器（或安装它的人）负责更新，请通过它获取新版本。";
 inline constexpr std::string_view BankMissingText = "题库文件不存在，请重新安装！";
 
 // "Quenlor科举vire1.5.5": the prefix and the version with no blank between.
@@ -48,7 +53,7 @@ WindowAddresses LoadWindowAddresses(const std::string& appDir);
 // The update information file on the project's update server; the release
 // date of this build as the upgrade compares it.
 inline constexpr std::string_view UpdateInfoFileURL = "https://qlquery.org/qnlr/update.inf";
-inline constexpr std::string_view UpdateVersionDate = "09/05/2011";
+inline constexpr std::string_view UpdateVersionDate = ReleaseDate;
 // UpdateInfoFileURL, or QLQUERY_UPDATE_URL when that is set.
 std::string UpdateInfoAddress();
 // The key release information files must be signed with: the one built in,

@@ -1,8 +1,11 @@
 #pragma once
 
-// Where screenshots go: <application dir>ScreenPic/xl<yyyymmdd><hhmmss>.jpg
+// Where screenshots go: <screenshot dir>/xl<yyyymmdd><hhmmss>.jpg, the
+// screenshot dir being ScreenPic beside the program in portable use and
+// qlQuery in the user's pictures directory in installed use.
 
 #include "app/FileError.h"
+#include "platform/AppPlaces.h"
 
 #include <chrono>
 #include <ctime>
@@ -10,16 +13,16 @@
 
 namespace ql {
 
-// appDir ends with '/', as ApplicationDir() gives it.
-std::string ScreenPicDir(const std::string& appDir);
+// The screenshot directory (no trailing '/'). picturesDir is the user's
+// pictures directory, used in installed use only.
+std::string ScreenPicDir(const AppPlaces& places, const std::string& picturesDir);
 
-// Creates the directory (one level) unless it exists, and returns it.
+// Creates the directory (and its parents) unless it exists, and returns it.
 // Throws FileError when it cannot be created.
-std::string EnsureScreenPicDir(const std::string& appDir);
+std::string EnsureScreenPicDir(const std::string& dir);
 
-// The file name for a capture at the given local time.
-std::string ScreenPicFileName(const std::string& appDir, const std::tm& localTime);
-std::string ScreenPicFileName(const std::string& appDir,
-                              std::chrono::system_clock::time_point when);
+// The file name in dir for a capture at the given local time.
+std::string ScreenPicFileName(const std::string& dir, const std::tm& localTime);
+std::string ScreenPicFileName(const std::string& dir, std::chrono::system_clock::time_point when);
 
 }  // namespace ql

@@ -77,7 +77,8 @@ const CommandRegistration importCommand{{
     "Adds the questions of a file of \"question|answer\" lines that the bank lacks. The file's encoding"
     " is told by its byte order mark, else guessed between GBK and UTF-8, unless --encoding names it;"
     " lines that do not decode are reported and skipped.",
-    "  --bank FILE      the question bank (default: GameData.mdb beside qlq)\n"
+    "  --bank FILE      the question bank (default: GameData.mdb beside qlq; installed,\n"
+    "                   the user's own ~/.local/share/qlquery/GameData.mdb)\n"
     "  --encoding E     read the file as gbk, utf-8 or utf-16\n\n"
     "Nothing is written to standard output: the progress bars (on a terminal), the lines\n"
     "skipped, \"保存数据成功!\" and the figures (read, added, already in the bank, lines\n"

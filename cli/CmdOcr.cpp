@@ -81,7 +81,8 @@ const CommandRegistration ocrCommand{{
     "ocr [--bank FILE] [--json] [--] IMAGE...",
     "Reads the question in each picture (a screenshot of the game's question box) and lists up to 5"
     " best-matching questions of the bank with their answers, best first.",
-    "  --bank FILE  the question bank (default: GameData.mdb beside qlq)\n"
+    "  --bank FILE  the question bank (default: GameData.mdb beside qlq; installed,\n"
+    "               the user's own ~/.local/share/qlquery/GameData.mdb)\n"
     "  --json       one JSON object a line per hit, keys in this order:\n"
     "               {\"question\": ..., \"answer\": ..., \"spell\": ..., \"score\": 0 to 1}\n\n"
     "Pictures: PNG, JPEG, BMP, TIFF, GIF, WebP or PNM. Standard output has one line per hit,\n"

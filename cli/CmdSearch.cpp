@@ -85,7 +85,8 @@ const CommandRegistration searchCommand{{
     "Lists up to 24 questions matching the words with their answers. Mode 0 searches the question"
     " text, 1 the pinyin initials, 2 (full pinyin) the question text as mode 0 does: the bank keeps"
     " no full pinyin.",
-    "  --bank FILE  the question bank (default: GameData.mdb beside qlq)\n"
+    "  --bank FILE  the question bank (default: GameData.mdb beside qlq; installed,\n"
+    "               the user's own ~/.local/share/qlquery/GameData.mdb)\n"
     "  --mode M     0 by Chinese characters (default), 1 by pinyin initials, 2 by full pinyin\n"
     "  --json       one JSON object a line per hit, keys in this order:\n"
     "               {\"question\": ..., \"answer\": ..., \"spell\": ...}\n"

@@ -86,7 +86,7 @@ WriteTarget TargetOf(const std::string& path)
             return {{}, "it is a symbolic link that leads round in a loop"};
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
-        if (n < 0 || size_t(n) >= sizeof buffer)
+        if (n <= 0 || size_t(n) >= sizeof buffer)
             return {{}, "its symbolic link cannot be read"};
         const std::string next(buffer, size_t(n));
         current = next.front() == '/' ? next : DirectoryOf(current) + next;

@@ -11,9 +11,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(question_file text_to_spell decrypt ini_file)
+[ ${#targets[@]} -gt 0 ] || targets=(question_file text_to_spell decrypt ini_file update_info)
 
-scripts/setup.sh
+scripts/setup.sh --all
 # clang and its runtime (libFuzzer, sanitizers) are needed here only.
 missing=()
 for p in clang libclang-rt-14-dev; do

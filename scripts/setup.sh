@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project builds, tests and benchmarks with.
-# Idempotent: when everything is present it only asks dpkg and returns.
+# Installs the Debian packages the project needs. Idempotent: when everything
+# is present it only asks dpkg and returns.
+#   scripts/setup.sh          what building and running needs
+#   scripts/setup.sh --all    also what the tests, benchmarks and packaging need
+# Without root and without sudo it lists what is missing and the command that
+# installs it, and fails.
 set -euo pipefail
 
-PACKAGES=(
+# Building and running the two programs.
+RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-webengine-dev libgl-dev
-  libsqlite3-0 libsqlite3-dev sqlite3
+  libsqlite3-0 libsqlite3-dev
   libjpeg62-turbo-dev
   libcurl4-openssl-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libqt6svg6
-  xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm libxcb1-dev
-  fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp
-  libtesseract-dev tesseract-ocr tesseract-ocr-chi-sim
+  libqt6svg6 qt6-wayland qt6-translations-l10n
+  fonts-wqy-microhei xdg-utils
+  libtesseract-dev tesseract-ocr-chi-sim
   unicode-data fortunes-zh
+)
+# Tests, benchmarks and the package's checks.
+TEST_PACKAGES=(
+  sqlite3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm libxcb1-dev
+  fonts-arphic-gbsn00lp fonts-arphic-gkai00mp tesseract-ocr
   hyperfine ripgrep
   python3 curl
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream
 )
+
+PACKAGES=("${RUN_PACKAGES[@]}")
+if [ "${1:-}" = "--all" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -30,9 +46,19 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+  else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Ask someone with root rights to install them:" >&2
+    echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite headless.
+# Installs what is missing, builds everything and runs the whole test suite
+# headless, then builds and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
-cmake --preset default >/dev/null
+./scripts/setup.sh --all
+cmake --preset default -DQL_BUILD_TESTS=ON -DQL_BUILD_BENCH=ON >/dev/null
 cmake --build --preset default
 ctest --preset default -j"$(nproc)" "$@"
+# The Debian package, built and inspected, where the packaging tools are.
+if command -v dpkg-deb >/dev/null && command -v lintian >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
+  ./scripts/check-package.sh
+fi

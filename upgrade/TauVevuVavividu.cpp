@@ -134,6 +134,9 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         signatureMode_ = false;
         CacheFlags = CacheOptions | coPragmaNoCache;
         URL = InfoFileURL;
+        // Its own address may use every scheme; a file too large is refused.
+        AllowedSchemes = kEveryScheme;
+        MaxBodySize = kMaxInfoFileSize;
         OutputFileName.clear();
         DigestOutput = false;
         ReleaseTransfer();
@@ -236,11 +239,19 @@ void TauVevuVavividu::ConnectTransfer()
         ShowOutcome(TauCheckOutcome::ConnectionLost);
         StopEverything();
     };
-    // The body could not be stored (the file could not be created): the file
-    // is lost rather than the sequence left waiting for nothing.
-    OnEmptyResult = [this](TauCustomHTTP&) {
-        if (!infoMode_)
+    // Larger than an information file may be, or than the file's entry declares.
+    OnSizeExceeded = [this](TauCustomHTTP&, int64_t limit) {
+        TestTrace("too large " + URL + " " + std::to_string(limit));
+        if (infoMode_)
+            NoInfoFile();
+        else
             LostFile(kLocalFailureCode);
+    };
+    // A full disk, for one: the upgrade stops, saying which file and why.
+    OnOutputFailed = [this](TauCustomHTTP&, const std::string& file, int error) {
+        TestTrace("cannot write " + file);
+        screen_.Message(OutputFailedMessage(file, error));
+        StopEverything();
     };
     OnAuthorizationRequest = [this](TauCustomHTTP&, const std::string& realm, bool& tryAgain) {
         if (OnPasswordRequest)
@@ -287,6 +298,8 @@ void TauVevuVavividu::InfoFileFetched(const std::string& text)
     // installed: its signature, beside it, is fetched next.
     infoText_ = text;
     signatureMode_ = true;
+    // What a file from the web names, its signature too, comes from the web only.
+    AllowedSchemes = SchemesNamedFrom(URL);
     URL = InfoFileURL + std::string(kSignatureSuffix);
     OutputFileName.clear();
     DigestOutput = false;
@@ -323,6 +336,7 @@ void TauVevuVavividu::InfoFileRead(const std::string& text)
     const TauUpdateInfo info = ParseUpdateInfo(text);
     fileList_ = info.files;
     fileDigests_ = info.sha256;
+    fileSizeLimits_ = info.sizeLimit;
     const TauVersionSettings version{VersionControl, VersionDate, VersionNumber};
     if (IsNewer(text, version) && !fileList_.Empty()) {
         TestTrace("update found " + std::to_string(fileList_.Count()));
@@ -340,7 +354,10 @@ void TauVevuVavividu::InfoFileRead(const std::string& text)
                 if (OnLaterUpgrade)
                     OnLaterUpgrade(*this);
             } else if (info.method == TacUpgradeMethod::umRedirectToURL) {
-                OpenWebAddress(fileList_[0], true);
+                if (SchemeAllowed(fileList_[0], AllowedSchemes))
+                    OpenWebAddress(fileList_[0], true);
+                else
+                    TestTrace("refused address " + fileList_[0]);
             } else {
                 DownloadNextFile(true);
             }
@@ -382,6 +399,12 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         if (wizardOpen_)
             screen_.WizardFile(address, fileIndex_ + 1, fileList_.Count());
         URL = address;
+        if (!SchemeAllowed(address, AllowedSchemes)) {
+            TestTrace("refused address " + address);
+            currentFile_.clear();
+            LostFile(kLocalFailureCode);
+            return;
+        }
         // Every file of a signed release carries its digest; one without
         // cannot be checked and is never installed.
         if (size_t(fileIndex_) >= fileDigests_.size() || fileDigests_[size_t(fileIndex_)].empty()) {
@@ -415,6 +438,8 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         OutputFileName = currentFile_;
         // Hashed by the transfer's worker, where a large file keeps no window waiting.
         DigestOutput = true;
+        MaxBodySize = size_t(fileIndex_) < fileSizeLimits_.size() ? fileSizeLimits_[size_t(fileIndex_)]
+                                                                   : kDefaultDownloadLimit;
         fileTime_ = 0;
         TestTrace("download " + address);
         ReleaseTransfer();

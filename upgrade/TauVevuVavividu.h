@@ -122,6 +122,8 @@ public:
     // Run-time state.
     const TauStringList& FileList() const { return fileList_; }
     const std::vector<std::string>& FileDigests() const { return fileDigests_; }  // per entry, or empty
+    // Per entry: the most bytes its download may have.
+    const std::vector<int64_t>& FileSizeLimits() const { return fileSizeLimits_; }
     const std::string& UpgradeMsg() const { return upgradeMsg_; }
     bool UpdateFound() const { return updateFound_; }
     bool AutoChecked() const { return autoChecked_; }
@@ -166,6 +168,7 @@ private:
 
     TauStringList fileList_;
     std::vector<std::string> fileDigests_;
+    std::vector<int64_t> fileSizeLimits_;
     std::string upgradeMsg_;
     bool updateFound_ = false;
     bool queryOnly_ = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 namespace ql::upgrade {
 
@@ -16,17 +17,20 @@ bool IsNumber(std::string_view s)
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A number of up to nine digits, or nothing.
-std::optional<int> SmallNumber(std::string_view s)
+// A number of up to `maxDigits` decimal digits between blanks, or nothing.
+template <typename T>
+std::optional<T> Number(std::string_view s, size_t maxDigits)
 {
     s = TrimBlanks(s);
-    if (!IsNumber(s) || s.size() > 9)
+    if (!IsNumber(s) || s.size() > maxDigits)
         return std::nullopt;
-    int n = 0;
+    T n = 0;
     for (char c : s)
         n = n * 10 + (c - '0');
     return n;
 }
+
+std::optional<int> SmallNumber(std::string_view s) { return Number<int>(s, 9); }
 
 // Compares two digit strings as numbers of any length.
 int CompareNumbers(std::string_view a, std::string_view b)
@@ -60,6 +64,69 @@ std::vector<std::string_view> VersionParts(std::string_view v)
         parts.push_back("0");
     return parts;
 }
+
+// A key name longer than this is looked up by a plain search instead.
+constexpr size_t kMaxIndexedKey = 64;
+
+// The information text read for many keys: lower-cased once, with the first
+// place of every "#name=" and of every control character noted in one pass,
+// so that a large file with many keys costs no more than reading it.
+class InfoText {
+public:
+    explicit InfoText(std::string_view text) : text_(text), lowered_(LowerAscii(text))
+    {
+        for (size_t p = 0; p < lowered_.size(); ++p) {
+            const unsigned char c = static_cast<unsigned char>(lowered_[p]);
+            if (c < 32)
+                controls_.push_back(p);
+            if (c != '#')
+                continue;
+            const size_t window = std::min(lowered_.size(), p + 1 + kMaxIndexedKey + 1);
+            for (size_t q = p + 1; q < window; ++q)
+                if (lowered_[q] == '=') {
+                    firstKey_.try_emplace(std::string_view(lowered_).substr(p + 1, q - p - 1), p);
+                    break;
+                }
+        }
+    }
+
+    // The value as InfoValue reads it; empty when missing.
+    std::string_view Value(std::string_view key, bool braced) const
+    {
+        const std::string lowerKey = LowerAscii(key);
+        size_t start = std::string::npos;
+        const std::string_view name = std::string_view(lowerKey).substr(lowerKey.empty() ? 0 : 1);
+        if (!braced && !lowerKey.empty() && lowerKey[0] == '#' && name.size() <= kMaxIndexedKey &&
+            name.find('=') == std::string_view::npos) {
+            if (const auto it = firstKey_.find(name); it != firstKey_.end())
+                start = it->second + lowerKey.size() + 1;
+        } else {
+            const std::string needle = lowerKey + (braced ? "={" : "=");
+            if (const auto at = lowered_.find(needle); at != std::string::npos)
+                start = at + needle.size();
+        }
+        if (start == std::string::npos)
+            return {};
+        size_t end = text_.size();
+        if (braced) {
+            end = std::min(end, text_.find('}', start));
+        } else if (const auto c = std::lower_bound(controls_.begin(), controls_.end(), start); c != controls_.end()) {
+            end = *c;
+        }
+        // The file ends with a line break, which is never part of a value.
+        end = std::min(end, text_.size() >= 2 ? text_.size() - 2 : 0);
+        return end > start ? text_.substr(start, end - start) : std::string_view();
+    }
+
+private:
+    std::string_view text_;
+    std::string lowered_;
+    std::vector<size_t> controls_;                             // places of bytes below 32
+    std::unordered_map<std::string_view, size_t> firstKey_;  // name after "#" -> its first "#"
+};
+
+// A byte count: decimal digits only, enough for any file.
+std::optional<int64_t> ByteCount(std::string_view s) { return Number<int64_t>(s, 18); }
 
 }  // namespace
 
@@ -97,26 +164,8 @@ bool TauStringList::Add(const std::string& entry)
 
 std::string InfoValue(std::string_view text, std::string_view key, bool braced, const std::string& def)
 {
-    const std::string lowered = LowerAscii(text);
-    const std::string needle = LowerAscii(key) + (braced ? "={" : "=");
-    const auto at = lowered.find(needle);
-    if (at == std::string::npos)
-        return def;
-    const size_t start = at + needle.size();
-    // The file ends with a line break, which is never part of a value.
-    const size_t limit = text.size() >= 2 ? text.size() - 2 : 0;
-    size_t end = start;
-    if (braced) {
-        const auto close = text.find('}', start);
-        end = close == std::string_view::npos ? text.size() : close;
-    } else {
-        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 32)
-            ++end;
-    }
-    end = std::min(end, limit);
-    if (end <= start)
-        return def;
-    return std::string(text.substr(start, end - start));
+    const std::string_view value = InfoText(text).Value(key, braced);
+    return value.empty() ? def : std::string(value);
 }
 
 TacUpgradeMethod UpgradeMethodFromText(std::string_view methodValue)
@@ -130,18 +179,31 @@ TacUpgradeMethod UpgradeMethodFromText(std::string_view methodValue)
 
 TauUpdateInfo ParseUpdateInfo(std::string_view text)
 {
+    const InfoText info_text(text);
     TauUpdateInfo info;
-    info.date = InfoValue(text, "#date", false);
-    info.version = InfoValue(text, "#version", false);
-    info.message = InfoValue(text, "#message", true);
-    info.method = UpgradeMethodFromText(InfoValue(text, "#method", false));
+    info.date = info_text.Value("#date", false);
+    info.version = info_text.Value("#version", false);
+    info.message = info_text.Value("#message", true);
+    info.method = UpgradeMethodFromText(info_text.Value("#method", false));
 
+    // Text taken into the list; more than the file may hold means values that
+    // overlap, which only a hostile file has.
+    int64_t taken = 0;
+    bool overLimit = false;
     const auto take = [&](const std::string& suffix) {
-        const std::string entry = InfoValue(text, "#url" + suffix, false);
-        if (entry.empty())
+        const std::string_view entry = info_text.Value("#url" + suffix, false);
+        if (entry.empty() || overLimit)
             return false;
-        if (info.files.Add(entry))
-            info.sha256.push_back(LowerAscii(TrimBlanks(InfoValue(text, "#sha256" + suffix, false))));
+        const std::string_view sha = TrimBlanks(info_text.Value("#sha256" + suffix, false));
+        taken += int64_t(entry.size() + sha.size());
+        if (taken > kMaxInfoFileSize || info.files.Count() >= kMaxInfoFiles) {
+            overLimit = true;
+            return false;
+        }
+        if (info.files.Add(std::string(entry))) {
+            info.sha256.push_back(LowerAscii(sha));
+            info.sizeLimit.push_back(ByteCount(info_text.Value("#size" + suffix, false)).value_or(kDefaultDownloadLimit));
+        }
         return true;
     };
     take("");
@@ -149,6 +211,11 @@ TauUpdateInfo ParseUpdateInfo(std::string_view text)
     // Numbered entries continue after those of "#url" and "#url0" and end
     // at the first number without a value.
     for (int n = info.files.Count() + 1; take(std::to_string(n)); ++n) {
+    }
+    if (overLimit) {
+        info.files.Clear();
+        info.sha256.clear();
+        info.sizeLimit.clear();
     }
     return info;
 }

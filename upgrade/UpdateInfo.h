@@ -33,6 +33,15 @@ private:
 enum class TacUpgradeMethod { umSelfUpgrade = 0, umUseExternalSetup = 1, umRedirectToURL = 2 };
 enum class TauVevuVavividuVersionControl { byDate, byNumber };
 
+// Limits of the information file. A larger file is refused like a missing one.
+inline constexpr int64_t kMaxInfoFileSize = int64_t(1) << 20;
+// A file naming more release files than this, or whose file entries and
+// digests take more text than a file of kMaxInfoFileSize holds (values that
+// overlap), offers no files at all.
+inline constexpr int kMaxInfoFiles = 1000;
+// The most bytes a release file may have when its entry declares no "#size".
+inline constexpr int64_t kDefaultDownloadLimit = int64_t(512) << 20;
+
 // Value of a key in the information file: found anywhere, ignoring case,
 // as key + "=" (+ "{" when braced); runs up to the first control character
 // (for braced values up to the first "}") and never into the file's last two
@@ -50,6 +59,9 @@ struct TauUpdateInfo {
     // For each file entry, the lower-case SHA-256 from the "#sha256" key with
     // the same suffix as its "#url" key, or empty when the file gives none.
     std::vector<std::string> sha256;
+    // For each file entry, the most bytes its download may have: the "#size"
+    // key with the same suffix (a decimal number), else kDefaultDownloadLimit.
+    std::vector<int64_t> sizeLimit;
 };
 
 TauUpdateInfo ParseUpdateInfo(std::string_view text);

@@ -12,9 +12,11 @@
 
 extern char** environ;
 
+#if QL_SELF_UPGRADE
 // Bounds of the self-upgrade program's bytes (SelfUpgradeBytes.S).
 extern "C" const char ql_selfupgrade_begin[];
 extern "C" const char ql_selfupgrade_end[];
+#endif
 
 namespace ql::upgrade {
 
@@ -46,11 +48,17 @@ bool WriteAll(int fd, std::string_view bytes)
 
 std::string_view SelfUpgradeProgramBytes()
 {
+#if QL_SELF_UPGRADE
     return {ql_selfupgrade_begin, size_t(ql_selfupgrade_end - ql_selfupgrade_begin)};
+#else
+    return {};  // left out of this build
+#endif
 }
 
 bool WriteUpgradeProgram(const std::string& tempDir)
 {
+    if (SelfUpgradeProgramBytes().empty())
+        return false;
     const std::string path = tempDir + kUpgraderName;
     ::unlink(path.c_str());
     Fd out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700)};

@@ -3,6 +3,8 @@
 #include "upgrade/UpgradeDialogTexts.h"
 #include "upgrade/UpgradeTexts.h"
 
+#include <system_error>
+
 namespace ql::upgrade {
 
 TauUpgradeMessage UpgradeMessage(std::string text, int flags) { return {std::move(text), flags, Text(txCaption)}; }
@@ -29,6 +31,11 @@ std::optional<TauUpgradeMessage> OutcomeMessage(TauCheckOutcome outcome, const T
         break;
     }
     return std::nullopt;
+}
+
+TauUpgradeMessage OutputFailedMessage(const std::string& file, int error)
+{
+    return UpgradeMessage(FormatText(kTextOutputFailed, file, std::generic_category().message(error)), kErrorBox);
 }
 
 TauUpgradeMessage LostFileQuestion(const std::string& fileName, int statusCode)

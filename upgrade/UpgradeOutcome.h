@@ -51,6 +51,10 @@ enum class TauCheckOutcome { NoUpdateAvailable, NoInfoFile, HostUnreachable, Con
 std::optional<TauUpgradeMessage> OutcomeMessage(TauCheckOutcome outcome, const TauVevuVavividuShowMessages& show,
                                                 bool autoCheckRunning, const std::string& hostName = {});
 
+// The box of a file that could not be written: its path and the system's
+// reason for the error number.
+TauUpgradeMessage OutputFailedMessage(const std::string& file, int error);
+
 // The lost-file question for a file and the status code that lost it.
 TauUpgradeMessage LostFileQuestion(const std::string& fileName, int statusCode);
 

@@ -42,10 +42,10 @@ void CaptureScreen(RgbImage& bitmap, const ScreenGrabber& grab)
     bitmap = ToRgbImage(screen);
 }
 
-std::string CaptureScreenToFile(const std::string& appDir, const ScreenGrabber& grab)
+std::string CaptureScreenToFile(const std::string& dir, const ScreenGrabber& grab)
 {
-    EnsureScreenPicDir(appDir);
-    const std::string fileName = ScreenPicFileName(appDir, std::chrono::system_clock::now());
+    EnsureScreenPicDir(dir);
+    const std::string fileName = ScreenPicFileName(dir, std::chrono::system_clock::now());
     RgbImage bitmap;
     CaptureScreen(bitmap, grab);
     SaveJpegFile(bitmap, fileName, kQuality);

@@ -31,10 +31,10 @@ RgbImage ToRgbImage(const QImage& image);
 // the grab gives nothing; the bitmap is then left as it was.
 void CaptureScreen(RgbImage& bitmap, const ScreenGrabber& grab = GrabScreen);
 
-// Saves the screen as appDir + "ScreenPic/xl<yyyymmdd><hhmmss>.jpg" (JPEG,
-// quality 80), creating ScreenPic if needed, and returns the file's path.
-// appDir ends with '/'. Throws CaptureError, FileError or JpegError; on any
-// failure no file is left behind.
-std::string CaptureScreenToFile(const std::string& appDir, const ScreenGrabber& grab = GrabScreen);
+// Saves the screen as dir + "/xl<yyyymmdd><hhmmss>.jpg" (JPEG, quality 80),
+// creating dir if needed (app/ScreenPic.h names it), and returns the file's
+// path. Throws CaptureError, FileError or JpegError; on any failure no file
+// is left behind.
+std::string CaptureScreenToFile(const std::string& dir, const ScreenGrabber& grab = GrabScreen);
 
 }  // namespace ql

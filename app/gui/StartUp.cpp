@@ -5,8 +5,11 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/WebEngineSetup.h"
+#include "upgrade/UpgradeTexts.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,10 +71,40 @@ std::optional<int> BeforeApplication(int argc, char** argv)
     return std::nullopt;
 }
 
+QString StandardTextsLocale(const std::string& localeName)
+{
+    using upgrade::TauVevuVavividuLanguage;
+    const bool traditional = upgrade::LanguageFromId(upgrade::LanguageIdFromLocale(localeName)) ==
+                             TauVevuVavividuLanguage::wlChineseTraditional;
+    return traditional ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN");
+}
+
+namespace {
+
+// Qt's catalogues (Debian's qt6-translations-l10n): "qt" gathers the base
+// modules, "qtwebengine" the web pane's menu. A missing one leaves English.
+void LoadQtTranslations(QApplication& app)
+{
+    const QString locale = StandardTextsLocale(upgrade::SystemLocaleName());
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : {"qt", "qtwebengine"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QString::fromLatin1(catalogue) + u'_' + locale, dir))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
+}  // namespace
+
 void SetUpApplication(QApplication& app)
 {
+    LoadQtTranslations(app);
+    qt::QuietWebEngineReport();
     app.setApplicationName(QString::fromUtf8(ApplicationTitle.data(), static_cast<qsizetype>(ApplicationTitle.size())));
     app.setApplicationVersion(QString::fromUtf8(ProgramVersion.data(), static_cast<qsizetype>(ProgramVersion.size())));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopFileName.data(), DesktopFileName.size()));
     app.setQuitOnLastWindowClosed(false);
 }
 

@@ -3,7 +3,10 @@
 // What the program does around its window at start: the command line, the
 // checks that must run before the application object, the second copy's box.
 
+#include <QString>
+
 #include <optional>
+#include <string>
 
 class QApplication;
 
@@ -19,9 +22,16 @@ namespace ql::gui {
 // ends here.
 std::optional<int> BeforeApplication(int argc, char** argv);
 
-// Names the application and makes the end of the program the main window's
-// close, not the last window hidden into the tray.
+// Names the application, makes the end of the program the main window's
+// close (not the last window hidden into the tray), and loads Qt's own
+// translations so the standard texts speak the tool's language.
 void SetUpApplication(QApplication& app);
+
+// The Qt translation locale of the standard texts (box buttons, file dialog,
+// edit menus) for a locale name such as "zh_TW.UTF-8": the tool speaks
+// Chinese, traditional ("zh_TW") where the locale writes it, else simplified
+// ("zh_CN").
+QString StandardTextsLocale(const std::string& localeName);
 
 // The box of a second copy: "程序已经在运行!", on top of everything.
 void ShowSecondCopyBox();

@@ -2,6 +2,7 @@
 
 #include "app/ScreenReadTexts.h"
 #include "app/WindowSettings.h"
+#include "app/ScreenPic.h"
 #include "app/capture/ScreenCapture.h"
 #include "app/config.h"
 #include "app/gui/ColumnLoader.h"
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -170,6 +172,7 @@ TFrmqlQuery::TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* pare
     : QMainWindow(parent),
       options_(options),
       appDir_(std::move(appDir)),
+      places_(FindAppPlaces(appDir_)),
       captureScreenToFile_([](const std::string& dir) { ql::CaptureScreenToFile(dir); })
 {
     setObjectName("FrmqlQuery");
@@ -539,12 +542,12 @@ void TFrmqlQuery::FormCreate()
 {
     setWindowTitle(U(WindowCaption()));
     goodsay_index = 0;
-    const std::string bankPath = DefaultBankPath(appDir_);
-    config_file = appDir_ + std::string(ConfigFileName);
+    const std::string bankPath = PrepareUserFiles(places_);
+    config_file = places_.ConfigFile();
     decimalSeparator_ = UserDecimalSeparator();
     options_.LoadFromFile(config_file);
     ApplySettings();
-    addresses_ = LoadWindowAddresses(appDir_);
+    addresses_ = LoadWindowAddresses(places_.dataDir);
     wbAds->Navigate(QUrl(U(addresses_.startPage)));
 
     std::error_code ec;
@@ -552,7 +555,7 @@ void TFrmqlQuery::FormCreate()
         qt::WarningBox(U(BankMissingText));
         return;
     }
-    if (!OpenBankFile())
+    if (!OpenBankFile(bankPath))
         return;
     BuildScreenRead();
     InitPages();
@@ -562,10 +565,10 @@ void TFrmqlQuery::FormCreate()
     started_ = true;
 }
 
-bool TFrmqlQuery::OpenBankFile()
+bool TFrmqlQuery::OpenBankFile(const std::string& bankPath)
 {
     try {
-        sqlite_bank = OpenBank(DefaultBankPath(appDir_));
+        sqlite_bank = OpenBank(bankPath);
     } catch (const std::exception& e) {
         qt::ErrorBox(U(BankOpenFailureText(e.what())));
         return false;
@@ -575,7 +578,7 @@ bool TFrmqlQuery::OpenBankFile()
     // there; when a search finds the bank changed it drops them and asks for
     // them again.
     columnLoader_ = new ColumnLoader(
-        DefaultBankPath(appDir_),
+        bankPath,
         [this](std::shared_ptr<const CachedColumns> columns) {
             if (columns)
                 search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
@@ -678,11 +681,12 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart star
             AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
             AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
         } else {
-            // A screenshot on every keystroke that has no answer yet would
-            // be noise: only a search the player starts takes one.
+            // The miss is reported even when the screenshot fails. A
+            // screenshot on every keystroke that has no answer yet would be
+            // noise: only a search the player starts takes one.
+            status = U(MissStatusText(seconds));
             if (autoCapture_ && !typing)
                 CaptureScreenToFile();
-            status = U(MissStatusText(seconds));
             AddColorLine(redt_result, U(MissLineText), FailureColor);
         }
     } catch (const std::exception&) {
@@ -693,8 +697,10 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart star
 
 void TFrmqlQuery::CaptureScreenToFile()
 {
-    if (captureScreenToFile_)
-        captureScreenToFile_(appDir_);
+    if (captureScreenToFile_) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        captureScreenToFile_(ScreenPicDir(places_, pictures.toStdString()));
+    }
 }
 
 void TFrmqlQuery::lbledt_contentChange()
@@ -806,19 +812,26 @@ void TFrmqlQuery::BuildUpgrade()
     AutoUpdate_ql->ReleaseKey = UpdatePublicKey();
     AutoUpdate_ql->VersionDate = std::string(UpdateVersionDate);
     AutoUpdate_ql->VersionDateAutoSet = true;
-    AutoUpdate_ql->SetAutoCheck(true);
+    // Installed, the program is updated by whoever installed it.
+    AutoUpdate_ql->SetAutoCheck(UpdatesItself(places_));
     AutoUpdate_ql->Loaded(QCoreApplication::arguments());
 }
 
 // The check runs on its own; the menu does not wait for it.
-void TFrmqlQuery::menu_UpdateClick() { AutoUpdate_ql->CheckForUpdate(false); }
+void TFrmqlQuery::menu_UpdateClick()
+{
+    if (UpdatesItself(places_))
+        AutoUpdate_ql->CheckForUpdate(false);
+    else
+        qt::InfoBox(U(UpdatedByInstallerText));
+}
 void TFrmqlQuery::menu_AboutClick()
 {
     TFrmAbout form(this);
     form.exec();
 }
 
-void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(appDir_ + std::string(HelpFileName), true)); }
+void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(places_.dataDir + std::string(HelpFileName), true)); }
 
 void TFrmqlQuery::menu_websiteClick() { OpenAddress(addresses_.homePage); }
 

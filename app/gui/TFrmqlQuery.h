@@ -59,11 +59,13 @@ class TFrmqlQuery : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Saves the screenshot of a search that found nothing; throws on failure.
-    using CaptureFunction = std::function<void(const std::string& appDir)>;
+    // Saves the screenshot of a search that found nothing into the directory
+    // given; throws on failure.
+    using CaptureFunction = std::function<void(const std::string& dir)>;
 
-    // Sets the window up from config.ini in appDir (ending in '/') and opens
-    // GameData.mdb there. Started() tells whether that worked; the window is
+    // Sets the window up for a program in appDir (ending in '/'): config.ini
+    // and GameData.mdb there, or the user's own in installed use
+    // (platform/AppPlaces.h). Started() tells whether that worked; the window is
     // then ready to show, otherwise its box has been shown and the program
     // ends (the settings are still written when the window goes).
     TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* parent = nullptr);
@@ -77,6 +79,7 @@ public:
     bool SearchAsYouTypeOn() const { return searchAsYouType_; }
     TMkSqlite* Bank() const { return sqlite_bank.get(); }
     const std::string& AppDir() const { return appDir_; }
+    const AppPlaces& Places() const { return places_; }
     const WindowAddresses& Addresses() const { return addresses_; }
     upgrade::gui::TauVevuVavividu* UpgradeComponent() const { return AutoUpdate_ql; }
     // Reading the question off the screen; null until the bank is open.
@@ -158,7 +161,7 @@ private:
     void BuildUpgrade();
     void BuildScreenRead();
     void FormCreate();
-    bool OpenBankFile();
+    bool OpenBankFile(const std::string& bankPath);
     void ApplySettings();
     void SwitchSearchMode(QAction* item, std::uint8_t mode);
     void SetPanelText(int panel, const QString& text);
@@ -167,6 +170,7 @@ private:
 
     TIniOptions& options_;
     const std::string appDir_;
+    AppPlaces places_;
     std::string config_file;
     WindowAddresses addresses_;
     CaptureFunction captureScreenToFile_;

@@ -1,17 +1,43 @@
 #include "platform/qt/WebEngineSetup.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace ql::qt {
 
+namespace {
+
+bool WebEngineLogWanted()
+{
+    const char* wanted = std::getenv("QLQUERY_WEBENGINE_LOG");
+    return wanted && *wanted;
+}
+
+}  // namespace
+
 void PrepareWebEngine()
 {
+    // Chromium's own log below fatal goes to stderr only when asked for; the
+    // user's flags come later and win.
+    if (!WebEngineLogWanted()) {
+        const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        const std::string quiet = std::string("--log-level=3") + (flags && *flags ? std::string(" ") + flags : "");
+        ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", quiet.c_str(), 1);
+    }
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void QuietWebEngineReport()
+{
+    // Rules set here give way to QT_LOGGING_RULES, so a user's own still hold.
+    if (!WebEngineLogWanted())
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false"));
 }
 
 }  // namespace ql::qt

@@ -52,7 +52,7 @@ TEST(ScreenCaptureTest, FirstCaptureMakesScreenPicWithOneJpegOfTheScreenSize)
 {
     test::TempDir app;
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    const std::string file = CaptureScreenToFile(app.Path() + "/");
+    const std::string file = CaptureScreenToFile(app.File("ScreenPic"));
 
     const auto files = FilesIn(app.File("ScreenPic"));
     ASSERT_EQ(files.size(), 1u);
@@ -78,7 +78,7 @@ TEST(ScreenCaptureTest, RefusedGrabWritesNothing)
         [] { return QImage(0, 0, QImage::Format_RGB888); },    // empty
     };
     for (const auto& grab : refused) {
-        EXPECT_THROW(CaptureScreenToFile(app.Path() + "/", grab), CaptureError);
+        EXPECT_THROW(CaptureScreenToFile(app.File("ScreenPic"), grab), CaptureError);
         EXPECT_TRUE(FilesIn(app.File("ScreenPic")).empty());
     }
     RgbImage kept;
@@ -94,7 +94,7 @@ TEST(ScreenCaptureTest, UnwritableScreenPicFailsWithoutAFile)
     // A file where the directory should be: fails for root too.
     test::TempDir app;
     app.Write("ScreenPic", "not a directory");
-    EXPECT_THROW(CaptureScreenToFile(app.Path() + "/"), FileError);
+    EXPECT_THROW(CaptureScreenToFile(app.File("ScreenPic")), FileError);
     EXPECT_EQ(test::ReadFile(app.File("ScreenPic")), "not a directory");
 }
 

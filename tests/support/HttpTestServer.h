@@ -26,4 +26,21 @@ private:
 // A TCP port on 127.0.0.1 that nothing listens on (bound, then released).
 int RefusedPort();
 
+// A TCP port on 127.0.0.1 that takes connections and only notes whether
+// anyone came: a stand-in for any other local service.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int Port() const { return port_; }
+    // Whether a connection is waiting (taken and closed here).
+    bool Connected() const;
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace ql::test

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -34,6 +35,8 @@ struct Recorder {
     std::vector<int> percents;
     HttpTime lastModified = 0;
     bool dataWasNull = false;
+    std::string failedFile;
+    int failedError = 0;
 
     void Note(const std::string& e)
     {
@@ -75,7 +78,12 @@ struct Recorder {
                 body = *data;
         };
         h.OnTransferEnded = [this](TauCustomHTTP&) { Note("ended"); };
-        h.OnEmptyResult = [this](TauCustomHTTP&) { Note("empty"); };
+        h.OnSizeExceeded = [this](TauCustomHTTP&, int64_t) { Note("too large"); };
+        h.OnOutputFailed = [this](TauCustomHTTP&, const std::string& file, int error) {
+            Note("cannot write");
+            failedFile = file;
+            failedError = error;
+        };
         h.OnTransferSkipped = [this](TauCustomHTTP&) { Note("skipped"); };
         h.OnTransferAborted = [this](TauCustomHTTP&) { Note("aborted"); };
     }
@@ -107,6 +115,7 @@ protected:
     std::vector<std::string> Fetch(const std::string& url)
     {
         http.URL = url;
+        rec.events.clear();
         EXPECT_TRUE(http.Download(true));
         EXPECT_FALSE(http.InTransfer);
         EXPECT_FALSE(http.IsTransferring());
@@ -343,6 +352,102 @@ TEST_F(TauCustomHTTPTest, AHandlerMayStartTheNextTransfer)
     ASSERT_TRUE(WaitFor([&] { return sizes.size() == 3 && !http.InTransfer; }));
     EXPECT_EQ(sizes, (std::vector<int64_t>{18, 10000, 18}));
     EXPECT_EQ(test::ReadFile(dir.File("part1")), Payload(10000));
+}
+
+TEST_F(TauCustomHTTPTest, AConnectionThatFailsAfterTheStatusIsBrokenWithOrWithoutALength)
+{
+    // Chunked: no length announced, the last chunk never comes.
+    http.OutputFileName = dir.File("cut.uTMP");
+    EXPECT_EQ(Fetch(server.Url("/chunked/700")), (Events{"headers 200", "broken", "ended"}));
+    EXPECT_EQ(rec.brokenRead, 700);
+    EXPECT_FALSE(http.Succeeded);
+
+    // Nothing received for the stall time, after the status: broken as well.
+    rec.events.clear();
+    http.StallTimeout = 300;
+    EXPECT_EQ(Fetch(server.Url("/stall/500")), (Events{"headers 200", "broken", "ended"}));
+    EXPECT_EQ(rec.brokenRead, 500);
+
+    // Before any status the silence is no response.
+    rec.events.clear();
+    EXPECT_EQ(Fetch(server.Url("/silent")), (Events{"no response", "ended"}));
+    EXPECT_EQ(http.StatusCode, -1);
+}
+
+TEST_F(TauCustomHTTPTest, ABodyOverTheLimitEndsTheTransfer)
+{
+    http.MaxBodySize = 100000;
+    http.OutputFileName = dir.File("endless.uTMP");
+    EXPECT_EQ(Fetch(server.Url("/endless")), (Events{"headers 200", "too large", "ended"}));
+    EXPECT_LE(http.BytesRead, 100000);
+    EXPECT_LE(test::ReadFile(dir.File("endless.uTMP")).size(), 100000u);
+
+    // An announced length over the limit is refused before the body: no file.
+    rec.events.clear();
+    http.OutputFileName = dir.File("big.uTMP");
+    EXPECT_EQ(Fetch(server.Url("/big/100001")), (Events{"too large", "ended"}));
+    EXPECT_NE(access(dir.File("big.uTMP").c_str(), F_OK), 0);
+
+    // In memory and from a local file alike; at the limit itself all is well.
+    rec.events.clear();
+    http.OutputFileName.clear();
+    EXPECT_EQ(Fetch("file://" + dir.File("release.bin")), (Events{"done"}));
+    http.MaxBodySize = 9999;
+    EXPECT_EQ(Fetch("file://" + dir.File("release.bin")), (Events{"too large", "ended"}));
+    EXPECT_EQ(Fetch(server.Url("/nolength/10000")), (Events{"headers 200", "too large", "ended"}));
+}
+
+TEST_F(TauCustomHTTPTest, OnlyTheAllowedSchemesAreFetched)
+{
+    test::SilentListener other;
+    const std::string local = "127.0.0.1:" + std::to_string(other.Port());
+    dir.Write("secret.txt", "local secret");
+    http.AllowedSchemes = kWebSchemes;
+    for (const std::string& url : {"gopher://" + local + "/1x", "dict://" + local + "/d:x", "ftp://" + local + "/x",
+                                   "file://" + dir.File("secret.txt")}) {
+        SCOPED_TRACE(url);
+        rec = Recorder();
+        rec.Attach(http);
+        EXPECT_EQ(Fetch(url), (Events{"no response", "ended"}));
+        EXPECT_EQ(rec.body, "");
+    }
+    // Redirects to them are not followed either, whatever the schemes allowed.
+    for (const std::string& target : {"gopher://" + local + "/1x", "dict://" + local + "/d:x",
+                                      "file://" + dir.File("secret.txt")}) {
+        SCOPED_TRACE(target);
+        for (const std::string_view schemes : {kWebSchemes, kEveryScheme}) {
+            rec = Recorder();
+            rec.Attach(http);
+            http.AllowedSchemes = schemes;
+            EXPECT_EQ(Fetch(server.Url("/redirect?" + target)), (Events{"headers 302", "error 302", "ended"}));
+            EXPECT_EQ(rec.body.find("secret"), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(other.Connected());
+
+    // The web itself, and local files where they are allowed.
+    rec = Recorder();
+    rec.Attach(http);
+    http.AllowedSchemes = kWebSchemes;
+    EXPECT_EQ(Fetch(server.Url("/files/update.inf")), (Events{"headers 200", "done"}));
+    http.AllowedSchemes = kEveryScheme;
+    EXPECT_EQ(Fetch("file://" + dir.File("secret.txt")), (Events{"done"}));
+    EXPECT_EQ(rec.body, "local secret");
+}
+
+TEST_F(TauCustomHTTPTest, AnOutputThatCannotBeWrittenIsReportedWithTheSystemsReason)
+{
+    // /dev/full takes the open and refuses every write as a full disk does.
+    http.OutputFileName = "/dev/full";
+    EXPECT_EQ(Fetch(server.Url("/files/release.bin")), (Events{"headers 200", "cannot write", "ended"}));
+    EXPECT_EQ(rec.failedFile, "/dev/full");
+    EXPECT_EQ(rec.failedError, ENOSPC);
+
+    rec.events.clear();
+    http.OutputFileName = dir.File("no/such/dir/out.uTMP");
+    EXPECT_EQ(Fetch("file://" + dir.File("release.bin")), (Events{"cannot write", "ended"}));
+    EXPECT_EQ(rec.failedFile, dir.File("no/such/dir/out.uTMP"));
+    EXPECT_EQ(rec.failedError, ENOENT);
 }
 
 }  // namespace

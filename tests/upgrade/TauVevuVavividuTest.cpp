@@ -25,11 +25,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 
 namespace ql::upgrade {
 namespace {
@@ -371,20 +374,142 @@ TEST_F(TauVevuVavividuTest, LaterDeclinedAndRedirectDownloadNothing)
 
 TEST_F(TauVevuVavividuTest, BrokenDownloadSaysSoAndLeavesNoDownloadBehind)
 {
-    upgrader->OnConnLost = [this](TauVevuVavividu&) { events.push_back("lost connection"); };
-    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/cut/1000/5000") +
-               "=%current%part.dat"));
+    // Cut short of its length; cut without a length (the last chunk never
+    // comes); a server that goes silent after the status.
+    for (const std::string path : {"/cut/1000/5000", "/chunked/700", "/stall/500"}) {
+        SCOPED_TRACE(path);
+        Again();
+        upgrader->OnConnLost = [this](TauVevuVavividu&) { events.push_back("lost connection"); };
+        upgrader->StallTimeout = 300;
+        Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url(path) + "=%current%qlquery"));
+        upgrader->CheckForUpdate(false);
+        ASSERT_TRUE(WaitFor([this] {
+            return !events.empty() && events.back() == "lost connection" && !upgrader->IsTransferring() &&
+                   !screen->WizardOpen();
+        }));
+        EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "lost connection"}));
+        ASSERT_EQ(screen->messages.size(), 1u);
+        EXPECT_EQ(screen->messages[0].text, Text(txConnectionLost));
+        EXPECT_EQ(screen->messages[0].caption, Text(txCaption));
+        EXPECT_EQ(screen->messages[0].flags, kErrorBox);
+        EXPECT_EQ(screen->calls.back(), "wizard closed");
+        EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+        EXPECT_EQ(ReadFile(app.File("qlquery")), "old program");
+    }
+}
+
+TEST_F(TauVevuVavividuTest, AnInformationFileOverItsLimitIsAMissingOne)
+{
+    const std::string release = Info("#url=" + server.Url("/files/help.htm"));
+    web.Write("huge.inf", release + std::string(size_t(kMaxInfoFileSize), ' '));
+    for (const std::string& url : {server.Url("/endless"), server.Url("/big/1048577"), server.Url("/files/huge.inf"),
+                                   "file://" + web.File("huge.inf")}) {
+        SCOPED_TRACE(url);
+        Again();
+        upgrader->ShowMessages.Include(TauShowMessage::mNoInfoFile);
+        upgrader->InfoFileURL = url;
+        EXPECT_FALSE(upgrader->CheckForUpdate(true));
+        EXPECT_EQ(events, std::vector<std::string>{"no information file"});
+        EXPECT_EQ(screen->calls, std::vector<std::string>{"message " + Text(txCaption) + "|" + Text(txNoInfoFile)});
+    }
+    // At the limit it is read.
+    Again();
+    Serve(release + std::string(size_t(kMaxInfoFileSize) - release.size(), ' '));
+    EXPECT_TRUE(upgrader->CheckForUpdate(true));
+}
+
+TEST_F(TauVevuVavividuTest, ADownloadLargerThanItsDeclaredSizeIsALostFile)
+{
+    // "new help" has 8 bytes, "new program" 11.
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#size=7\r\n#url2=" + server.Url("/files/qlquery") +
+               "\r\n#size2=11"));
+    screen->boxAnswers = {kIdYes};  // leave it out, go on
     upgrader->CheckForUpdate(false);
-    ASSERT_TRUE(WaitFor([this] {
-        return !events.empty() && events.back() == "lost connection" && !upgrader->IsTransferring() &&
-               !screen->WizardOpen();
-    }));
-    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "lost connection"}));
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lost 0", "done qlquery.uTMP", "end"}));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "qlquery.uTMP", "tmp"}));
+    EXPECT_EQ(upgrader->FileSizeLimits(), (std::vector<int64_t>{7, 11}));
+
+    // Without a declared size the limit is the default one.
+    Again();
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    EXPECT_TRUE(upgrader->CheckForUpdate(true));
+    EXPECT_EQ(upgrader->FileSizeLimits(), std::vector<int64_t>{kDefaultDownloadLimit});
+}
+
+TEST_F(TauVevuVavividuTest, WhatAnInformationFileFromTheWebNamesIsFetchedFromTheWebOnly)
+{
+    test::SilentListener other;
+    const std::string local = "127.0.0.1:" + std::to_string(other.Port());
+    web.Write("secret.txt", "local secret");
+    const std::string secret = "#url=file://" + web.File("secret.txt") + "=%current%secret.txt";
+    Serve(Info(secret + "\r\n#url2=gopher://" + local + "/1x=%current%gopher.txt\r\n#url3=dict://" + local +
+               "/d:x=%current%dict.txt\r\n#url4=" + server.Url("/files/help.htm")));
+    screen->boxAnswers = {kIdYes, kIdYes, kIdYes};
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lost 0", "lost 0", "lost 0", "done help.htm.uTMP", "end"}));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "help.htm.uTMP", "qlquery", "tmp"}));
+
+    // The redirect release opens web pages only.
+    Again();
+    Serve("#date=09/06/2011\r\n#method=2\r\n#url=gopher://" + local + "/1x\r\n");
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Called("ask ") && !upgrader->IsTransferring(); }));
+    EXPECT_TRUE(screen->opened.empty());
+    EXPECT_FALSE(other.Connected());
+
+    // An information file the user set as a local file may name local files.
+    Again();
+    const std::string info = Info(secret);
+    app.Write("update.inf", info);
+    app.Write("update.inf.sig", releaseKey.SignatureFile(info));
+    upgrader->InfoFileURL = "file://" + app.File("update.inf");
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"done secret.txt.uTMP", "end"}));
+}
+
+// Files this process writes may not grow past the limit while it lives: a
+// write beyond it fails (EFBIG) as one to a full disk does (ENOSPC).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(TauVevuVavividuTest, AFileThatCannotBeWrittenIsNamedWithTheReason)
+{
+    web.Write("large.dat", std::string(1 << 20, 'x'));
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/files/large.dat")));
+    {
+        const FileSizeLimit limit(256 * 1024);
+        upgrader->CheckForUpdate(false);
+        ASSERT_TRUE(WaitFor([this] {
+            return !screen->messages.empty() && !upgrader->IsTransferring() && !screen->WizardOpen();
+        }));
+    }
+    EXPECT_EQ(events, std::vector<std::string>{"done help.htm.uTMP"});
     ASSERT_EQ(screen->messages.size(), 1u);
-    EXPECT_EQ(screen->messages[0].text, Text(txConnectionLost));
-    EXPECT_EQ(screen->messages[0].caption, Text(txCaption));
+    EXPECT_EQ(screen->messages[0].text, FormatText(kTextOutputFailed, app.File("large.dat.uTMP"), std::strerror(EFBIG)));
     EXPECT_EQ(screen->messages[0].flags, kErrorBox);
-    EXPECT_EQ(screen->calls.back(), "wizard closed");
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 }
 

@@ -81,6 +81,48 @@ TEST(UpdateInfo, DigestsPairWithTheirUrlKeyBySuffix)
     EXPECT_EQ(info.method, TacUpgradeMethod::umUseExternalSetup);
 }
 
+TEST(UpdateInfo, KeysAreFoundWhereverTheyFirstStand)
+{
+    const std::string key70 = "#" + std::string(70, 'k');
+    const std::string file = "x#url2=#url=first\r\n#url=second\r\n#a#b=c\r\n" + key70 + "=long\r\n#message={m}\r\n";
+    EXPECT_EQ(InfoValue(file, "#url", false), "first");
+    EXPECT_EQ(InfoValue(file, "#url2", false), "#url=first");
+    EXPECT_EQ(InfoValue(file, "#b", false), "c");
+    EXPECT_EQ(InfoValue(file, "#a#b", false), "c");
+    EXPECT_EQ(InfoValue(file, key70, false), "long");
+    EXPECT_EQ(InfoValue(file, "url", false), "first");
+    EXPECT_EQ(InfoValue(file, "#message", false), "{m}");
+}
+
+TEST(UpdateInfo, SizesPairWithTheirUrlKeyBySuffix)
+{
+    const TauUpdateInfo info = ParseUpdateInfo("#url=http://h/a\r\n#size=123\r\n#url2=http://h/b\r\n#url3=http://h/c\r\n"
+                                               "#SIZE3= 7 \r\n#url4=http://h/d\r\n#size4=12x\r\n#url5=http://h/e\r\n"
+                                               "#size5=-5\r\n");
+    EXPECT_EQ(info.sizeLimit, (std::vector<int64_t>{123, kDefaultDownloadLimit, 7, kDefaultDownloadLimit,
+                                                     kDefaultDownloadLimit}));
+}
+
+TEST(UpdateInfo, AFileBeyondTheLimitsOffersNoFiles)
+{
+    const auto entries = [](int count, const std::string& separator) {
+        std::string text;
+        for (int n = 1; n <= count; ++n)
+            text += "#url" + std::to_string(n) + "=http://h/" + std::to_string(n) + separator;
+        return text + "\r\n";
+    };
+    EXPECT_EQ(ParseUpdateInfo(entries(kMaxInfoFiles, "\r\n")).files.Count(), kMaxInfoFiles);
+    const TauUpdateInfo tooMany = ParseUpdateInfo(entries(kMaxInfoFiles + 1, "\r\n"));
+    EXPECT_EQ(tooMany.files.Count(), 0);
+    EXPECT_TRUE(tooMany.sha256.empty());
+    EXPECT_TRUE(tooMany.sizeLimit.empty());
+    // On one line each value runs to the line's end: together far more than
+    // the file itself. Read key by key from the start, this took minutes.
+    std::string oneLine = entries(kMaxInfoFiles / 2, "");
+    oneLine.insert(oneLine.size() - 2, std::string(size_t(kMaxInfoFileSize) - oneLine.size(), ' '));
+    EXPECT_EQ(ParseUpdateInfo(oneLine).files.Count(), 0);
+}
+
 TEST(UpdateInfo, MethodAndMessage)
 {
     EXPECT_EQ(UpgradeMethodFromText("2 redirect"), TacUpgradeMethod::umRedirectToURL);

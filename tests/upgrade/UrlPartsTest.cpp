@@ -1,3 +1,4 @@
+#include "upgrade/HttpAddress.h"
 #include "upgrade/TauCustomHTTP.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,24 @@ TEST(RealmOf, TakesTheQuotedValue)
     EXPECT_EQ(RealmOf("Basic realm=\"x\""), "x");
     EXPECT_EQ(RealmOf("Basic"), "Basic");
     EXPECT_EQ(RealmOf(""), "");
+}
+
+TEST(SchemeAllowed, OnlyListedSchemes)
+{
+    const struct {
+        const char* url;
+        bool web, every;
+    } cases[] = {
+        {"http://h/x", true, true},     {"HTTPS://h/x", true, true},  {"h/x", true, true},
+        {"file:///etc/passwd", false, true}, {"gopher://h/1x", false, false}, {"dict://h/d:x", false, false},
+        {"ftp://h/x", false, false},    {"httpx://h/x", false, false}, {"://h", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SchemeAllowed(c.url, kWebSchemes), c.web) << c.url;
+        EXPECT_EQ(SchemeAllowed(c.url, kEveryScheme), c.every) << c.url;
+    }
+    EXPECT_EQ(SchemesNamedFrom("https://h/update.inf"), kWebSchemes);
+    EXPECT_EQ(SchemesNamedFrom("file:///srv/update.inf"), kEveryScheme);
 }
 
 TEST(LInfo, StoresCredentialsScrambled)

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the .deb (scripts/package.sh) and inspects it: its files (dpkg-deb -c),
+# its dependencies, lintian (no error, no warning), no self-upgrade program
+# inside, and the unpacked package working in installed use. scripts/test.sh
+# runs it when dpkg-deb and lintian are present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+deb=$(scripts/package.sh "$@" | tail -n 1)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+echo "== dpkg-deb -c $deb"
+dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | grep -v '/$' | sed 's|\./|/|' | sort > "$work/files"
+cat > "$work/expected" <<'LIST'
+-rw-r--r-- /usr/share/applications/org.qlquery.qlquery.desktop
+-rw-r--r-- /usr/share/bash-completion/completions/qlq
+-rw-r--r-- /usr/share/doc/qlquery/changelog.gz
+-rw-r--r-- /usr/share/doc/qlquery/copyright
+-rw-r--r-- /usr/share/fish/vendor_completions.d/qlq.fish
+-rw-r--r-- /usr/share/icons/hicolor/128x128/apps/qlquery.png
+-rw-r--r-- /usr/share/icons/hicolor/48x48/apps/qlquery.png
+-rw-r--r-- /usr/share/icons/hicolor/scalable/apps/qlquery.svg
+-rw-r--r-- /usr/share/man/man1/qlq.1.gz
+-rw-r--r-- /usr/share/man/man1/qlquery.1.gz
+-rw-r--r-- /usr/share/metainfo/org.qlquery.qlquery.metainfo.xml
+-rw-r--r-- /usr/share/qlquery/GameData.mdb
+-rw-r--r-- /usr/share/qlquery/help.htm
+-rw-r--r-- /usr/share/qlquery/qlquery.svg
+-rw-r--r-- /usr/share/qlquery/start.htm
+-rw-r--r-- /usr/share/zsh/vendor-completions/_qlq
+-rwxr-xr-x /usr/bin/qlq
+-rwxr-xr-x /usr/bin/qlquery
+LIST
+sort -o "$work/expected" "$work/expected"
+diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list"
+
+echo "== control"
+dpkg-deb -f "$deb" Package Version Section Depends Recommends
+[ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^project(qlQuery VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] \
+  || fail "the package's version is not CMake's"
+depends=$(dpkg-deb -f "$deb" Depends)
+for need in libsqlite3-0 fonts-wqy-microhei libqt6svg6 qt6-translations-l10n qt6-wayland tesseract-ocr-chi-sim libqt6webenginecore6; do
+  grep -q "\b$need\b" <<<"$depends" || fail "Depends lacks $need"
+done
+
+echo "== lintian"
+lintian --fail-on error,warning "$deb" 2> >(grep -v 'root privileges' >&2) || fail "lintian found errors or warnings"
+echo "lintian: no errors, no warnings"
+
+echo "== unpacked"
+dpkg-deb -x "$deb" "$work/root"
+# One program, no second one carried inside (no self-upgrade).
+python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read().count(b"\x7fELF") != 1)' "$work/root/usr/bin/qlquery" \
+  || fail "qlquery carries another program"
+mkdir "$work/home"
+out=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$work/home" "$work/root/usr/bin/qlq" search 明月)
+grep -q 床前明月光 <<<"$out" || fail "qlq search in the unpacked package found nothing: $out"
+[ -f "$work/home/.local/share/qlquery/GameData.mdb" ] || fail "no per-user bank was made"
+cmp -s "$work/root/usr/share/qlquery/GameData.mdb" "$(dirname "$deb")/bin/GameData.mdb" \
+  || fail "the shipped bank is not the build's"
+echo "check-package: $deb is fine"
