@@ -45,6 +45,7 @@ std::string BankOpenFailureText(std::string_view failureMessage);
 // (no scheme) means that file in the application directory, as a file URL.
 struct WindowAddresses {
     std::string startPage;
+    bool startPageIsOwn = false;  // the program's own start.htm, not one from the environment
     std::string searchTemplate;  // an address with exactly one "%s" for the keyword
     std::string homePage;
     std::string surveyPage;

@@ -1,8 +1,10 @@
 // The update information file on any content. Reading a key finds what a
 // plain search from the start finds; the file list keeps its limits and pairs
 // every entry with its digest and size limit; the release signature holds for
-// the exact bytes signed and for nothing else.
+// the exact bytes signed and for nothing else, and a signature file only in
+// its one spelling.
 #include "fuzz/FuzzSupport.h"
+#include "platform/Base64.h"
 #include "upgrade/ReleaseSignature.h"
 #include "upgrade/UpdateInfo.h"
 
@@ -96,5 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QL_FUZZ_CHECK(!VerifyReleaseSignature(changed, signature, publicKey));
     }
     QL_FUZZ_CHECK(!VerifyReleaseSignature(text, text, publicKey));
+
+    // Taken as a signature file of a fixed information file, the input holds
+    // only when it is that file's one signature line, with or without its
+    // line break: no other spelling of the base64 or of the signature passes.
+    static const std::string fixedInfo = "#date=09/06/2011\r\n#url=http://127.0.0.1/a\r\n#sha256=00\r\n";
+    static const std::string fixedSignature = Key().SignatureFile(fixedInfo);
+    static const std::string line = fixedSignature.substr(0, fixedSignature.size() - 1);
+    QL_FUZZ_CHECK(VerifyReleaseSignature(fixedInfo, text, publicKey) ==
+                  (text == line || text == line + "\n" || text == line + "\r\n"));
+
+    // Base64 has one text per byte string.
+    QL_FUZZ_CHECK(Base64Decode(Base64Encode(text)) == text);
+    if (const auto bytes = Base64Decode(text))
+        QL_FUZZ_CHECK(Base64Encode(*bytes) == text);
     return 0;
 }

@@ -394,7 +394,21 @@ QWidget* TFrmqlQuery::BuildPages()
     pgc_search->setObjectName("pgc_search");
     qt::SetAccessible(pgc_search, QStringLiteral("搜索结果"), QStringLiteral("本地搜索结果和网页搜索结果"));
     qt::SetAccessible(pgc_search->tabBar(), QStringLiteral("结果页"), QStringLiteral("在本地结果和网页之间切换"));
+    BuildLocalPage();
+    BuildWebPage();
+    ts_local->setWindowTitle(QStringLiteral("本地搜索结果"));
+    ts_google->setWindowTitle(QStringLiteral("Google搜索结果"));
+    pgc_search->addTab(ts_local, ts_local->windowTitle());
+    // The web page's tab is never shown, and Qt 6.4 still paints a hidden
+    // tab's text over the corner of the page: its tab gets no text; the
+    // caption stays the page's title.
+    pgc_search->addTab(ts_google, QString());
+    pgc_search->tabBar()->setAccessibleTabName(1, ts_google->windowTitle());
+    return pgc_search;
+}
 
+void TFrmqlQuery::BuildLocalPage()
+{
     // ts_local: the question list above the answer pane, and the answer list
     // as a side panel that opens from the thin button at the right edge and
     // can float and dock back.
@@ -478,7 +492,10 @@ QWidget* TFrmqlQuery::BuildPages()
     });
     localLayout->addWidget(dockHost, 1);
     localLayout->addWidget(opener);
+}
 
+void TFrmqlQuery::BuildWebPage()
+{
     // ts_google: the web pane and the survey line under it.
     ts_google = new QWidget(pgc_search);
     ts_google->setObjectName("ts_google");
@@ -500,16 +517,6 @@ QWidget* TFrmqlQuery::BuildPages()
     lbl_PleaseClick->installEventFilter(this);
     webLayout->addWidget(wbAds, 1);
     webLayout->addWidget(lbl_PleaseClick);
-
-    ts_local->setWindowTitle(QStringLiteral("本地搜索结果"));
-    ts_google->setWindowTitle(QStringLiteral("Google搜索结果"));
-    pgc_search->addTab(ts_local, ts_local->windowTitle());
-    // The web page's tab is never shown, and Qt 6.4 still paints a hidden
-    // tab's text over the corner of the page: its tab gets no text; the
-    // caption stays the page's title.
-    pgc_search->addTab(ts_google, QString());
-    pgc_search->tabBar()->setAccessibleTabName(1, ts_google->windowTitle());
-    return pgc_search;
 }
 
 // The red captions and the answer pane's background follow the window's
@@ -577,7 +584,11 @@ void TFrmqlQuery::FormCreate()
     options_.LoadFromFile(config_file);
     ApplySettings();
     addresses_ = LoadWindowAddresses(places_.dataDir);
-    wbAds->Navigate(QUrl(U(addresses_.startPage)));
+    // The program's own start page (or none) needs no web engine.
+    if (addresses_.startPageIsOwn || addresses_.startPage == "about:blank")
+        wbAds->ShowLocalPage(QUrl(U(addresses_.startPage)));
+    else
+        wbAds->Navigate(QUrl(U(addresses_.startPage)));
 
     std::error_code ec;
     if (!std::filesystem::exists(bankPath, ec)) {

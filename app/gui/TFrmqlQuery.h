@@ -160,7 +160,11 @@ private:
     void BuildWidgets();
     void BuildMenus();
     QWidget* BuildTopStrip();
+    // The page control with its two pages: the local results (question list,
+    // answer pane, answer list) and the web pane.
     QWidget* BuildPages();
+    void BuildLocalPage();
+    void BuildWebPage();
     void BuildStatusBar();
     void ApplyPaletteColours();
     void BuildTray();
