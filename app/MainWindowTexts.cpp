@@ -76,7 +76,9 @@ std::string BankOpenFailureText(std::string_view failureMessage)
 WindowAddresses LoadWindowAddresses(const std::string& appDir)
 {
     WindowAddresses a;
-    a.startPage = EnvOr("QLQUERY_START_PAGE", Resolve(Deciphered(StartPageCipher), appDir));
+    const std::string ownStartPage = Resolve(Deciphered(StartPageCipher), appDir);
+    a.startPage = EnvOr("QLQUERY_START_PAGE", ownStartPage);
+    a.startPageIsOwn = a.startPage == ownStartPage;
     a.searchTemplate = Deciphered(WebSearchCipher);
     const std::string searchOverride = EnvOr("QLQUERY_SEARCH_URL", "");
     if (IsSearchTemplate(searchOverride))

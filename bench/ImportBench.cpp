@@ -15,6 +15,7 @@
 #include "import/QuestionImport.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
+#include "questionbank/ColumnCache.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
 #include "sqlite/SqlText.h"
@@ -23,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -35,8 +37,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kBankSize = 100000;
-constexpr size_t kNewQuestions = 10000;
+// 10,000 into 100,000 unless QL_IMPORT_BANK and QL_IMPORT_NEW say otherwise
+// (100,000 into 1,000,000: QL_IMPORT_BANK=1000000 QL_IMPORT_NEW=100000).
+size_t SizeFromEnv(const char* name, size_t fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::stoul(value) : fallback;
+}
+const size_t kBankSize = SizeFromEnv("QL_IMPORT_BANK", 100000);
+const size_t kNewQuestions = SizeFromEnv("QL_IMPORT_NEW", 10000);
 
 // The bank to start from, a question file of new questions read into a
 // preview once, and the path each iteration copies the bank to.
@@ -50,6 +59,8 @@ struct ImportSetup {
     {
         dir = fs::temp_directory_path() / ("ql-import-bench-" + std::to_string(::getpid()));
         fs::create_directories(dir);
+        // The column cache of each fresh copy goes here, not into the user's.
+        setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
         base = SyntheticBank::Cached(kBankSize);
         work = (dir / "GameData.mdb").string();
         const std::string file = (dir / "questions.txt").string();
@@ -144,6 +155,10 @@ void BM_Ours(benchmark::State& state)
         state.PauseTiming();
         setup.FreshCopy();
         auto bank = OpenBank(setup.work);
+        // As in the window, which has its search's columns of the bank made
+        // (a fresh copy is another file to the cache, so it is made anew).
+        if (!LoadColumns(*bank, ColumnCacheDir(), 0))
+            state.SkipWithError("no column cache");
         state.ResumeTiming();
         const ImportStepResult r = setup.preview.SavePreview(*bank);
         state.PauseTiming();

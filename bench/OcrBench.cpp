@@ -9,6 +9,7 @@
 #include "bench/SyntheticBank.h"
 #include "ocr/BankQuestionTexts.h"
 #include "ocr/OcrLookup.h"
+#include "ocr/RecognizedText.h"
 #include "ocr/gui/QtPicture.h"
 #include "platform/GbkCodec.h"
 #include "platform/qt/WebEngineSetup.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -40,6 +42,20 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double ProcessCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double Median(std::vector<double> v)
@@ -74,7 +90,7 @@ test::TextPicture StyleFor(size_t k, const std::string& questionUtf8)
 
 struct Accuracy {
     size_t pictures = 0, first = 0, inFive = 0, readExactly = 0;
-    std::vector<double> recognizeMs, matchMs;
+    std::vector<double> recognizeMs, matchMs, matchCpuMs, charAccuracy;
     std::vector<std::string> misses;
 };
 
@@ -96,10 +112,16 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         const std::string read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
         a.recognizeMs.push_back(MsSince(t0));
         const auto t1 = Clock::now();
+        const double cpu1 = ThreadCpuMs();
         const auto hits = ocr::FindQuestions(read, texts, *bank);
+        a.matchCpuMs.push_back(ThreadCpuMs() - cpu1);
         a.matchMs.push_back(MsSince(t1));
         ++a.pictures;
-        a.readExactly += ocr::MatchCharsOf(Utf8ToGbk(read)) == ocr::MatchCharsOf(Utf8ToGbk(style.text.toStdString())) ? 1 : 0;
+        // The question part only: labels are read least reliably and matter least.
+        const auto readChars = ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(read)));
+        const auto truthChars = ocr::MatchCharsOf(question);
+        a.readExactly += readChars == truthChars ? 1 : 0;
+        a.charAccuracy.push_back(ocr::EditSimilarity(readChars, truthChars));
         const auto right = [&](const ocr::OcrHit& h) { return h.question == question; };
         if (!hits.empty() && right(hits[0]))
             ++a.first;
@@ -115,14 +137,45 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
 
 void PrintAccuracy(const char* name, const Accuracy& a)
 {
-    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms |\n", name, a.pictures,
-                100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures, 100.0 * a.readExactly / a.pictures,
-                Median(a.recognizeMs), Median(a.matchMs));
+    double chars = 0;
+    for (double c : a.charAccuracy)
+        chars += c;
+    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms (CPU %.1f ms) |\n", name,
+                a.pictures, 100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures,
+                100.0 * a.readExactly / a.pictures, 100.0 * chars / a.pictures, Median(a.recognizeMs),
+                Median(a.matchMs), Median(a.matchCpuMs));
+}
+
+// Matching alone on a bank: questions with two characters changed, as OCR
+// gets them wrong.
+void MatchOnly(const std::string& bankPath)
+{
+    auto bank = OpenBank(bankPath);
+    const ocr::BankQuestionTexts texts(*bank);
+    const ocr::QuestionMatcher matcher(texts);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> pick(0, texts.Count() - 1);
+    std::vector<double> cpu, wall;
+    for (int k = 0; k < 20; ++k) {
+        std::string q(texts.Question(pick(random)));
+        if (q.size() >= 6)
+            q.replace(2, 2, Utf8ToGbk("乙"));
+        const auto t = Clock::now();
+        const double c = ThreadCpuMs();
+        (void)matcher.Match(q, ocr::OcrMaxHits);
+        cpu.push_back(ThreadCpuMs() - c);
+        wall.push_back(MsSince(t));
+    }
+    std::printf("matching on %zu questions: median %.1f ms CPU, %.1f ms wall\n", texts.Count(), Median(cpu), Median(wall));
 }
 
 // Trigger (what the hotkey calls) to the list and answer pane filled, in the
 // real window with the model loaded and the bank's questions read.
-std::vector<double> HotkeyToAnswer(const std::string& bankPath, int runs)
+struct Timings {
+    std::vector<double> wall, cpu;  // cpu: the whole process, all its threads
+};
+
+Timings HotkeyToAnswer(const std::string& bankPath, int runs)
 {
     test::TempDir dir;
     std::filesystem::copy_file(bankPath, dir.File("GameData.mdb"));
@@ -135,19 +188,22 @@ std::vector<double> HotkeyToAnswer(const std::string& bankPath, int runs)
     action.SetGrab([&](const QRect&) { return picture; });
     action.SetRegion({0, 0, picture.width(), picture.height()});
 
-    std::vector<double> times;
+    Timings times;
     for (int run = -1; run < runs; ++run) {  // run -1 loads the model and the questions
         QEventLoop loop;
         const auto c = QObject::connect(&action, &gui::ScreenReadAction::finished, &loop, [&] {
             QTimer::singleShot(0, &loop, &QEventLoop::quit);  // after the window has shown it
         });
         const auto start = Clock::now();
+        const double cpu = ProcessCpuMs();
         action.Trigger();
         loop.exec();
         window.repaint();
         QObject::disconnect(c);
-        if (run >= 0)
-            times.push_back(MsSince(start));
+        if (run >= 0) {
+            times.wall.push_back(MsSince(start));
+            times.cpu.push_back(ProcessCpuMs() - cpu);
+        }
     }
     return times;
 }
@@ -155,10 +211,11 @@ std::vector<double> HotkeyToAnswer(const std::string& bankPath, int runs)
 double MedianProcessMs(const std::string& program, const std::vector<std::string>& args, int runs)
 {
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = -1; run < runs; ++run) {  // run -1 warms the page cache (and makes the column cache)
         const auto start = Clock::now();
         const auto r = test::RunProcess(program, args);
-        times.push_back(MsSince(start));
+        if (run >= 0)
+            times.push_back(MsSince(start));
         if (r.exitCode != 0)
             std::printf("  %s exited %d: %s\n", program.c_str(), r.exitCode, r.err.c_str());
     }
@@ -178,28 +235,40 @@ int main(int argc, char** argv)
     ql::qt::PrepareWebEngine();
     QApplication app(argc, argv);
     ql::gui::WebPane::SetEngineEnabled(false);
-    const size_t pictures = argc > 1 ? std::stoul(argv[1]) : 60;
+    // Column caches of the banks copied here go with the run.
+    const ql::test::TempDir cacheHome;
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.Path()));
+    if (argc > 1 && std::string(argv[1]) == "match") {
+        MatchOnly(SyntheticBank::Cached(1000000));
+        return 0;
+    }
+    const bool timingOnly = argc > 1 && std::string(argv[1]) == "timing";
+    const size_t pictures = argc > 1 && !timingOnly ? std::stoul(argv[1]) : 60;
     const std::string sample = ql::DefaultBankPath();
     const std::string million = SyntheticBank::Cached(1000000);
 
     ql::ocr::TextRecognizer recognizer;
     recognizer.Load();
-    std::printf("Accuracy (%zu pictures per bank)\n", pictures);
-    const Accuracy onSample = MeasureAccuracy(sample, pictures, recognizer);
-    const Accuracy onMillion = MeasureAccuracy(million, pictures, recognizer);
-    std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Read exactly | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|\n");
-    PrintAccuracy("sample", onSample);
-    PrintAccuracy("1M synthetic", onMillion);
-    for (const auto* a : {&onSample, &onMillion})
-        for (const std::string& miss : a->misses)
-            std::printf("  miss: %s\n", miss.c_str());
+    if (!timingOnly) {
+        std::printf("Accuracy (%zu pictures per bank)\n", pictures);
+        const Accuracy onSample = MeasureAccuracy(sample, pictures, recognizer);
+        const Accuracy onMillion = MeasureAccuracy(million, pictures, recognizer);
+        std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
+        PrintAccuracy("sample", onSample);
+        PrintAccuracy("1M synthetic", onMillion);
+        for (const auto* a : {&onSample, &onMillion})
+            for (const std::string& miss : a->misses)
+                std::printf("  miss: %s\n", miss.c_str());
+    }
 
     constexpr int WindowRuns = 15;
-    const auto sampleTimes = HotkeyToAnswer(sample, WindowRuns);
-    const auto millionTimes = HotkeyToAnswer(million, WindowRuns);
-    std::printf("\nHotkey to answer shown (model loaded), median of %d: sample %.0f ms (max %.0f), 1M %.0f ms (max %.0f)\n",
-                WindowRuns, Median(sampleTimes), *std::max_element(sampleTimes.begin(), sampleTimes.end()),
-                Median(millionTimes), *std::max_element(millionTimes.begin(), millionTimes.end()));
+    for (const auto& [name, path] : {std::pair{"sample", sample}, std::pair{"1M", million}}) {
+        const Timings t = HotkeyToAnswer(path, WindowRuns);
+        std::printf("\nHotkey to answer shown (model loaded), %s bank, %d runs: median %.0f ms (worst %.0f), "
+                    "process CPU median %.0f ms\n",
+                    name, WindowRuns, Median(t.wall), *std::max_element(t.wall.begin(), t.wall.end()),
+                    Median(t.cpu));
+    }
 
     ql::test::TempDir dir;
     const std::string png = dir.File("question.png");

@@ -13,10 +13,13 @@
 #include "bench/SyntheticBank.h"
 #include "bench/TimesReporter.h"
 #include "questionbank/BankDatabase.h"
+#include "questionbank/ColumnCache.h"
 #include "questionbank/KeywordSearch.h"
 #include "questionbank/encrypt.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -83,6 +86,7 @@ private:
 // tool keeps its one connection.
 struct BankConnections {
     std::unique_ptr<TMkSqlite> ours;
+    std::shared_ptr<const CachedColumns> columns;
     std::unique_ptr<RawConnection> rawGbk;
     std::unique_ptr<RawConnection> rawBuiltin;
 };
@@ -94,6 +98,9 @@ BankConnections& Bank(size_t size)
     if (!b.ours) {
         const std::string path = SyntheticBank::Cached(size);
         b.ours = OpenBank(path);  // also loads the binding the raw side's like() calls through
+        // The column cache of the bank, in a directory of the benchmark's own.
+        const std::string cacheDir = std::filesystem::temp_directory_path() / "ql-search-bench-cache";
+        b.columns = LoadColumns(*b.ours, cacheDir, 0);
         b.rawGbk = std::make_unique<RawConnection>(path, true);
         b.rawBuiltin = std::make_unique<RawConnection>(path, false);
         // One pass of every search on each connection first, so that no side
@@ -121,6 +128,21 @@ void BM_Ours(benchmark::State& state, size_t size, const SearchCase& c)
     state.counters["rows"] = static_cast<double>(search.Hits().size());
 }
 
+// KeywordSearch::Run over the bank's column cache, rows read by rowid.
+void BM_Columns(benchmark::State& state, size_t size, const SearchCase& c)
+{
+    BankConnections& bank = Bank(size);
+    KeywordSearch search(*bank.ours);
+    search.UseColumns(bank.columns);
+    for (auto _ : state) {
+        const SearchOutcome outcome = search.Run(c.keyword, c.mode);
+        if (outcome.failure != SearchOutcome::Failure::None || !search.HasColumns())
+            state.SkipWithError("the columns were not used");
+        benchmark::DoNotOptimize(search.Hits().data());
+    }
+    state.counters["rows"] = static_cast<double>(search.Hits().size());
+}
+
 void BM_Raw(benchmark::State& state, size_t size, const SearchCase& c, bool gbkLike)
 {
     const BankConnections& bank = Bank(size);
@@ -139,15 +161,17 @@ void BM_Raw(benchmark::State& state, size_t size, const SearchCase& c, bool gbkL
 class RatioReporter : public TimesReporter {
     void PrintRatios() override
     {
-        std::printf("\n%-26s %16s %22s\n", "search/bank size", "ours / raw-gbk", "raw-gbk / raw-builtin");
+        std::printf("\n%-26s %16s %22s %18s\n", "search/bank size", "ours / raw-gbk", "raw-gbk / raw-builtin",
+                    "columns / ours");
         for (size_t size : kBankSizes)
             for (const SearchCase& c : SearchCases()) {
                 const std::string key = std::string(c.name) + "/" + std::to_string(size);
                 const double ours = Time("ours/" + key), gbk = Time("raw-gbk/" + key),
-                             builtin = Time("raw-builtin/" + key);
-                if (gbk <= 0)
+                             builtin = Time("raw-builtin/" + key), columns = Time("columns/" + key);
+                if (gbk <= 0 && columns <= 0)
                     continue;
-                std::printf("%-26s %16s %22s\n", key.c_str(), Ratio(ours, gbk).c_str(), Ratio(gbk, builtin).c_str());
+                std::printf("%-26s %16s %22s %18s\n", key.c_str(), Ratio(ours, gbk).c_str(),
+                            Ratio(gbk, builtin).c_str(), Ratio(columns, ours).c_str());
             }
     }
 
@@ -172,6 +196,8 @@ void RegisterAll()
         for (const SearchCase& c : SearchCases()) {
             const std::string key = std::string(c.name) + "/" + std::to_string(size);
             benchmark::RegisterBenchmark(("search/ours/" + key).c_str(), BM_Ours, size, c)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("search/columns/" + key).c_str(), BM_Columns, size, c)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("search/raw-gbk/" + key).c_str(), BM_Raw, size, c, true)
                 ->Unit(benchmark::kMicrosecond);

@@ -27,6 +27,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -79,7 +82,9 @@ public:
         double mapped = 0;
         double answered = 0;
     };
-    std::optional<Times> StartOnce(const std::string& program)
+    // whileRunning, when given, runs with the program's process id once it
+    // answered, before the program is ended.
+    std::optional<Times> StartOnce(const std::string& program, const std::function<void(int)>& whileRunning = {})
     {
         fs::remove(app_.File("config.ini"));
         std::vector<std::string> env = x_.Env();
@@ -115,6 +120,8 @@ public:
                     message->data.data32[2] == window) {
                     t.answered = Seconds(Clock::now() - start);
                     std::free(event);
+                    if (whileRunning)
+                        whileRunning(child.Pid());
                     return t;
                 }
             }
@@ -211,6 +218,46 @@ void BM_StartUp(benchmark::State& state, const std::string& name)
         benchmark::Counter(mapped * 1000, benchmark::Counter::kAvgIterations);
 }
 
+// The proportional set size (kB) of a process and every process below it:
+// the program's share of the memory it uses, its web engine helpers included.
+long TreePssKb(int pid)
+{
+    long kb = 0;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Pss:", 0) == 0)
+            kb += std::stol(line.substr(4));
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream children(task.path() / "children");
+        for (int child; children >> child;)
+            kb += TreePssKb(child);
+    }
+    return kb;
+}
+
+// Memory once the window answers and has had a moment to settle (the web
+// engine, when one starts, starts within it).
+constexpr auto kSettle = std::chrono::seconds(3);
+
+void BM_Memory(benchmark::State& state, const std::string& name)
+{
+    Desktop& desktop = TheDesktop();
+    const std::string program = desktop.Program(name);
+    double pssKb = 0;
+    for (auto _ : state) {
+        const auto t = desktop.StartOnce(program, [&](int pid) {
+            std::this_thread::sleep_for(kSettle);
+            pssKb += static_cast<double>(TreePssKb(pid));
+        });
+        if (!t) {
+            state.SkipWithError("the window did not show and answer within 60 s");
+            break;
+        }
+        state.SetIterationTime(t->answered);
+    }
+    state.counters["pss_MB"] = benchmark::Counter(pssKb / 1024, benchmark::Counter::kAvgIterations);
+}
+
 // The console report, then the ratio of the medians (or of the single runs).
 class RatioReporter : public TimesReporter {
     void PrintRatios() override
@@ -236,6 +283,12 @@ int main(int argc, char** argv)
                                      std::string(name))
             ->UseManualTime()
             ->Iterations(10)
+            ->Unit(benchmark::kMillisecond);
+    // Memory: --benchmark_filter=memory (each start waits a few seconds).
+    for (const char* name : {"minimal", "minimal-web", "qlquery"})
+        benchmark::RegisterBenchmark((std::string("memory/") + name).c_str(), ql::bench::BM_Memory, std::string(name))
+            ->UseManualTime()
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     ql::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

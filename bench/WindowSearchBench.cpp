@@ -13,6 +13,7 @@
 #include "questionbank/BankDatabase.h"
 #include "questionbank/KeywordSearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,7 +30,11 @@
 namespace ql::bench {
 namespace {
 
-constexpr size_t kBankSize = 100000;
+// 100k unless QL_WINDOW_BANK names another size (1000000 for the keystroke goal).
+const size_t kBankSize = [] {
+    const char* size = std::getenv("QL_WINDOW_BANK");
+    return size && *size ? std::stoul(size) : size_t{100000};
+}();
 
 struct SearchCase {
     const char* name;
@@ -55,14 +60,18 @@ public:
     {
         dir_ = std::filesystem::temp_directory_path() / ("ql_window_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
+        setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
         std::filesystem::create_symlink(SyntheticBank::Cached(kBankSize), dir_ / "GameData.mdb");
         window_ = std::make_unique<gui::TFrmqlQuery>(options_, dir_.string() + "/");
         window_->resize(565, 517);
         window_->show();
         window_->activateWindow();
-        QTest::qWaitForWindowActive(window_.get());
+        (void)QTest::qWaitForWindowActive(window_.get());
         keyword_ = window_->findChild<QLineEdit*>("lbledt_content");
         list_ = window_->findChild<QListWidget*>("lst_backQuestion");
+        // The column cache, loaded after the first paint on a thread of its own.
+        for (int i = 0; i < 1200 && !window_->SearchUsesColumns(); ++i)
+            QTest::qWait(50);
     }
     ~WindowBench()
     {
@@ -100,6 +109,28 @@ void BM_Window(benchmark::State& state, const SearchCase& c)
     state.counters["rows"] = b.List()->count();
 }
 
+// Search as you type: one keystroke (the last character of the keyword
+// added to the rest, as an input method commits it) to the list painted.
+void BM_Keystroke(benchmark::State& state, const SearchCase& c)
+{
+    WindowBench& b = Bench();
+    QAction* asYouType = b.Window().findChild<QAction*>("menu_SearchAsYouType");
+    if (!asYouType->isChecked())
+        asYouType->trigger();
+    const QString full = qt::FromGbk(c.keyword);
+    const QString start = full.left(full.size() - 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.Keyword()->setText(start);
+        state.ResumeTiming();
+        b.Keyword()->setText(full);
+        b.List()->viewport()->repaint();
+    }
+    asYouType->trigger();
+    state.counters["rows"] = b.List()->count();
+    state.counters["columns"] = b.Window().SearchUsesColumns() ? 1 : 0;
+}
+
 void BM_Core(benchmark::State& state, const SearchCase& c)
 {
     static const std::unique_ptr<TMkSqlite> bank = OpenBank(SyntheticBank::Cached(kBankSize));
@@ -115,6 +146,8 @@ void Register()
         benchmark::RegisterBenchmark((std::string("core/") + c.name).c_str(), BM_Core, c)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("window/") + c.name).c_str(), BM_Window, c)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("keystroke/") + c.name).c_str(), BM_Keystroke, c)
             ->Unit(benchmark::kMicrosecond);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/PreviewRow.h"
+#include "questionbank/ColumnCache.h"
 
 #include <string>
 #include <string_view>
@@ -15,11 +16,14 @@ class TMkSqlite;
 // stored earlier in the same save, holds the same text with ASCII letters
 // compared in either case, character by character on GBK boundaries; "%" and
 // "_" are characters like any other. The bank is read once, when the object
-// is made, and only the questions of the rows are remembered, so the memory
-// follows the preview and each test is one hash lookup.
+// is made (from the bank's column cache in cacheDir when it matches the bank,
+// else through the engine), and only the questions of the rows are
+// remembered, so the memory follows the preview and each test is one hash
+// lookup. Made inside the save's transaction before it writes anything.
 class KnownQuestions {
 public:
-    KnownQuestions(TMkSqlite& bank, const std::vector<PreviewRow>& rows);
+    KnownQuestions(TMkSqlite& bank, const std::vector<PreviewRow>& rows,
+                   const std::string& cacheDir = ColumnCacheDir());
 
     // For a question of the rows given to the constructor.
     bool Contains(std::string_view question);
@@ -27,6 +31,7 @@ public:
     void Add(std::string_view question);
 
 private:
+    void Mark(std::string_view bankQuestion);
     const std::string& Key(std::string_view question);
 
     // Case-folded question -> whether the bank holds it.

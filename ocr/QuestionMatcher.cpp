@@ -19,42 +19,48 @@ constexpr unsigned char SymbolLeadLast = 0xA9;  // GBK rows of punctuation and s
 constexpr size_t MaxGrams = 64;
 constexpr int NoSlot = -1;
 
-// The match character of the GBK character at text[i] with length n, or 0
-// when it is left out.
-MatchChar MatchCharAt(const unsigned char* text, size_t i, size_t length)
+// Match characters of the one-byte characters: letters upper-cased, digits,
+// 0 for everything else (left out).
+constexpr std::array<MatchChar, 256> AsciiMatchChars = [] {
+    std::array<MatchChar, 256> table{};
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = static_cast<MatchChar>(c);
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] = table[c + ('a' - 'A')] = static_cast<MatchChar>(c);
+    return table;
+}();
+
+// The match character of a two-byte GBK character, or 0 when it is left out.
+MatchChar WideMatchChar(unsigned char lead, unsigned char trail)
 {
-    const unsigned char c = text[i];
-    if (length == 1) {
-        if (c >= 'a' && c <= 'z')
-            return static_cast<MatchChar>(c - ('a' - 'A'));
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            return c;
+    if (lead == FullWidthLead)  // full-width ASCII sits at A3A1..A3FE in ASCII's order
+        return trail >= 0x80 ? AsciiMatchChars[trail - 0x80] : 0;
+    if (lead >= SymbolLeadFirst && lead <= SymbolLeadLast)
         return 0;
-    }
-    const unsigned char trail = text[i + 1];
-    if (c == FullWidthLead) {
-        // Full-width ASCII sits at A3A1..A3FE in ASCII's order.
-        const unsigned char ascii = static_cast<unsigned char>(trail - 0x80);
-        return MatchCharAt(&ascii, 0, 1);
-    }
-    if (c >= SymbolLeadFirst && c <= SymbolLeadLast)
-        return 0;
-    return static_cast<MatchChar>(c << 8 | trail);
+    return static_cast<MatchChar>(lead << 8 | trail);
 }
 
 // Calls visit(MatchChar) for each match character of the GBK text, in order.
+// Runs over every question of the bank for each picture: kept tight.
 template <typename Visit>
 void ForEachMatchChar(std::string_view gbk, Visit&& visit)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
-    const size_t n = gbk.size();
-    for (size_t i = 0; i < n;) {
-        const size_t length = GbkCharLength(bytes, i, n);
-        if (length == 2 || !IsGbkLeadByte(bytes[i])) {  // a lone lead byte is no character
-            if (const MatchChar m = MatchCharAt(bytes, i, length))
-                visit(m);
+    const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+    const auto* const end = p + gbk.size();
+    while (p < end) {
+        MatchChar m;
+        if (!IsGbkLeadByte(*p)) {
+            m = AsciiMatchChars[*p];
+            ++p;
+        } else if (p + 1 < end && IsGbkTrailByte(p[1])) {
+            m = WideMatchChar(p[0], p[1]);
+            p += 2;
+        } else {
+            m = 0;  // a lone lead byte is no character
+            ++p;
         }
-        i += length;
+        if (m)
+            visit(m);
     }
 }
 
@@ -62,15 +68,20 @@ std::uint32_t PairKey(MatchChar first, MatchChar second) { return std::uint32_t{
 
 // The grams of the text read, each with its mask bit.
 struct QueryGrams {
-    std::vector<int> singleSlot = std::vector<int>(1 << 16, NoSlot);  // bit of each character
+    std::vector<std::int8_t> singleSlot = std::vector<std::int8_t>(1 << 16, NoSlot);  // bit of each character
+    // One bit per character: in the text read or not. 8 KiB stay in the
+    // nearest cache while the bank is scanned; most characters stop here.
+    std::array<std::uint64_t, (1 << 16) / 64> present{};
     std::vector<std::uint32_t> pairs;                                  // sorted pair keys; bit = position
     size_t singles = 0;
 
     explicit QueryGrams(const std::vector<MatchChar>& chars)
     {
         for (size_t k = 0; k < chars.size(); ++k) {
-            if (singleSlot[chars[k]] == NoSlot && singles < MaxGrams)
-                singleSlot[chars[k]] = static_cast<int>(singles++);
+            if (singleSlot[chars[k]] == NoSlot && singles < MaxGrams) {
+                singleSlot[chars[k]] = static_cast<std::int8_t>(singles++);
+                present[chars[k] >> 6] |= std::uint64_t{1} << (chars[k] & 63);
+            }
             if (k > 0)
                 pairs.push_back(PairKey(chars[k - 1], chars[k]));
         }
@@ -78,6 +89,11 @@ struct QueryGrams {
         pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
         if (pairs.size() > MaxGrams)
             pairs.resize(MaxGrams);
+    }
+
+    int SlotOf(MatchChar c) const
+    {
+        return (present[c >> 6] >> (c & 63)) & 1 ? singleSlot[c] : NoSlot;
     }
 
     int PairSlot(std::uint32_t key) const
@@ -98,7 +114,7 @@ GramMasks MasksOf(std::string_view question, const QueryGrams& grams)
     MatchChar previous = 0;
     bool previousInQuery = false;
     ForEachMatchChar(question, [&](MatchChar c) {
-        const int slot = grams.singleSlot[c];
+        const int slot = grams.SlotOf(c);
         if (slot != NoSlot) {
             masks.singles |= std::uint64_t{1} << slot;
             if (previousInQuery) {

@@ -117,7 +117,9 @@ int CreateSibling(const std::string& target, std::string& name)
 // but a writable file is still saved.
 bool OverwriteInPlace(const std::string& target, const std::string& bytes)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    // The target is the end of any link chain, already checked: a link put in
+    // its place since is not followed.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     // Truncated after the write rather than on opening, so a write that fails

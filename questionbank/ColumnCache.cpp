@@ -1,6 +1,7 @@
 #include "questionbank/ColumnCache.h"
 
 #include "platform/AppPlaces.h"
+#include "platform/FileDescriptor.h"
 #include "sqlite/MkSqLite3.h"
 #include "sqlite/MkSqLite3Api.h"
 
@@ -104,22 +105,6 @@ bool MakeDirs(const std::string& dir)
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool WriteAt(int fd, const void* bytes, uint64_t size, uint64_t at)
 {
     const auto* p = static_cast<const char*>(bytes);
@@ -157,7 +142,7 @@ bool WriteColumnCache(const std::string& cachePath, const std::string& bankPath,
     h.fileBytes = l.end;
 
     std::string temp = cachePath + ".XXXXXX";
-    FileDescriptor fd(mkstemp(temp.data()));
+    UniqueFd fd(mkstemp(temp.data()));
     if (fd.Get() < 0)
         return false;
     const uint64_t offsetBytes = (h.rows + 1) * sizeof(uint32_t);
@@ -256,7 +241,7 @@ std::string ColumnCachePath(const std::string& bankPath, const std::string& dir)
 
 std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath, const std::string& bankPath)
 {
-    FileDescriptor fd(open(cachePath.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(open(cachePath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st{};
     if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0 || static_cast<uint64_t>(st.st_size) < sizeof(FileHeader))
         return nullptr;
@@ -297,6 +282,16 @@ std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath
     cached->stamp = {h.device, h.inode, h.size, h.mtimeNs, h.changeCounter};
     cached->columns = std::make_shared<const QuestionColumns>(std::move(parts));
     return cached;
+}
+
+std::shared_ptr<const CachedColumns> MapMatchingColumns(TMkSqlite& bank, const std::string& cacheDir)
+{
+    BankReadTransaction transaction(bank);
+    const std::optional<BankStamp> stamp = ReadBankStamp(bank);
+    if (!stamp)
+        return nullptr;
+    auto mapped = MapColumnCache(ColumnCachePath(bank.dbName, cacheDir), bank.dbName);
+    return mapped && mapped->stamp == *stamp ? mapped : nullptr;
 }
 
 std::shared_ptr<const CachedColumns> LoadColumns(TMkSqlite& bank, const std::string& cacheDir, uint64_t minBankBytes,

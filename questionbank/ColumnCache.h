@@ -75,6 +75,11 @@ std::string ColumnCachePath(const std::string& bankPath, const std::string& dir 
 // when it is missing, cut short, of another format or another bank's.
 std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath, const std::string& bankPath);
 
+// The cache file of the bank mapped, when it matches the bank now; nothing
+// otherwise (nothing is made). Inside a transaction of the caller's, it must
+// not have written yet.
+std::shared_ptr<const CachedColumns> MapMatchingColumns(TMkSqlite& bank, const std::string& cacheDir = ColumnCacheDir());
+
 // Columns of the bank that match it, from the cache file when it matches, else
 // read from the bank and written to the file (atomically: a reader sees the
 // old file or the new one) and mapped again. Nothing when the bank cannot be

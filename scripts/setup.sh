@@ -17,7 +17,7 @@ RUN_PACKAGES=(
   libqt6svg6 qt6-wayland qt6-translations-l10n
   fonts-wqy-microhei xdg-utils
   libtesseract-dev tesseract-ocr-chi-sim
-  unicode-data fortunes-zh
+  unicode-data fortunes-zh opencc
 )
 # Tests, benchmarks and the package's checks.
 TEST_PACKAGES=(

@@ -18,6 +18,9 @@ namespace ql::upgrade {
 
 namespace {
 
+// How long a new check waits for the last one's worker to end.
+constexpr uint32_t kWindDownMs = 2000;
+
 std::string LastPathComponent(const std::string& address)
 {
     return address.substr(address.find_last_of("/\\") + 1);
@@ -128,8 +131,13 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         queryOnly_ = true;
     aborted_ = false;
     autoCheckRunning_ = false;
+    // The last check's worker may still be winding down after its outcome:
+    // that is no transfer to give way to.
+    if (IsTransferring() && !checkPending_ && !upgrading_)
+        Ui().WaitWhileProcessing([this] { return !IsTransferring(); }, kWindDownMs);
     if (!IsTransferring()) {
         TestTrace("check");
+        checkPending_ = true;
         infoMode_ = true;
         signatureMode_ = false;
         CacheFlags = CacheOptions | coPragmaNoCache;
@@ -142,7 +150,8 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         ReleaseTransfer();
         Download(false);
     }
-    if (queryOnly)
+    // Only a check under way answers; the downloads of an upgrade never would.
+    if (queryOnly && checkPending_)
         WaitForSignal();
     queryOnly_ = false;
     return updateFound_;
@@ -164,6 +173,7 @@ void TauVevuVavividu::Terminate()
 
 void TauVevuVavividu::SignalWait()
 {
+    checkPending_ = false;
     if (waitEvent_)
         *waitEvent_ = true;
 }

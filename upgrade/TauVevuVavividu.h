@@ -182,6 +182,7 @@ private:
     bool downloadsComplete_ = false;
     bool terminating_ = false;
     bool wizardOpen_ = false;
+    bool checkPending_ = false;  // a check started whose outcome has not come yet
     bool upgrading_ = false;  // from the first download until handed over or given up
     int fileIndex_ = 0;
     std::string currentFile_;

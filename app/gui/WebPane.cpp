@@ -1,14 +1,20 @@
 #include "app/gui/WebPane.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QOpenGLWidget>
+#include <QStackedLayout>
+#include <QTextBrowser>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace ql::gui {
 namespace {
 
+// A web view asked for before the window is on screen waits this long after
+// its first paint, so that the window takes keys before the engine's set-up
+// holds the GUI thread.
 constexpr int kEngineDelayMs = 150;
 
 bool& EngineEnabled()
@@ -22,39 +28,63 @@ bool& EngineEnabled()
 WebPane::WebPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName("wbAds");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // The engine's view draws through OpenGL, which the window must be made
-    // for when it is first shown: a view added to a window made without it
-    // makes Qt destroy and remake the window (a flash, and the keyboard focus
-    // lost while the player may be typing). This hidden surface asks for
-    // OpenGL from the start.
-    if (EngineEnabled()) {
-        auto* surface = new QOpenGLWidget(this);
-        surface->setObjectName("wbAdsSurface");
-        surface->hide();
-    }
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    local_ = new QTextBrowser(this);
+    local_->setObjectName("wbAdsLocal");
+    local_->setOpenExternalLinks(true);
+    local_->setFrameShape(QFrame::NoFrame);
+    stack_->addWidget(local_);
+    // The viewer covers the pane, so its paint is the pane's.
+    local_->viewport()->installEventFilter(this);
 }
 
 void WebPane::SetEngineEnabled(bool enabled) { EngineEnabled() = enabled; }
 
+void WebPane::ShowLocalPage(const QUrl& file)
+{
+    requested_ = file;
+    wantsView_ = false;
+    if (file == QUrl(QStringLiteral("about:blank")))
+        local_->clear();
+    else
+        local_->setSource(file);
+    stack_->setCurrentWidget(local_);
+}
+
 void WebPane::Navigate(const QUrl& address)
 {
     requested_ = address;
-    if (view_)
+    wantsView_ = true;
+    // A web page wanted before the window is first shown: the window asks
+    // for OpenGL from the start (a hidden surface), so that Qt need not make
+    // it again when the view joins a moment after it appeared.
+    if (!painted_ && !view_ && EngineEnabled() && !findChild<QOpenGLWidget*>()) {
+        auto* surface = new QOpenGLWidget(this);
+        surface->setObjectName("wbAdsSurface");
+        surface->hide();
+    }
+    if (view_) {
         view_->load(address);
-    else if (!viewScheduled_ && isVisible())
-        update();  // the next paint makes the view
+        stack_->setCurrentWidget(view_);
+    } else if (painted_ && !viewScheduled_ && EngineEnabled()) {
+        MakeView();
+    }
 }
 
-void WebPane::paintEvent(QPaintEvent* event)
+bool WebPane::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::paintEvent(event);
-    // The first paint of the empty pane means the window is on screen: only
-    // now start the engine, a moment later, so the window has finished
-    // showing and takes keys before the engine's set-up holds the GUI thread
-    // (some 20 ms on a slow machine); the page shows that much later.
-    if (!view_ && !viewScheduled_ && EngineEnabled()) {
+    if (!painted_ && watched == local_->viewport() && event->type() == QEvent::Paint)
+        FirstPaint();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebPane::FirstPaint()
+{
+    painted_ = true;
+    // A web page asked for before the window was on screen (a start page on
+    // the web) is made only now, a moment later.
+    if (!view_ && !viewScheduled_ && wantsView_ && EngineEnabled()) {
         viewScheduled_ = true;
         QTimer::singleShot(kEngineDelayMs, this, &WebPane::MakeView);
     }
@@ -62,12 +92,23 @@ void WebPane::paintEvent(QPaintEvent* event)
 
 void WebPane::MakeView()
 {
+    if (view_)
+        return;
+    // The view draws through OpenGL: Qt makes the window again for it, which
+    // takes the keyboard focus from the field the player was typing in.
+    QWidget* focus = QApplication::focusWidget();
+    const bool active = window()->isActiveWindow();
     view_ = new QWebEngineView(this);
     view_->setObjectName("wbAdsView");
-    layout()->addWidget(view_);
+    stack_->addWidget(view_);
+    stack_->setCurrentWidget(view_);
     connect(view_->page(), &QWebEnginePage::windowCloseRequested, this, &WebPane::Quit);
-    if (requested_.isValid())
-        view_->load(requested_);
+    view_->load(requested_);
+    if (active) {
+        window()->activateWindow();
+        if (focus)
+            focus->setFocus();
+    }
 }
 
 }  // namespace ql::gui

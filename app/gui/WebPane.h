@@ -1,11 +1,16 @@
 #pragma once
 
-// The web pane wbAds: a QWebEngineView made on first need, after the window
-// has been painted, so that starting the web engine never delays the window.
+// The web pane wbAds. The program's own start page is shown by a light
+// viewer (wbAdsLocal, a text browser); the web engine's view (wbAdsView) is
+// made only when a web page must be shown: a web search, or a start page
+// that is not the program's own. Many players never open one, and the engine
+// with its helper processes is most of the program's memory.
 
 #include <QUrl>
 #include <QWidget>
 
+class QStackedLayout;
+class QTextBrowser;
 class QWebEngineView;
 
 namespace ql::gui {
@@ -16,12 +21,16 @@ class WebPane : public QWidget {
 public:
     explicit WebPane(QWidget* parent = nullptr);
 
-    // Shows the address in the pane (at once, or as soon as the engine runs).
+    // Shows the address in the web engine's view, made for it if need be (at
+    // once, or after the window's first paint when it has not been painted).
     void Navigate(const QUrl& address);
-    // The last address asked for.
+    // Shows a local HTML file in the light viewer.
+    void ShowLocalPage(const QUrl& file);
+    // The last address asked for, by either.
     QUrl RequestedUrl() const { return requested_; }
     // The engine's view, once made.
     QWebEngineView* View() const { return view_; }
+    QTextBrowser* LocalViewer() const { return local_; }
 
     // Widget tests run without the web engine's processes.
     static void SetEngineEnabled(bool enabled);
@@ -31,13 +40,18 @@ signals:
     void Quit();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FirstPaint();
     void MakeView();
 
     QUrl requested_;
+    QStackedLayout* stack_ = nullptr;
+    QTextBrowser* local_ = nullptr;
     QWebEngineView* view_ = nullptr;
+    bool painted_ = false;
+    bool wantsView_ = false;  // the last page asked for is a web page
     bool viewScheduled_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "import/KnownQuestions.h"
 #include "import/QuestionImport.h"
 #include "pinyin/IMCode.h"
+#include "questionbank/ColumnCache.h"
 #include "tests/support/TestBank.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,35 @@ TEST_F(SaveQuestions, ALeadByteWithoutTrailByteIsACharacterOfItsOwn)
     KnownQuestions known(Bank(), rows);
     EXPECT_TRUE(known.Contains(rows[0].question));
     EXPECT_FALSE(known.Contains(rows[1].question));
+}
+
+TEST_F(SaveQuestions, TheColumnCacheAnswersTheDuplicateTestAsTheEngineDoes)
+{
+    const std::vector<std::string> bank = {"Apple tree", "100% sure", Gbk("乣字"), "\x81\x61z", "Q\x81\x20" "a", ""};
+    for (const std::string& q : bank)
+        Bank().ExecSQL("insert into GameQ (Q, A, spell) values (" + SqlStringLiteral(q) + ", '00', '')");
+    Bank().ExecSQL("insert into GameQ (Q, A, spell) values (NULL, '00', ''), (42, '00', ''), (x'41', '00', '')");
+    std::vector<PreviewRow> rows;
+    for (const std::string q : {"APPLE TREE", "100% SURE", "100_ sure", "\x81\x61Z", "\x81\x41z", "q\x81\x20" "A",
+                                "", "42", "a", "new"}) {
+        rows.emplace_back();
+        rows.back().question = q;
+    }
+    rows.push_back(rows.back());
+    rows.back().question = Gbk("乣字");
+
+    const test::TempDir cache;
+    ASSERT_TRUE(LoadColumns(Bank(), cache.Path(), 0));
+    TMkSqlTransaction transaction(Bank());
+    ASSERT_TRUE(MapMatchingColumns(Bank(), cache.Path()));
+    KnownQuestions fromColumns(Bank(), rows, cache.Path());
+    KnownQuestions fromEngine(Bank(), rows, test::TempDir().Path());
+    for (const PreviewRow& row : rows)
+        EXPECT_EQ(fromColumns.Contains(row.question), fromEngine.Contains(row.question)) << row.question;
+    EXPECT_TRUE(fromColumns.Contains("APPLE TREE"));
+    EXPECT_TRUE(fromColumns.Contains("A"));   // the blob, as text
+    EXPECT_TRUE(fromColumns.Contains("42"));  // the number, as text
+    EXPECT_FALSE(fromColumns.Contains("new"));
 }
 
 TEST_F(SaveQuestions, NullQuestionInTheBankEqualsNothing)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -173,6 +174,35 @@ TEST_F(ScreenReadWindow, EscapeCancelsThePickerAndAQuestionNotInTheBankShowsAMis
     EXPECT_TRUE(again.PanelText(1).startsWith(Q("未找到相关记录!"))) << again.PanelText(1).toStdString();
     EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("海上生明月")));
     EXPECT_FALSE(captured);
+}
+
+TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlone)
+{
+    TFrmqlQuery& w = Open();
+    auto* keyword = Find<QLineEdit>("lbledt_content");
+    auto* questions = Find<QListWidget>("lst_backQuestion");
+    keyword->setText(Q("明月"));
+    Find<QPushButton>("btn_Search")->click();
+    const int listed = questions->count();
+    ASSERT_GT(listed, 0);
+    ScreenReadAction& action = *w.ScreenRead();
+    action.SetRegion({0, 0, 200, 40});
+
+    // The platform refused the screen (as some Wayland desktops do).
+    action.SetGrab([](const QRect&) { return QImage(); });
+    QSignalSpy finished(&action, &ScreenReadAction::finished);
+    action.Trigger();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(w.PanelText(1), Q("识别失败: 无法截取屏幕"));
+
+    // A region with nothing written in it.
+    const QImage blank = test::RenderTextPicture({.text = QString()});
+    action.SetGrab([&](const QRect&) { return blank; });
+    action.Trigger();
+    ASSERT_TRUE(finished.count() == 2 || finished.wait(ReadTimeoutMs));
+    EXPECT_EQ(w.PanelText(1), Q("未识别到文字"));
+    EXPECT_EQ(keyword->text(), Q("明月"));
+    EXPECT_EQ(questions->count(), listed);
 }
 
 }  // namespace

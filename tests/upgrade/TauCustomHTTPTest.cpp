@@ -363,13 +363,11 @@ TEST_F(TauCustomHTTPTest, AConnectionThatFailsAfterTheStatusIsBrokenWithOrWithou
     EXPECT_FALSE(http.Succeeded);
 
     // Nothing received for the stall time, after the status: broken as well.
-    rec.events.clear();
     http.StallTimeout = 300;
     EXPECT_EQ(Fetch(server.Url("/stall/500")), (Events{"headers 200", "broken", "ended"}));
     EXPECT_EQ(rec.brokenRead, 500);
 
     // Before any status the silence is no response.
-    rec.events.clear();
     EXPECT_EQ(Fetch(server.Url("/silent")), (Events{"no response", "ended"}));
     EXPECT_EQ(http.StatusCode, -1);
 }
@@ -383,15 +381,15 @@ TEST_F(TauCustomHTTPTest, ABodyOverTheLimitEndsTheTransfer)
     EXPECT_LE(test::ReadFile(dir.File("endless.uTMP")).size(), 100000u);
 
     // An announced length over the limit is refused before the body: no file.
-    rec.events.clear();
     http.OutputFileName = dir.File("big.uTMP");
     EXPECT_EQ(Fetch(server.Url("/big/100001")), (Events{"too large", "ended"}));
     EXPECT_NE(access(dir.File("big.uTMP").c_str(), F_OK), 0);
 
     // In memory and from a local file alike; at the limit itself all is well.
-    rec.events.clear();
     http.OutputFileName.clear();
+    http.MaxBodySize = 10000;
     EXPECT_EQ(Fetch("file://" + dir.File("release.bin")), (Events{"done"}));
+    EXPECT_EQ(Fetch(server.Url("/nolength/10000")), (Events{"headers 200", "done"}));
     http.MaxBodySize = 9999;
     EXPECT_EQ(Fetch("file://" + dir.File("release.bin")), (Events{"too large", "ended"}));
     EXPECT_EQ(Fetch(server.Url("/nolength/10000")), (Events{"headers 200", "too large", "ended"}));
@@ -443,7 +441,6 @@ TEST_F(TauCustomHTTPTest, AnOutputThatCannotBeWrittenIsReportedWithTheSystemsRea
     EXPECT_EQ(rec.failedFile, "/dev/full");
     EXPECT_EQ(rec.failedError, ENOSPC);
 
-    rec.events.clear();
     http.OutputFileName = dir.File("no/such/dir/out.uTMP");
     EXPECT_EQ(Fetch("file://" + dir.File("release.bin")), (Events{"cannot write", "ended"}));
     EXPECT_EQ(rec.failedFile, dir.File("no/such/dir/out.uTMP"));

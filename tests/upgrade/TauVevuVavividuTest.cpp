@@ -1,33 +1,27 @@
 // The upgrade component against a local server: the check, the question, the
 // downloads with the wizard, lost files, the automatic check's timer and the
-// program ending meanwhile. Its screen is a fake answered by the test; the
-// component on a window with the real forms is tried at the end.
+// program ending meanwhile. No toolkit: its screen is a fake answered by the
+// test, its user interface thread the test's own.
 #include "upgrade/TauVevuVavividu.h"
 
-#include "platform/qt/MessageBox.h"
 #include "upgrade/FileDigest.h"
 #include "upgrade/ReleaseSignature.h"
 #include "upgrade/UpgradeDialogTexts.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeLauncher.h"
-#include "upgrade/gui/QtUiThread.h"
-#include "upgrade/gui/TauVevuVavividu.h"
-#include "upgrade/gui/UpgradeForms.h"
 
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/upgrade/FakeUpgradeScreen.h"
+#include "tests/upgrade/PlainUiThread.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -37,9 +31,9 @@
 namespace ql::upgrade {
 namespace {
 
-using qt::MessageBox;
 using test::FakeUpgradeScreen;
 using test::HttpTestServer;
+using test::PlainUiThread;
 using test::ReadFile;
 using test::TempDir;
 namespace fs = std::filesystem;
@@ -67,7 +61,7 @@ protected:
         web.Write("qlquery", "new program");
         web.Write("help.htm", "new help");
         screen = std::make_unique<FakeUpgradeScreen>();
-        upgrader = std::make_unique<TauVevuVavividu>(*ui, *screen, places);
+        upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
         upgrader->VersionDate = "09/05/2011";
         upgrader->ReleaseKey = releaseKey.PublicKey();
         upgrader->SetOnlineProbe([this] { return online; });
@@ -147,7 +141,7 @@ protected:
         return std::find(screen->calls.begin(), screen->calls.end(), call) != screen->calls.end();
     }
 
-    std::shared_ptr<gui::QtUiThread> ui = gui::QtUiThread::Acquire();
+    PlainUiThread ui;
     TempDir app, web;
     HttpTestServer server{web.Path()};
     TauUpgradePlaces places;
@@ -526,6 +520,8 @@ TEST_F(TauVevuVavividuTest, MenuCheckDuringTheDownloadsDoesNothingAndAbortCleans
     EXPECT_EQ(upgrader->URL, downloading);
     EXPECT_FALSE(upgrader->InfoMode());
     EXPECT_TRUE(upgrader->IsTransferring());
+    EXPECT_TRUE(upgrader->CheckForUpdate(true));  // at once: downloads never answer a query
+    EXPECT_EQ(upgrader->URL, downloading);
 
     // The user closes the wizard and confirms the abort question.
     screen->UserClosesWizard(true);
@@ -538,10 +534,12 @@ TEST_F(TauVevuVavividuTest, MenuCheckDuringTheDownloadsDoesNothingAndAbortCleans
 
 // The program ending (a session ending, SIGTERM) while the upgrade waits for
 // the network or the user: every wait ends, nothing is installed or left.
+// Ending reaches the component as Terminate, or first as the end of the event
+// loop it waits in.
 TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
 {
-    enum class When { Downloading, FinishedPage, Idle };
-    for (const When when : {When::Downloading, When::FinishedPage, When::Idle}) {
+    enum class When { Downloading, FinishedPage, FinishedPageLoopEnds, Idle };
+    for (const When when : {When::Downloading, When::FinishedPage, When::FinishedPageLoopEnds, When::Idle}) {
         SCOPED_TRACE(int(when));
         Again();
         Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" +
@@ -555,14 +553,22 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
         }
         screen->finishAtOnce = false;
         bool waited = false;
-        if (when == When::FinishedPage) {
-            // Ends the program from inside the finished page's wait.
+        std::thread ending;  // the program ends while the finished page waits
+        if (when != When::Downloading) {
             upgrader->OnFileDone = [&](TauVevuVavividu&, const std::string& name) {
-                if (name.ends_with("x.dat.uTMP"))
-                    QTimer::singleShot(50, [&] {
+                if (!name.ends_with("x.dat.uTMP"))
+                    return;
+                ending = std::thread([&, when] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    if (when == When::FinishedPageLoopEnds) {
+                        ui.Quit();
+                        return;
+                    }
+                    ui.Call([&] {
                         waited = Called("wizard finished");
                         upgrader->Terminate();
                     });
+                });
             };
         }
         upgrader->CheckForUpdate(false);
@@ -570,9 +576,13 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
             ASSERT_TRUE(WaitFor([&] { return fs::exists(app.File("x.dat.uTMP")); }));
             upgrader->Terminate();
         }
+        WaitFor([this] { return Ended(); });  // may be ended with the loop itself
         ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+        if (ending.joinable())
+            ending.join();
         EXPECT_EQ(events.back(), "aborted");
         EXPECT_EQ(when == When::FinishedPage, waited);
+        EXPECT_EQ(when != When::Downloading, Called("wizard finished"));
         EXPECT_FALSE(screen->WizardOpen());
         EXPECT_EQ(screen->programCloses, 0);
         EXPECT_FALSE(fs::exists(places.tempDir + kQueueFileName));
@@ -599,7 +609,7 @@ TEST_F(TauVevuVavividuTest, QueryOnlyWaitsAndNeverAsks)
     EXPECT_TRUE(screen->calls.empty());
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 
-    auto fresh = std::make_unique<TauVevuVavividu>(*ui, *screen, places);
+    auto fresh = std::make_unique<TauVevuVavividu>(ui, *screen, places);
     fresh->VersionDate = "09/06/2011";
     fresh->ReleaseKey = releaseKey.PublicKey();
     fresh->InfoFileURL = upgrader->InfoFileURL;
@@ -690,53 +700,6 @@ TEST_F(TauVevuVavividuTest, RolledBackUpgradeIsReportedOnceAtStart)
     EXPECT_EQ(screen->messages[0].flags, kErrorBox);
     upgrader->Loaded({"qlquery"});
     EXPECT_EQ(screen->messages.size(), 1u);
-}
-
-// The component on a window: the new-version question and the finished
-// wizard are the program's forms, answered as a user would.
-TEST_F(TauVevuVavividuTest, OnAWindowTheFormsAskAndShowTheDownloads)
-{
-    QApplication::setApplicationDisplayName("qlQuery");
-    upgrader.reset();
-    gui::TauVevuVavividu component(nullptr, places);
-    component.VersionDate = "09/05/2011";
-    component.OnEndUpgrade = [this](TauVevuVavividu&, bool& restart) {
-        events.push_back("end");
-        restart = false;
-    };
-    bool asked = false;
-    int wizardSeen = 0;
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            d && d->objectName() == "TauVevuVavividuUpgradeMessageForm") {
-            asked = true;
-            d->findChild<QPushButton*>("YesBtn")->click();
-        }
-        if (auto* w = gui::TauVevuVavividuWizardForm::Current()) {
-            ++wizardSeen;
-            if (w->FinishBtn->isEnabled()) {
-                answerer.stop();
-                w->FinishBtn->click();
-            }
-        }
-    });
-    answerer.start();
-    const std::string info = Info("#url=" + server.Url("/files/help.htm"));
-    web.Write("update.inf", info);
-    web.Write("update.inf.sig", releaseKey.SignatureFile(info));
-    component.InfoFileURL = server.Url("/files/update.inf");
-    component.ReleaseKey = releaseKey.PublicKey();
-    component.CheckForUpdate(false);
-    ASSERT_TRUE(component.Ui().WaitWhileProcessing(
-                    [&] { return !events.empty() && !component.IsTransferring(); }, 10000) ==
-                UiThread::WaitResult::Done);
-    EXPECT_TRUE(asked);
-    EXPECT_GT(wizardSeen, 0);
-    EXPECT_EQ(events, std::vector<std::string>{"end"});
-    EXPECT_EQ(gui::TauVevuVavividuWizardForm::Current(), nullptr);
-    EXPECT_EQ(ReadFile(app.File("help.htm.uTMP")), "new help");
 }
 
 TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <utility>
+
 namespace ql::upgrade::gui {
 
 QtUpgradeScreen::~QtUpgradeScreen()

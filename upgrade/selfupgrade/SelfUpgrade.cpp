@@ -258,7 +258,7 @@ int main(int argc, char** argv)
         const std::string download = appDir + file;
         if (planned(download))
             continue;
-        std::string name = file.substr(0, file.size() - std::strlen(kTempSuffix));
+        std::string name = file.substr(0, file.size() - kTempSuffixLength);
         bool program = appDir + name == programPath;
         if (!programReplaced && IsProgram(download, name)) {
             if (externalSetup)
