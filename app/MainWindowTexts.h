@@ -28,6 +28,9 @@ inline constexpr std::string_view HelpFileName = "help.htm";
 inline constexpr std::string_view UpdatedByInstallerText =
     "本程序由系统的软件包管理器（或安装它的人）负责更新，请通过它获取新版本。";
 inline constexpr std::string_view BankMissingText = "题库文件不存在，请重新安装！";
+// The line under the web pane. It says where it leads: the help's section
+// on reporting wrong answers and sending new questions (surveyPage below).
+inline constexpr std::string_view SurveyLabelText = "发现错题或新题?点此打开帮助中的“反馈与新题”一节";
 
 // "Quenlor科举vire1.5.5": the prefix and the version with no blank between.
 std::string WindowCaption();

@@ -46,15 +46,6 @@ std::string HomeDir(const EnvLookup& env)
     return "/";
 }
 
-// $name when it is an absolute path (relative ones are ignored), else
-// $HOME/fallback; with "qlquery/" appended.
-std::string UserDir(const EnvLookup& env, const char* name, const char* fallback)
-{
-    const char* value = env(name);
-    const std::string base = value && *value == '/' ? std::string(value) : WithSlash(HomeDir(env)) + fallback;
-    return WithSlash(base) + std::string(UserDirName) + "/";
-}
-
 // Like mkdir -p; the directories made here are the user's alone.
 bool MakeDirs(const std::string& dir)
 {
@@ -107,7 +98,18 @@ bool CopyWhole(const std::string& source, const std::string& target)
     return placed && IsFile(target);
 }
 
+const char* ProcessEnv(const char* name) { return std::getenv(name); }
+
 }  // namespace
+
+std::string UserDir(const char* xdgName, const char* fallback, const EnvLookup& env)
+{
+    const char* value = env(xdgName);
+    const std::string base = value && *value == '/' ? std::string(value) : WithSlash(HomeDir(env)) + fallback;
+    return WithSlash(base) + std::string(UserDirName) + "/";
+}
+
+std::string UserDir(const char* xdgName, const char* fallback) { return UserDir(xdgName, fallback, ProcessEnv); }
 
 AppPlaces FindAppPlaces(const std::string& programDir, const EnvLookup& env)
 {
@@ -122,14 +124,14 @@ AppPlaces FindAppPlaces(const std::string& programDir, const EnvLookup& env)
         return places;
     }
     places.dataDir = shipped;
-    places.configDir = UserDir(env, "XDG_CONFIG_HOME", ".config");
-    places.bankDir = UserDir(env, "XDG_DATA_HOME", ".local/share");
+    places.configDir = UserDir("XDG_CONFIG_HOME", ".config", env);
+    places.bankDir = UserDir("XDG_DATA_HOME", ".local/share", env);
     return places;
 }
 
 AppPlaces FindAppPlaces(const std::string& programDir)
 {
-    return FindAppPlaces(programDir, [](const char* name) { return std::getenv(name); });
+    return FindAppPlaces(programDir, ProcessEnv);
 }
 
 AppPlaces FindAppPlaces() { return FindAppPlaces(ApplicationDir()); }

@@ -44,6 +44,13 @@ struct AppPlaces {
 // Reads an environment variable; null when it is not set.
 using EnvLookup = std::function<const char*(const char*)>;
 
+// The per-user directory of the XDG variable xdgName ("XDG_CACHE_HOME"...)
+// with "qlquery/" appended: its value when that is an absolute path (others
+// are ignored, as the XDG rules say), else $HOME/fallback (".cache"), the
+// account's home standing in for an unusable HOME.
+std::string UserDir(const char* xdgName, const char* fallback, const EnvLookup& env);
+std::string UserDir(const char* xdgName, const char* fallback);
+
 // The places for a program in programDir (ending in '/'). Only looks at the
 // disk; creates nothing.
 AppPlaces FindAppPlaces(const std::string& programDir, const EnvLookup& env);

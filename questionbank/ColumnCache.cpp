@@ -1,5 +1,6 @@
 #include "questionbank/ColumnCache.h"
 
+#include "platform/AppPlaces.h"
 #include "platform/FileDescriptor.h"
 #include "sqlite/MkSqLite3.h"
 #include "sqlite/MkSqLite3Api.h"
@@ -60,12 +61,6 @@ Layout LayoutOf(const FileHeader& h)
     l.spellBytes = Align(l.questionBytes + h.questionBytes);
     l.end = l.spellBytes + h.spellBytes;
     return l;
-}
-
-std::string EnvDir(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value == '/' ? value : "";
 }
 
 // The bank's path made absolute, so that one bank has one cache file however
@@ -234,17 +229,7 @@ BankReadTransaction::~BankReadTransaction()
     }
 }
 
-std::string ColumnCacheDir()
-{
-    std::string base = EnvDir("XDG_CACHE_HOME");
-    if (base.empty()) {
-        const std::string home = EnvDir("HOME");
-        base = (home.empty() ? std::string("/tmp") : home) + "/.cache";
-    }
-    if (base.back() != '/')
-        base += '/';
-    return base + "qlquery/";
-}
+std::string ColumnCacheDir() { return UserDir("XDG_CACHE_HOME", ".cache"); }
 
 std::string ColumnCachePath(const std::string& bankPath, const std::string& dir)
 {

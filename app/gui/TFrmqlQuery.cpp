@@ -12,6 +12,7 @@
 #include "import/gui/TFrmEditCustomerData.h"
 #include "ocr/gui/ScreenReader.h"
 #include "platform/qt/FormFont.h"
+#include "platform/qt/FormParts.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/TextTrim.h"
 #include "platform/qt/QtCodec.h"
@@ -44,6 +45,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -69,7 +71,7 @@ const QColor QuestionColor(0, 0, 0);
 const QColor AnswerColor(0, 0, 255);
 const QColor FailureColor(255, 0, 0);
 
-constexpr int PanelWidths[4] = {100, 160, 100, 20};
+constexpr int PanelWidths[TFrmqlQuery::PanelCount] = {100, 160, 100, 20};
 
 // Time for a closed menu to vanish from the screen before the screen is grabbed.
 constexpr int MenuGoneMs = 200;
@@ -163,7 +165,7 @@ void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color)
     if (!pane->document()->isEmpty())
         cursor.insertBlock();
     QTextCharFormat format;
-    format.setForeground(color);
+    format.setForeground(qt::ReadableOn(color, pane->palette().color(QPalette::Base)));
     cursor.insertText(text, format);
     pane->setTextCursor(userCursor);
 }
@@ -207,6 +209,7 @@ void TFrmqlQuery::BuildWidgets()
     setCentralWidget(body);
     BuildStatusBar();
     BuildTray();
+    ApplyPaletteColours();
 
     tmr_goodsay = new QTimer(this);
     tmr_goodsay->setObjectName("tmr_goodsay");
@@ -323,6 +326,8 @@ QWidget* TFrmqlQuery::BuildTopStrip()
     lbledt_content = new QLineEdit(pnl_top);
     lbledt_content->setObjectName("lbledt_content");
     lbledt_content->setToolTip(QStringLiteral("在这里输入关键字"));
+    qt::SetAccessible(lbledt_content, QStringLiteral("关键字"),
+                      QStringLiteral("输入题目中的几个字或拼音首字母, 按回车查找, 按下箭头进入题目列表"));
     label->setBuddy(lbledt_content);  // Alt+K
     lbledt_content->installEventFilter(this);
     connect(lbledt_content, &QLineEdit::textChanged, this, &TFrmqlQuery::lbledt_contentChange);
@@ -330,17 +335,22 @@ QWidget* TFrmqlQuery::BuildTopStrip()
     btn_Search = new QPushButton(Picture("search.svg"), QStringLiteral("查找"), pnl_top);
     btn_Search->setObjectName("btn_Search");
     btn_Search->setEnabled(false);
+    qt::SetAccessible(btn_Search, QStringLiteral("查找"), QStringLiteral("在本地题库中查找关键字 (回车)"));
     connect(btn_Search, &QPushButton::clicked, this, &TFrmqlQuery::btn_SearchClick);
 
     btn_baidu = new QPushButton(Picture("web.svg"), QStringLiteral("百度"), pnl_top);
     btn_baidu->setObjectName("btn_baidu");
     btn_baidu->setEnabled(false);
+    qt::SetAccessible(btn_baidu, QStringLiteral("百度"), QStringLiteral("在网页中搜索关键字 (Esc)"));
     connect(btn_baidu, &QPushButton::clicked, this, &TFrmqlQuery::btn_baiduClick);
 
     btn_PrintScreen = new QToolButton(pnl_top);
     btn_PrintScreen->setObjectName("btn_PrintScreen");
     btn_PrintScreen->setIcon(Picture("copy.svg"));
     btn_PrintScreen->setToolTip(QStringLiteral("屏幕截图"));
+    // The tooltip is the documented one; what the button does is copy.
+    qt::SetAccessible(btn_PrintScreen, QStringLiteral("复制答案"),
+                      QStringLiteral("把答案栏中选中的文字复制到剪贴板"));
     btn_PrintScreen->setAutoRaise(true);
     connect(btn_PrintScreen, &QToolButton::clicked, this, &TFrmqlQuery::btn_PrintScreenClick);
 
@@ -382,6 +392,8 @@ QWidget* TFrmqlQuery::BuildPages()
 {
     pgc_search = new QTabWidget(this);
     pgc_search->setObjectName("pgc_search");
+    qt::SetAccessible(pgc_search, QStringLiteral("搜索结果"), QStringLiteral("本地搜索结果和网页搜索结果"));
+    qt::SetAccessible(pgc_search->tabBar(), QStringLiteral("结果页"), QStringLiteral("在本地结果和网页之间切换"));
     BuildLocalPage();
     BuildWebPage();
     ts_local->setWindowTitle(QStringLiteral("本地搜索结果"));
@@ -391,6 +403,7 @@ QWidget* TFrmqlQuery::BuildPages()
     // tab's text over the corner of the page: its tab gets no text; the
     // caption stays the page's title.
     pgc_search->addTab(ts_google, QString());
+    pgc_search->tabBar()->setAccessibleTabName(1, ts_google->windowTitle());
     return pgc_search;
 }
 
@@ -414,6 +427,8 @@ void TFrmqlQuery::BuildLocalPage()
     resultsLayout->setSpacing(0);
     lst_backQuestion = new QListWidget(results);
     lst_backQuestion->setObjectName("lst_backQuestion");
+    qt::SetAccessible(lst_backQuestion, QStringLiteral("题目列表"),
+                      QStringLiteral("找到的题目, 选中一题即在答案栏显示它的答案"));
     connect(lst_backQuestion, &QListWidget::itemSelectionChanged, this, &TFrmqlQuery::lst_backQuestionClick);
     connect(lst_backQuestion, &QListWidget::itemClicked, this, &TFrmqlQuery::lst_backQuestionClick);
 
@@ -430,17 +445,11 @@ void TFrmqlQuery::BuildLocalPage()
     pnl_answer->setFixedHeight(24);
     pnl_answer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     pnl_answer->setAutoFillBackground(true);
-    QPalette answerPalette = pnl_answer->palette();
-    answerPalette.setColor(QPalette::WindowText, FailureColor);
-    pnl_answer->setPalette(answerPalette);
     redt_result = new QTextEdit(SizePnl_content);
     redt_result->setObjectName("redt_result");
     redt_result->setReadOnly(true);
+    qt::SetAccessible(redt_result, QStringLiteral("答案栏"), QStringLiteral("选中题目的题目和答案"));
     redt_result->setFont(qt::FormFont(qt::FormFace::Song, 13));
-    // The answer pane takes the colour of its caption strip.
-    QPalette panePalette = redt_result->palette();
-    panePalette.setColor(QPalette::Base, pnl_answer->palette().color(QPalette::Window));
-    redt_result->setPalette(panePalette);
     contentLayout->addWidget(pnl_answer);
     contentLayout->addWidget(redt_result, 1);
     const int paneLines = 2 * QFontMetrics(redt_result->font()).lineSpacing() +
@@ -460,6 +469,7 @@ void TFrmqlQuery::BuildLocalPage()
                                 QDockWidget::DockWidgetFloatable);
     lst_backAnswer = new QListWidget(SizePnl_answer);
     lst_backAnswer->setObjectName("lst_backAnswer");
+    qt::SetAccessible(lst_backAnswer, QStringLiteral("答案列表"), QStringLiteral("找到的各题的答案, 与题目列表一一对应"));
     SizePnl_answer->setWidget(lst_backAnswer);
     dockHost->addDockWidget(Qt::RightDockWidgetArea, SizePnl_answer);
     SizePnl_answer->hide();
@@ -471,6 +481,7 @@ void TFrmqlQuery::BuildLocalPage()
     opener->setArrowType(Qt::LeftArrow);
     opener->setAutoRaise(true);
     opener->setToolTip(QStringLiteral("答案列表"));
+    qt::SetAccessible(opener, QStringLiteral("答案列表"), QStringLiteral("打开或关闭右侧的答案列表"));
     connect(opener, &QToolButton::clicked, this, [this] {
         SizePnl_answer->setVisible(!SizePnl_answer->isVisible());
         if (SizePnl_answer->isVisible())
@@ -492,9 +503,9 @@ void TFrmqlQuery::BuildWebPage()
     webLayout->setContentsMargins(0, 0, 0, 0);
     webLayout->setSpacing(0);
     wbAds = new WebPane(ts_google);
+    qt::SetAccessible(wbAds, QStringLiteral("网页"), QStringLiteral("起始页和网页搜索的结果"));
     connect(wbAds, &WebPane::Quit, this, &TFrmqlQuery::wbAdsQuit);
-    lbl_PleaseClick = new QLabel(
-        QStringLiteral("填调查问卷,挣美元。每个问卷1-20美元，3美元就可申请支付。支持支付宝付款。"), ts_google);
+    lbl_PleaseClick = new QLabel(U(SurveyLabelText), ts_google);
     lbl_PleaseClick->setObjectName("lbl_PleaseClick");
     lbl_PleaseClick->setAlignment(Qt::AlignCenter);
     lbl_PleaseClick->setCursor(Qt::PointingHandCursor);
@@ -502,12 +513,25 @@ void TFrmqlQuery::BuildWebPage()
     QFont underlined = lbl_PleaseClick->font();
     underlined.setUnderline(true);
     lbl_PleaseClick->setFont(underlined);
-    QPalette redText = lbl_PleaseClick->palette();
-    redText.setColor(QPalette::WindowText, FailureColor);
-    lbl_PleaseClick->setPalette(redText);
+    qt::SetAccessible(lbl_PleaseClick, U(SurveyLabelText), QStringLiteral("点击在浏览器中打开"));
     lbl_PleaseClick->installEventFilter(this);
     webLayout->addWidget(wbAds, 1);
     webLayout->addWidget(lbl_PleaseClick);
+}
+
+// The red captions and the answer pane's background follow the window's
+// palette, light or dark; called again whenever the palette changes. The
+// window's own palette is read: when it changes, the children learn of it
+// only after the window.
+void TFrmqlQuery::ApplyPaletteColours()
+{
+    const QColor background = palette().color(QPalette::Window);
+    qt::SetTextColour(pnl_answer, FailureColor, background);
+    qt::SetTextColour(lbl_PleaseClick, FailureColor, background);
+    // The answer pane takes the colour of its caption strip (FormPaint).
+    QPalette panePalette = redt_result->palette();
+    panePalette.setColor(QPalette::Base, background);
+    redt_result->setPalette(panePalette);
 }
 
 void TFrmqlQuery::BuildStatusBar()
@@ -516,20 +540,24 @@ void TFrmqlQuery::BuildStatusBar()
     stat_main->setObjectName("stat_main");
     // The frame resizes the window; the grip's room goes to the texts.
     stat_main->setSizeGripEnabled(false);
-    for (int i = 0; i < 4; ++i) {
+    // What a screen reader calls each panel, left to right.
+    const QString names[PanelCount] = {QStringLiteral("搜索方式"), QStringLiteral("查找状态"), QStringLiteral("提示"),
+                                       QStringLiteral("空白")};
+    for (int i = 0; i < PanelCount; ++i) {
         // The search status is never cut; the mode text is wider than its
         // panel where it needs to be; the tip keeps its width.
-        const auto text = i == 1 ? StatusPanel::Text::Whole
-                          : i == 0 ? StatusPanel::Text::Growing
-                                   : StatusPanel::Text::Fixed;
+        const auto text = i == SearchStatusPanel ? StatusPanel::Text::Whole
+                          : i == ModePanel       ? StatusPanel::Text::Growing
+                                                 : StatusPanel::Text::Fixed;
         auto* panel = new StatusPanel(PanelWidths[i], text, stat_main);
         panel->setObjectName(QStringLiteral("stat_main_%1").arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
-        if (i == 2)
+        panel->setAccessibleName(names[i]);
+        if (i == GoodSayPanel)
             panel->setAlignment(Qt::AlignCenter);
         // The search status grows with the window: its text is the longest.
-        stat_main->addWidget(panel, i == 1 ? 1 : 0);
+        stat_main->addWidget(panel, i == SearchStatusPanel ? 1 : 0);
         statPanels_[i] = panel;
     }
     setStatusBar(stat_main);
@@ -543,6 +571,7 @@ void TFrmqlQuery::BuildTray()
     TrayIco_zt->setObjectName("TrayIco_zt");
     TrayIco_zt->SetContextMenu(pm_zt);
     connect(TrayIco_zt, &qt::TrayIcon::doubleClicked, this, &TFrmqlQuery::pop_showMainFormClick);
+    connect(TrayIco_zt, &qt::TrayIcon::clicked, this, &TFrmqlQuery::TrayIco_ztClick);
 }
 
 void TFrmqlQuery::FormCreate()
@@ -572,7 +601,7 @@ void TFrmqlQuery::FormCreate()
     InitPages();
     ShowSearchMode(searchMode_);
     pgc_search->setCurrentIndex(1);
-    SetPanelText(2, U(GoodSayText(2)));
+    SetPanelText(GoodSayPanel, U(GoodSayText(2)));
     started_ = true;
 }
 
@@ -637,7 +666,7 @@ void TFrmqlQuery::InitPages()
 
 QString TFrmqlQuery::PanelText(int panel) const
 {
-    return panel >= 0 && panel < 4 ? statPanels_[panel]->text() : QString();
+    return panel >= 0 && panel < PanelCount ? statPanels_[panel]->text() : QString();
 }
 
 void TFrmqlQuery::SetPanelText(int panel, const QString& text) { statPanels_[panel]->setText(text); }
@@ -645,17 +674,20 @@ void TFrmqlQuery::SetPanelText(int panel, const QString& text) { statPanels_[pan
 void TFrmqlQuery::ShowSearchMode(std::uint8_t mode)
 {
     if (const auto text = SearchModeText(mode))
-        SetPanelText(0, U(*text));
+        SetPanelText(ModePanel, U(*text));
 }
 
 void TFrmqlQuery::btn_SearchClick()
 {
     btn_Search->setEnabled(false);
     redt_result->clear();
-    const std::string keyword(TrimControl(qt::ToGbk(lbledt_content->text())));
-    SetPanelText(1, U(SearchingText));
+    // The search trims the keyword itself (PrepareKeyword).
+    const std::string keyword = qt::ToGbk(lbledt_content->text());
+    SetPanelText(SearchStatusPanel, U(SearchingText));
+    // The search blocks the event loop: paint the status now, or it would
+    // not show until the search is over.
     stat_main->repaint();
-    SetPanelText(1, QueryQuestions(keyword));
+    SetPanelText(SearchStatusPanel, QueryQuestions(keyword));
     btn_Search->setEnabled(true);
     pgc_search->setCurrentIndex(0);
 }
@@ -701,6 +733,8 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart star
             AddColorLine(redt_result, U(MissLineText), FailureColor);
         }
     } catch (const std::exception&) {
+        // The screenshot of a miss is what fails here (a directory that cannot
+        // be written, a full disk): the pane says so and the status stays empty.
         AddColorLine(redt_result, U(DisplayFailureLineText), FailureColor);
     }
     return typing && !failure.isEmpty() ? failure : status;
@@ -728,7 +762,7 @@ void TFrmqlQuery::SearchAsYouType(const std::string& keyword)
 {
     // No "searching" text first: it would flash on every keystroke.
     redt_result->clear();
-    SetPanelText(1, QueryQuestions(keyword, SearchStart::Typing));
+    SetPanelText(SearchStatusPanel, QueryQuestions(keyword, SearchStart::Typing));
     pgc_search->setCurrentIndex(0);
 }
 
@@ -854,11 +888,20 @@ void TFrmqlQuery::OpenAddress(const std::string& address)
 
 void TFrmqlQuery::pop_showMainFormClick() { qt::TrayIcon::RestoreWindow(this); }
 
+void TFrmqlQuery::TrayIco_ztClick()
+{
+    // On screen: into the tray, whose icon the click came from; else back.
+    if (isVisible() && !isMinimized())
+        hide();
+    else
+        pop_showMainFormClick();
+}
+
 void TFrmqlQuery::pop_ExitClick() { close(); }
 
 void TFrmqlQuery::tmr_goodsayTimer()
 {
-    SetPanelText(2, U(GoodSayText(goodsay_index)));
+    SetPanelText(GoodSayPanel, U(GoodSayText(goodsay_index)));
     goodsay_index = NextGoodSayIndex(goodsay_index);
 }
 
@@ -879,7 +922,9 @@ void TFrmqlQuery::FormActivate()
 void TFrmqlQuery::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (event->type() == QEvent::PaletteChange) {
+        ApplyPaletteColours();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         FormActivate();
     } else if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         // Into the tray when there is one (the icon comes and stays, the
@@ -914,7 +959,7 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
 void TFrmqlQuery::BuildScreenRead()
 {
     screenRead_ = new ScreenReadAction(config_file, DefaultBankPath(appDir_), this);
-    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(1, U(ReadingStatusText)); });
+    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(SearchStatusPanel, U(ReadingStatusText)); });
     connect(screenRead_, &ScreenReadAction::finished, this, &TFrmqlQuery::ShowScreenRead);
     const QString keys = screenRead_->Hotkey().toString(QKeySequence::NativeText);
     switch (screenRead_->HotkeyState()) {
@@ -923,10 +968,10 @@ void TFrmqlQuery::BuildScreenRead()
             menu_ReadScreen->setText(U(ReadScreenMenuCaption) + QLatin1Char('\t') + keys);
         break;
     case qt::GlobalHotkey::GrabResult::Taken:
-        SetPanelText(1, U(HotkeyTakenText(keys.toStdString())));
+        SetPanelText(SearchStatusPanel, U(HotkeyTakenText(keys.toStdString())));
         break;
     case qt::GlobalHotkey::GrabResult::UnknownKey:
-        SetPanelText(1, U(HotkeyUnknownText(keys.toStdString())));
+        SetPanelText(SearchStatusPanel, U(HotkeyUnknownText(keys.toStdString())));
         break;
     case qt::GlobalHotkey::GrabResult::Unavailable:
         break;  // no desktop-wide keys here: the menu and the button remain
@@ -989,11 +1034,11 @@ void TFrmqlQuery::menu_ReadScreenHotkeyClick()
 void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
 {
     if (!result.failure.empty()) {
-        SetPanelText(1, U(ReadFailureText(result.failure)));
+        SetPanelText(SearchStatusPanel, U(ReadFailureText(result.failure)));
         return;
     }
     if (!ocr::IsReadable(result.recognized)) {
-        SetPanelText(1, U(NothingReadStatusText));
+        SetPanelText(SearchStatusPanel, U(NothingReadStatusText));
         return;
     }
     // The text read is no keyword to search for as it is typed: the list
@@ -1011,12 +1056,12 @@ void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
     }
     const std::string seconds = SecondsText(result.elapsedMs, decimalSeparator_);
     if (number > 0) {
-        SetPanelText(1, U(FoundStatusText(static_cast<size_t>(number), seconds)));
+        SetPanelText(SearchStatusPanel, U(FoundStatusText(static_cast<size_t>(number), seconds)));
         AddColorLine(redt_result, U(QuestionLinePrefix) + lst_backQuestion->item(0)->text(), QuestionColor);
         AddColorLine(redt_result, U(AnswerLinePrefix) + lst_backAnswer->item(0)->text(), AnswerColor);
     } else {
         // No screenshot: the question is on screen, it is just not in the bank.
-        SetPanelText(1, U(MissStatusText(seconds)));
+        SetPanelText(SearchStatusPanel, U(MissStatusText(seconds)));
         AddColorLine(redt_result, U(MissLineText), FailureColor);
     }
     pgc_search->setCurrentIndex(0);

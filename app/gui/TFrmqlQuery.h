@@ -73,6 +73,9 @@ public:
 
     bool Started() const { return started_; }
 
+    // The status bar's panels, left to right.
+    enum Panel : int { ModePanel, SearchStatusPanel, GoodSayPanel, SparePanel, PanelCount };
+
     // Search state.
     std::uint8_t SearchMode() const { return searchMode_; }
     bool AutoCapture() const { return autoCapture_; }
@@ -92,7 +95,7 @@ public:
     // the real one, CaptureScreenToFile of app/capture.
     void SetCaptureScreenToFile(CaptureFunction capture) { captureScreenToFile_ = std::move(capture); }
 
-    // Text of a status bar panel, 0..3.
+    // Text of a status bar panel (Panel).
     QString PanelText(int panel) const;
 
     // Operations of the window.
@@ -134,6 +137,8 @@ public slots:
     void menu_websiteClick();
     void menu_AboutClick();
     void pop_showMainFormClick();
+    // A single click on the tray icon: shows or hides the window.
+    void TrayIco_ztClick();
     void pop_ExitClick();
     void tmr_goodsayTimer();
     // A second copy of the program asked for this window: bring it forward
@@ -161,6 +166,7 @@ private:
     void BuildLocalPage();
     void BuildWebPage();
     void BuildStatusBar();
+    void ApplyPaletteColours();
     void BuildTray();
     void BuildUpgrade();
     void BuildScreenRead();
@@ -196,7 +202,7 @@ private:
 
     // Components, by their object names.
     QStatusBar* stat_main = nullptr;
-    QLabel* statPanels_[4] = {};
+    QLabel* statPanels_[PanelCount] = {};
     QMenu* menu_Option = nullptr;
     QAction* menu_SearchByChinese = nullptr;
     QAction* menu_SearchByShortSpell = nullptr;

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 
 namespace ql::gui {
 namespace {
@@ -63,8 +64,19 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
     btnEdtFileButton->setObjectName("btnEdtFileButton");
     btnEdtFileButton->setToolTip(U("选择题库文件"));
     connect(btnEdtFileButton, &QAction::triggered, this, &TFrmEditCustomerData::btnEdtFileButtonClick);
+    qt::SetAccessible(btnEdtFile, U("题库文件"), U("要导入的题库文件的路径, 可以直接输入"));
+    // The line edit's button takes no focus of its own: Tab reaches it too,
+    // and a screen reader can name it.
+    for (QObject* object : btnEdtFileButton->associatedObjects()) {
+        if (auto* button = qobject_cast<QToolButton*>(object)) {
+            button->setObjectName("btnEdtFileBrowse");
+            button->setFocusPolicy(Qt::TabFocus);
+            qt::SetAccessible(button, U("浏览"), U("打开文件对话框, 选择要导入的题库文件"));
+        }
+    }
 
     btnImport = qt::FormButton(this, "btnImport", U("导入(&I)"), {329, 35, 72, 25});
+    qt::SetAccessible(btnImport, U("导入"), U("读入题库文件, 在下面的列表中预览"));
     connect(btnImport, &QPushButton::clicked, this, &TFrmEditCustomerData::btnImportClick);
 
     lblExample = qt::FormLabel(this, "lblExample",
@@ -74,13 +86,12 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
     // the form, so that the fallback faces' taller lines still fit.
     lblExample->setFont(qt::FormFont(qt::FormFace::Song, 12));
     lblExample->adjustSize();
-    QPalette blue = lblExample->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    lblExample->setPalette(blue);
+    qt::SetTextColour(lblExample, QColor(0, 0, 255));
 
     model_ = new PreviewModel(import_.Rows(), this);
     lvPreview = new QTableView(this);
     lvPreview->setObjectName("lvPreview");
+    qt::SetAccessible(lvPreview, U("预览"), U("读入的题目: 序号、题目、答案和拼音首字母"));
     lvPreview->setGeometry(25, 118, 376, 179);
     lvPreview->setModel(model_);
     lvPreview->setShowGrid(true);
@@ -102,12 +113,14 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
 
     btnSave = qt::FormButton(this, "btnSave", U("保存(&S)"), {168, 303, 75, 25});
     btnSave->setEnabled(false);
+    qt::SetAccessible(btnSave, U("保存"), U("把预览中题库还没有的题目保存到题库"));
     connect(btnSave, &QPushButton::clicked, this, &TFrmEditCustomerData::btnSaveClick);
 
     lblInfo = new QLabel(this);
     lblInfo->setObjectName("lblInfo");
     lblInfo->setGeometry(25, 301, 138, 30);
     lblInfo->setTextFormat(Qt::RichText);
+    lblInfo->setAccessibleName(U("导入结果"));
 
     btnEdtFile->setFocus();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -201,7 +214,8 @@ void TFrmEditCustomerData::ShowSummary(int skippedBefore)
     else if (skipped > 0)
         left = U("%1 行未导入").arg(skipped);
     if (!left.isEmpty())
-        text += U("<br><font color=\"#ff0000\">") + left + U("</font>");
+        text += U("<br><font color=\"") + qt::ReadableOn(QColor(255, 0, 0), lblInfo->palette().color(QPalette::Window)).name() +
+                U("\">") + left + U("</font>");
     lblInfo->setText(text);
     QStringList why;
     if (noBar > 0)

@@ -1,5 +1,7 @@
 #include "platform/qt/FormParts.h"
 
+#include "platform/TextColour.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,6 +20,25 @@ QPushButton* FormButton(QWidget* parent, const char* name, const QString& captio
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(rect);
   return button;
+}
+
+void SetAccessible(QWidget* control, const QString& name, const QString& description) {
+  control->setAccessibleName(name);
+  control->setAccessibleDescription(description);
+}
+
+QColor ReadableOn(const QColor& documented, const QColor& background) {
+  const auto channel = [](int v) { return static_cast<std::uint8_t>(v); };
+  const Rgb shown = ReadableTextColour({channel(documented.red()), channel(documented.green()), channel(documented.blue())},
+                                       {channel(background.red()), channel(background.green()), channel(background.blue())});
+  return QColor(shown.r, shown.g, shown.b);
+}
+
+void SetTextColour(QWidget* control, const QColor& documented, const QColor& background) {
+  QPalette palette = control->palette();
+  const QColor behind = background.isValid() ? background : palette.color(control->backgroundRole());
+  palette.setColor(QPalette::WindowText, ReadableOn(documented, behind));
+  control->setPalette(palette);
 }
 
 }  // namespace ql::qt

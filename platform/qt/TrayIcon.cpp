@@ -1,5 +1,6 @@
 #include "platform/qt/TrayIcon.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -9,10 +10,18 @@
 namespace ql::qt {
 
 TrayIcon::TrayIcon(const QIcon& icon, const QString& toolTip, QObject* parent)
-    : QObject(parent), icon_(new QSystemTrayIcon(icon, this)) {
+    : QObject(parent), icon_(new QSystemTrayIcon(icon, this)), singleClick_(new QTimer(this)) {
   icon_->setToolTip(toolTip);
+  singleClick_->setSingleShot(true);
+  connect(singleClick_, &QTimer::timeout, this, &TrayIcon::clicked);
+  // A double click arrives as a click (Trigger) and then DoubleClick.
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) emit doubleClicked();
+    if (reason == QSystemTrayIcon::Trigger && !singleClick_->isActive()) {
+      singleClick_->start(QApplication::doubleClickInterval());
+    } else if (reason == QSystemTrayIcon::DoubleClick) {
+      singleClick_->stop();
+      emit doubleClicked();
+    }
   });
 }
 

@@ -6,6 +6,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 namespace ql::qt {
@@ -41,10 +42,14 @@ class TrayIcon : public QObject {
   static void RestoreWindow(QWidget* window);
 
  signals:
+  // A single left click, told once the double-click interval has passed
+  // without a second click, so that a double click is never also a click.
+  void clicked();
   void doubleClicked();
 
  private:
   QSystemTrayIcon* icon_;
+  QTimer* singleClick_;
 };
 
 }  // namespace ql::qt

@@ -88,6 +88,16 @@ TEST(AppPlaces, InstalledUseFollowsTheXdgDirectories)
     }
 }
 
+TEST(AppPlaces, UserDirFallsBackToTheHomeOnlyForAMissingOrRelativeValue)
+{
+    EXPECT_EQ(UserDir("XDG_CACHE_HOME", ".cache", Env({{"HOME", "/home/u"}})), "/home/u/.cache/qlquery/");
+    EXPECT_EQ(UserDir("XDG_CACHE_HOME", ".cache", Env({{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "/c"}})), "/c/qlquery/");
+    EXPECT_EQ(UserDir("XDG_CACHE_HOME", ".cache", Env({{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "c"}})),
+              "/home/u/.cache/qlquery/");
+    // No usable HOME: the account's home, never a relative path.
+    EXPECT_EQ(UserDir("XDG_CACHE_HOME", ".cache", Env({{"HOME", "rel"}})).front(), '/');
+}
+
 TEST(AppPlaces, FirstUseCopiesTheShippedBankWholeAndLaterUsesKeepTheUsersOwn)
 {
     Prefix prefix(true);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace ql::test {
 namespace {
@@ -226,6 +227,16 @@ TEST_F(QlQueryProcessTest, MinimisingHidesIntoTheTrayAndTheTrayBringsItBackAndEn
     const ToolResult state = RunTool("xprop", {"-id", window, "WM_STATE"}, x.Env());
     EXPECT_NE(state.out.find("Normal"), std::string::npos) << state.out;
     EXPECT_TRUE(x.IsVisible(icon));
+    // The double click was no single click as well: once the double-click
+    // interval is over, the window is still there.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(x.IsVisible(window));
+
+    // A single click hides the window into the tray, the next one brings it back.
+    for (const bool visibleAfter : {false, true}) {
+        ASSERT_EQ(x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "1"}).exitCode, 0);
+        ASSERT_TRUE(WaitUntil([&] { return x.IsVisible(window) == visibleAfter; }, 10s)) << visibleAfter;
+    }
 
     // The tray menu's exit (its mnemonic E) ends the program, and the
     // settings keep the window's last size.

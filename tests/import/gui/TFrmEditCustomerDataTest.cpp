@@ -4,6 +4,8 @@
 
 #include "import/gui/ProgressForm.h"
 #include "platform/qt/MessageBox.h"
+#include "platform/TextColour.h"
+#include "tests/support/AccessibleTree.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/TestBank.h"
 
@@ -17,6 +19,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +313,44 @@ TEST_F(ImportFormTest, FolderButtonPicksATextFileThroughTheDialog)
     form_.reset();
     EXPECT_TRUE(std::filesystem::exists(fixture_.Dir().File("QtProject.conf")));
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// A screen reader meets every control of the form by a Chinese name with a
+// description, the browse button too, which Tab now reaches.
+TEST_F(ImportFormTest, EveryControlHasAnAccessibleNameAndTabReachesTheBrowseButton)
+{
+    Import(fixture_.QuestionFile("a.txt", Gbk("明月几时有的下一句|把酒问青天\n")));
+    QStringList seen;
+    for (const test::AccessibleControl& c : test::AccessibleControls(form_.get())) {
+        EXPECT_FALSE(c.name.trimmed().isEmpty()) << c.path.toStdString() << " role " << c.role;
+        if (!test::IsOwnWidget(c.object))
+            continue;
+        seen << c.object->objectName();
+        EXPECT_FALSE(c.description.isEmpty()) << c.path.toStdString();
+        EXPECT_TRUE(test::HasChinese(c.name)) << c.path.toStdString();
+    }
+    for (const char* control : {"btnEdtFile", "btnEdtFileBrowse", "btnImport", "lvPreview", "btnSave"})
+        EXPECT_TRUE(seen.contains(QLatin1String(control))) << control << " not met in the tree";
+
+    auto* browse = Find<QToolButton>("btnEdtFileBrowse");
+    EXPECT_EQ(browse->accessibleName(), Q("浏览"));
+    EXPECT_TRUE(browse->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(Find<QAction>("btnEdtFileButton")->toolTip(), Q("选择题库文件"));
+}
+
+TEST_F(ImportFormTest, ExampleIsBlueOnALightFormAndALighterBlueOnADarkOne)
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    QApplication::setPalette(dark);
+    TFrmEditCustomerData form(fixture_.Bank());
+    const QColor shown = test::FindChild<QLabel>(&form, "lblExample")->palette().color(QPalette::WindowText);
+    QApplication::setPalette(original);
+    EXPECT_NE(shown, QColor(0, 0, 255));
+    EXPECT_NEAR(shown.hueF(), QColor(0, 0, 255).hueF(), 0.01);
+    EXPECT_GE(test::Contrast(shown, QColor(40, 40, 40)), MinimumTextContrast);
 }
 
 }  // namespace
