@@ -16,14 +16,14 @@ RUN_PACKAGES=(
   libcurl4-openssl-dev libssl-dev
   libqt6svg6 qt6-wayland qt6-translations-l10n
   fonts-wqy-microhei xdg-utils
-  libtesseract-dev tesseract-ocr-chi-sim
+  libtesseract-dev tesseract-ocr-chi-sim libxcb1-dev
   unicode-data fortunes-zh opencc
 )
 # Tests, benchmarks and the package's checks.
 TEST_PACKAGES=(
   sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm libxcb1-dev
+  xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm
   fonts-arphic-gbsn00lp fonts-arphic-gkai00mp tesseract-ocr
   hyperfine ripgrep
   python3 curl
