@@ -1,6 +1,8 @@
 #include "upgrade/TauVevuVavividu.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/PrivateDir.h"
+
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeLauncher.h"
 
@@ -18,6 +20,8 @@ namespace ql::upgrade {
 
 namespace {
 
+// A download is this user's alone until the self-upgrade program gives it its mode.
+constexpr mode_t kDownloadMode = 0600;
 // How long a new check waits for the last one's worker to end.
 constexpr uint32_t kWindDownMs = 2000;
 
@@ -79,7 +83,9 @@ TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgr
     OutputFileAttributes.Incomplete = atrHidden | atrTemporary;
     OutputFileAttributes.Complete = atrArchive | atrHidden | atrTemporary;
     ConnectTransfer();
-    DeleteUpgradeProgram(places_.tempDir);
+    // What an earlier upgrade left: its moves finished or undone, its
+    // hand-over directory and downloads removed.
+    RecoverInterruptedUpgrade(places_.appDir, places_.tempDir);
     VersionDate = FormatVersionDate(Today());
 }
 
@@ -287,7 +293,11 @@ void TauVevuVavividu::ConnectTransfer()
         if (OnFileStart)
             OnFileStart(*this, URL, contentLength, lastModified, keepGoing);
     };
-    OnTransferSkipped = [this](TauCustomHTTP&) { DownloadNextFile(false); };
+    OnTransferSkipped = [this](TauCustomHTTP&) {
+        // The local copy stays: the empty file started for it goes.
+        ::unlink(currentFile_.c_str());
+        DownloadNextFile(false);
+    };
     OnTransferProgress = [this](TauCustomHTTP&, const std::string&, int64_t totalSize, int64_t bytesSoFar,
                                 uint32_t elapsed, int64_t secondsLeft, uint8_t percentDone, float rate,
                                 const std::string*) {
@@ -390,6 +400,7 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         CacheFlags = CacheOptions;
         fileIndex_ = 0;
         downloads_.clear();
+        checked_.clear();
         upgrading_ = true;
         if (Wizard.Enabled) {
             wizardOpen_ = true;
@@ -445,6 +456,13 @@ void TauVevuVavividu::DownloadNextFile(bool first)
         }
         currentFile_ = target + kTempSuffix;
         downloads_.push_back(currentFile_);
+        // A file of its own, started empty: whatever stood under the name (a
+        // download a killed run left, a link) is neither resumed nor followed.
+        ::unlink(currentFile_.c_str());
+        if (!WriteNewFile(currentFile_, {}, kDownloadMode)) {
+            LostFile(kLocalFailureCode);
+            return;
+        }
         OutputFileName = currentFile_;
         // Hashed by the transfer's worker, where a large file keeps no window waiting.
         DigestOutput = true;
@@ -494,6 +512,7 @@ void TauVevuVavividu::FileDownloaded()
         const timeval times[2] = {{time_t(fileTime_), 0}, {time_t(fileTime_), 0}};
         ::utimes(currentFile_.c_str(), times);
     }
+    checked_.push_back(currentFile_);
     TestTrace("file done " + currentFile_);
     if (OnFileDone)
         OnFileDone(*this, currentFile_);
@@ -544,6 +563,7 @@ void TauVevuVavividu::ForgetDownloads()
     for (const std::string& file : downloads_)
         ::unlink(file.c_str());
     downloads_.clear();
+    checked_.clear();
 }
 
 void TauVevuVavividu::AbortUpgrade()
@@ -571,15 +591,19 @@ void TauVevuVavividu::RunUpgrade(const std::string& arguments)
 
 void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
 {
-    const bool written = WriteUpgradeProgram(places_.tempDir);
-    WriteQueueFile(places_.tempDir, fileList_);
-    if (!written || !StartUpgradeProgram(places_, arguments)) {
+    // Only the downloads received whole and checked are handed over; a
+    // skipped or unfinished one goes.
+    for (const std::string& file : downloads_)
+        if (std::find(checked_.begin(), checked_.end(), file) == checked_.end())
+            ::unlink(file.c_str());
+    const std::optional<std::string> handOver = PrepareHandOver(places_.tempDir, fileList_, checked_);
+    if (!handOver || !StartUpgradeProgram(*handOver, places_.exeName, arguments)) {
         // Without the self-upgrade program nothing would install the downloads:
         // the program keeps running as it is, and nothing is left for a later
         // upgrade to pick up by mistake.
         TestTrace("upgrade program not started");
-        ::unlink((places_.tempDir + kQueueFileName).c_str());
-        DeleteUpgradeProgram(places_.tempDir);
+        if (handOver)
+            RemoveHandOver(*handOver);
         DeleteTempFiles();
         upgrading_ = false;
         screen_.Message(UpgradeMessage(FormatText(kTextUpgraderNotStarted, places_.tempDir), kErrorBox));
@@ -608,7 +632,7 @@ void TauVevuVavividu::OpenWebAddress(const std::string& address, bool)
 
 void TauVevuVavividu::Loaded(const std::vector<std::string>& arguments)
 {
-    if (const auto failure = TakeUpgradeFailure(places_.tempDir))
+    if (const auto failure = TakeUpgradeFailure(places_.appDir))
         screen_.Message(UpgradeMessage(*failure, kErrorBox));
     if (arguments.size() < 2)
         return;

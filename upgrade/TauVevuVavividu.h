@@ -188,6 +188,7 @@ private:
     std::string currentFile_;
     HttpTime fileTime_ = 0;
     std::vector<std::string> downloads_;  // ".uTMP" files this upgrade wrote, until handed over
+    std::vector<std::string> checked_;    // those of them received whole and checked: the ones installed
 };
 
 // Whether any interface of the list other than loopback is up with an

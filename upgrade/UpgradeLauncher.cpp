@@ -1,14 +1,14 @@
 #include "upgrade/UpgradeLauncher.h"
 
+#include "platform/PrivateDir.h"
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/UpgradeJournal.h"
+#include "upgrade/UpgradePlaces.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
+#include <filesystem>
 #include <sstream>
+#include <spawn.h>
 #include <unistd.h>
-#include <vector>
 
 extern char** environ;
 
@@ -22,26 +22,17 @@ namespace ql::upgrade {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+constexpr mode_t kProgramMode = 0700;
+constexpr mode_t kListMode = 0600;
+// A failure report is a few lines; a larger file is not one of ours.
+constexpr size_t kMaxFailureBytes = 64 * 1024;
 
-bool WriteAll(int fd, std::string_view bytes)
+std::string Lines(const std::vector<std::string>& lines)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
 }
 
 }  // namespace
@@ -55,44 +46,47 @@ std::string_view SelfUpgradeProgramBytes()
 #endif
 }
 
-bool WriteUpgradeProgram(const std::string& tempDir)
+bool WriteUpgradeProgram(const std::string& dir)
 {
     if (SelfUpgradeProgramBytes().empty())
         return false;
-    const std::string path = tempDir + kUpgraderName;
-    ::unlink(path.c_str());
-    Fd out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700)};
-    if (out.fd < 0)
-        return false;
-    if (!WriteAll(out.fd, SelfUpgradeProgramBytes()) || ::close(out.fd) != 0) {
-        out.fd = -1;
-        ::unlink(path.c_str());
-        return false;
-    }
-    out.fd = -1;
-    return true;
+    return WriteNewFile(dir + kUpgraderName, SelfUpgradeProgramBytes(), kProgramMode);
 }
 
-void DeleteUpgradeProgram(const std::string& tempDir) { ::unlink((tempDir + kUpgraderName).c_str()); }
-
-void WriteQueueFile(const std::string& tempDir, const TauStringList& files)
+bool WriteQueueFile(const std::string& dir, const TauStringList& files)
 {
-    std::string text;
+    std::vector<std::string> targets;
     for (int i = 0; i < files.Count(); ++i)
-        if (const std::string target = files.Value(i); !target.empty())
-            text += target + "\r\n";
-    if (text.empty())
-        return;
-    std::ofstream(tempDir + kQueueFileName, std::ios::binary | std::ios::trunc) << text;
+        if (std::string target = files.Value(i); !target.empty())
+            targets.push_back(std::move(target));
+    return targets.empty() || WriteNewFile(dir + kQueueFileName, Lines(targets), kListMode);
 }
 
-bool StartUpgradeProgram(const TauUpgradePlaces& places, const std::string& arguments)
+bool WriteDownloadsFile(const std::string& dir, const std::vector<std::string>& downloads)
+{
+    return WriteNewFile(dir + kDownloadsFileName, Lines(downloads), kListMode);
+}
+
+std::optional<std::string> PrepareHandOver(const std::string& tempDir, const TauStringList& files,
+                                           const std::vector<std::string>& checkedDownloads)
+{
+    const std::optional<std::string> dir = MakePrivateDir(tempDir, kHandOverPrefix);
+    if (!dir)
+        return std::nullopt;
+    if (!WriteUpgradeProgram(*dir) || !WriteQueueFile(*dir, files) || !WriteDownloadsFile(*dir, checkedDownloads)) {
+        RemoveHandOver(*dir);
+        return std::nullopt;
+    }
+    return dir;
+}
+
+bool StartUpgradeProgram(const std::string& dir, const std::string& exeName, const std::string& arguments)
 {
     // The program path stays one argument even with spaces in it; the
     // upgrader joins its arguments with spaces into the documented command text.
-    const std::string program = places.tempDir + kUpgraderName;
+    const std::string program = dir + kUpgraderName;
     const std::string restart = "+" + arguments;
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(places.exeName.c_str()),
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(exeName.c_str()),
                                const_cast<char*>(restart.c_str()), nullptr};
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -103,16 +97,43 @@ bool StartUpgradeProgram(const TauUpgradePlaces& places, const std::string& argu
     return rc == 0;
 }
 
-std::optional<std::string> TakeUpgradeFailure(const std::string& tempDir)
+void RemoveHandOver(const std::string& dir)
 {
-    const std::string path = tempDir + kFailureFileName;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+Recovery RecoverInterruptedUpgrade(const std::string& appDir, const std::string& tempDir)
+{
+    const std::optional<std::string> stateDir = ExistingStateDir(kProgramFolder);
+    // A self-upgrade program at work holds the lock until its files are in place.
+    std::optional<JournalLock> lock;
+    if (stateDir)
+        lock.emplace(*stateDir);
+    const Recovery recovery = stateDir ? RecoverUpgrade(JournalPath(*stateDir, appDir)) : Recovery::Nothing;
+    for (const std::string& dir : FindPrivateDirs(tempDir, kHandOverPrefix)) {
+        std::istringstream list(ReadOwnFile(dir + kDownloadsFileName, kMaxHandOverFileBytes).value_or(""));
+        for (std::string download; std::getline(list, download);) {
+            if (!download.empty() && download.back() == '\r')
+                download.pop_back();
+            if (download.ends_with(kTempSuffix))
+                ::unlink(download.c_str());
+        }
+        RemoveHandOver(dir);
+    }
+    DeleteTempFiles(appDir);
+    return recovery;
+}
+
+std::optional<std::string> TakeUpgradeFailure(const std::string& appDir)
+{
+    const std::optional<std::string> stateDir = ExistingStateDir(kProgramFolder);
+    if (!stateDir)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
+    const std::string path = FailurePath(*stateDir, appDir);
+    std::optional<std::string> text = ReadOwnFile(path, kMaxFailureBytes);
     ::unlink(path.c_str());
-    return text.str();
+    return text;
 }
 
 }  // namespace ql::upgrade

@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationDir.h"
 #include "platform/AsciiCase.h"
+#include "platform/PrivateDir.h"
 #include "upgrade/UpgradeFiles.h"
 
 #include <algorithm>
@@ -21,12 +22,6 @@ std::string WithSlash(std::string dir)
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir;
-}
-
-bool IsDirectory(const char* path)
-{
-    struct stat st{};
-    return path && *path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Env(const char* name)
@@ -60,12 +55,8 @@ std::string UserDir(const std::string& key, const std::string& fallback)
 
 std::string UpgradeTempDir(const std::string& appDir)
 {
-    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"})
-        if (IsDirectory(std::getenv(var)))
-            return WithSlash(std::getenv(var));
-    if (IsDirectory("/tmp"))
-        return "/tmp/";
-    return appDir;
+    const std::string base = TempBaseDir();
+    return base.empty() ? appDir : base;
 }
 
 TauUpgradePlaces TauUpgradePlaces::Current()

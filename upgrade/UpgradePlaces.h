@@ -10,15 +10,15 @@ namespace ql::upgrade {
 struct TauUpgradePlaces {
     std::string appDir;   // directory of the running executable
     std::string exeName;  // full path of the running executable
-    std::string tempDir;  // where the self-upgrade program and its queue go
+    std::string tempDir;  // where each hand-over gets a private directory of its own
 
     // The running program's places.
     static TauUpgradePlaces Current();
 };
 
-// The temporary directory of the upgrade: $XDG_RUNTIME_DIR, which belongs to
-// the user alone, else $TMPDIR, else /tmp; the application directory when
-// none of them exists.
+// The temporary directory of the upgrade: $XDG_RUNTIME_DIR, else $TMPDIR,
+// else /tmp; the application directory when none of them exists. Nothing
+// goes there under a fixed name: a hand-over makes a private directory in it.
 std::string UpgradeTempDir(const std::string& appDir);
 
 // The path variables of release file targets and the directories they stand

@@ -1014,6 +1014,7 @@ const std::array<AddedText, kAllTextCount - kTextCount> kAddedTexts = {{
     {"Cannot replace %s: %s", "无法替换 %s：%s", "無法替換 %s：%s"},
     {"Cannot set aside %s: %s", "无法保留原文件 %s：%s", "無法保留原檔案 %s：%s"},
     {"Cannot put in place %s: %s", "无法安装 %s：%s", "無法安裝 %s：%s"},
+    {"Cannot write %s: %s", "无法写入 %s：%s", "無法寫入 %s：%s"},
 }};
 
 }  // namespace ql::upgrade

@@ -65,7 +65,8 @@ inline constexpr int kTextUpgradeRolledBack = kTextCount + 2;
 inline constexpr int kTextCannotReplace = kTextCount + 3;
 inline constexpr int kTextCannotSetAside = kTextCount + 4;
 inline constexpr int kTextCannotPutInPlace = kTextCount + 5;
-inline constexpr int kAllTextCount = kTextCount + 6;
+inline constexpr int kTextCannotWrite = kTextCount + 6;  // the upgrade's journal: %s the file, %s the reason
+inline constexpr int kAllTextCount = kTextCount + 7;
 struct AddedText {
     const char* english;
     const char* simplified;

@@ -1,6 +1,7 @@
 #include "platform/qt/SingleInstance.h"
 
 #include "platform/ApplicationDir.h"
+#include "platform/PrivateDir.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,11 +29,15 @@ constexpr qint64 kMaxLine = 256;
 constexpr int kReachMs = 2000;
 
 QString LockFileFor(const QString& name) {
-  // $XDG_RUNTIME_DIR is private to the user; the temp dir is shared, so the
-  // user id keeps users apart there.
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return QDir(runtime).filePath(name);
-  return QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(::getuid()));
+  // Only in a directory that no other user can write into: a lock file or a
+  // socket planted by another user could keep the program from starting or
+  // let two copies run. $XDG_RUNTIME_DIR is such a place when it is really
+  // ours; without it (root, su, ssh, cron) the state directory is.
+  const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
+  if (!runtime.empty() && IsPrivateDirectory(runtime)) return QDir(QString::fromStdString(runtime)).filePath(name);
+  if (const std::optional<std::string> state = StateDir(kProgramFolder))
+    return QString::fromStdString(*state) + name;
+  return {};
 }
 
 QByteArray Ask(QLocalSocket& socket, const char* request, QDeadlineTimer deadline) {
@@ -58,7 +63,8 @@ bool SingleInstance::IsFirst() {
   if (state_ != State::Unknown) return state_ == State::First;
   // Close-on-exec: a program this one starts (the upgrade, the web engine's
   // helpers) must not keep the lock after this process ends.
-  lockFd_ = ::open(QFile::encodeName(lockPath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (!lockPath_.isEmpty())
+    lockFd_ = ::open(QFile::encodeName(lockPath_).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lockFd_ < 0) {
     // No way to tell whether another copy runs: start rather than refuse.
     state_ = State::First;

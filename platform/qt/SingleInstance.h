@@ -9,9 +9,10 @@ class QLocalSocket;
 namespace ql::qt {
 
 // Keeps a second copy of the program from starting. The first copy holds a
-// per-user lock (flock on a file named after `name` in $XDG_RUNTIME_DIR, or
-// in the temp dir with the user id appended) and listens on a local socket
-// beside it. A later copy finds the lock taken, reaches the first one through
+// per-user lock (flock on a file named after `name` in $XDG_RUNTIME_DIR when
+// that is the user's private directory, else in the state directory
+// ~/.local/state/qlquery/, never in a directory others can write into) and
+// listens on a local socket beside it. A later copy finds the lock taken, reaches the first one through
 // the socket and asks it to bring its window forward.
 //
 // The lock dies with the process that holds it, so a crashed first copy never

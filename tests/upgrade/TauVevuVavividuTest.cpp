@@ -10,7 +10,9 @@
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeLauncher.h"
 
+#include "platform/PrivateDir.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/upgrade/FakeUpgradeScreen.h"
 #include "tests/upgrade/PlainUiThread.h"
@@ -51,6 +53,7 @@ class TauVevuVavividuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        env.Set("XDG_STATE_HOME", state.Path());
         SetCurrentLanguage(TauVevuVavividuLanguage::wlEnglish);
         fs::create_directories(app.Path() + "/tmp");
         places.appDir = app.Path() + "/";
@@ -142,7 +145,8 @@ protected:
     }
 
     PlainUiThread ui;
-    TempDir app, web;
+    TempDir app, web, state;
+    test::ScopedEnv env;
     HttpTestServer server{web.Path()};
     TauUpgradePlaces places;
     const ReleaseSecretKey releaseKey = ReleaseSecretKey::Generate();
@@ -602,6 +606,40 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
     EXPECT_TRUE(fs::exists(app.File("help.htm.uTMP")) || ReadFile(app.File("help.htm")) == "new help");
 }
 
+TEST_F(TauVevuVavividuTest, OnlyThisUpgradesCheckedDownloadsAreHandedOverAndInstalled)
+{
+    // Left by an earlier, killed run: a partial download of a file this
+    // release does not name, and a link under the name of one it does.
+    app.Write("notes.txt.uTMP", "half a no");
+    const std::string victim = web.Write("victim", "keep me");
+    fs::create_symlink(victim, app.File("help.htm.uTMP"));
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#sha256=" + FileSha256(web.File("help.htm"))));
+    upgrader->OnEndUpgrade = [this](TauVevuVavividu&, bool&) { events.push_back("end"); };
+    // The program ends then, as its window's close makes it do.
+    upgrader->OnDoOwnCloseAppMethod = [this](TauVevuVavividu& u) {
+        events.push_back("handed over");
+        u.Terminate();
+    };
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "end", "handed over"}));
+
+    // The self-upgrade program, started from a private directory of its own,
+    // installs what this upgrade checked and nothing else.
+    const auto handOvers = FilesIn(places.tempDir);
+    ASSERT_EQ(handOvers.size(), 1u);
+    EXPECT_EQ(handOvers[0].rfind(kHandOverPrefix, 0), 0u);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(app.File("help.htm")) == "new help"; }));
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_FALSE(fs::exists(app.File("notes.txt")));
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(places.tempDir + handOvers[0] + "/" + kQueueFileName); }));
+
+    // The next start removes the hand-over and the stale download.
+    Again();
+    EXPECT_EQ(FilesIn(places.tempDir), std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+}
+
 TEST_F(TauVevuVavividuTest, QueryOnlyWaitsAndNeverAsks)
 {
     Serve(Info("#url=" + server.Url("/files/help.htm")));
@@ -693,7 +731,9 @@ TEST_F(TauVevuVavividuTest, AfterRestartOnlyForTheRestartArgument)
 
 TEST_F(TauVevuVavividuTest, RolledBackUpgradeIsReportedOnceAtStart)
 {
-    std::ofstream(places.tempDir + kFailureFileName) << "Cannot put in place x";
+    const auto stateDir = StateDir(kProgramFolder);
+    ASSERT_TRUE(stateDir.has_value());
+    ASSERT_TRUE(ReplaceFileDurably(FailurePath(*stateDir, places.appDir), "Cannot put in place x", 0600));
     upgrader->Loaded({"qlquery"});
     ASSERT_EQ(screen->messages.size(), 1u);
     EXPECT_EQ(screen->messages[0].text, "Cannot put in place x");

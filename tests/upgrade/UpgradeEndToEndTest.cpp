@@ -6,6 +6,7 @@
 // one without a valid signature is not offered at all. The release is signed
 // with a key made for the test, which the program is given through
 // QLQUERY_UPDATE_KEY.
+#include "platform/PrivateDir.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/FileDigest.h"
 #include "upgrade/ReleaseSignature.h"
@@ -272,9 +273,10 @@ TEST_F(UpgradeEndToEnd, NewReleaseIsInstalledAndTheProgramComesBack)
     EXPECT_EQ(ReadFile(app.File("help.htm")), "<html>new help</html>");
     EXPECT_EQ(fs::status(app.File("qlquery")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     EXPECT_TRUE(DownloadsLeft().empty());
+    // The restarted program removed the private directory of the self-upgrade
+    // program it was started by; nothing is left in the runtime directory.
+    EXPECT_TRUE(WaitUntil([&] { return FindPrivateDirs(runtime, kHandOverPrefix).empty(); }, 10s));
     EXPECT_FALSE(fs::exists(runtime + kQueueFileName));
-    // The restarted program removed the self-upgrade program it was started by.
-    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(runtime + kUpgraderName); }, 10s));
     EXPECT_EQ(ReadFile(boxLog), "");
 }
 
@@ -319,8 +321,7 @@ TEST_F(UpgradeEndToEnd, BadFileLeavesTheInstallationAsItWas)
         EXPECT_TRUE(WindowsTitled(kUpgradeTitle, *program, 0ms).empty());
         EXPECT_EQ(Snapshot(app.Path()), before);
         EXPECT_TRUE(DownloadsLeft().empty());
-        EXPECT_FALSE(fs::exists(runtime + kQueueFileName));
-        EXPECT_FALSE(fs::exists(runtime + kUpgraderName));
+        EXPECT_TRUE(FindPrivateDirs(runtime, kHandOverPrefix).empty());
         EXPECT_FALSE(HasLine(log, "upgrade program started"));
         EXPECT_NE(ReadFile(boxLog).find(c.caption), std::string::npos);
         program.reset();

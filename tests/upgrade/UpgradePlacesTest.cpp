@@ -1,17 +1,13 @@
-#include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/FileDigest.h"
-#include "upgrade/UpgradeLauncher.h"
 #include "upgrade/UpgradePlaces.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 namespace ql::upgrade {
 namespace {
@@ -112,61 +108,6 @@ TEST_F(Places, DeleteTempFilesRemovesOnlyDownloadsOfTheDirectory)
     EXPECT_TRUE(fs::exists(app_.File("b.dll")));
     EXPECT_TRUE(fs::exists(app_.File("sub/c.dll.uTMP")));
     EXPECT_TRUE(fs::exists(app_.File("d.uTMP.txt")));
-}
-
-TEST_F(Places, QueueListsTheTargetsOfEntriesThatHaveOne)
-{
-    TauStringList files;
-    files.Add("http://h/a.dll=/opt/x/a.dll");
-    files.Add("http://h/b.dll");
-    files.Add("http://h/c.dat=/home/u/c.dat");
-    WriteQueueFile(places_.tempDir, files);
-    EXPECT_EQ(ReadFile(places_.tempDir + kQueueFileName), "/opt/x/a.dll\r\n/home/u/c.dat\r\n");
-
-    fs::remove(places_.tempDir + kQueueFileName);
-    TauStringList none;
-    none.Add("http://h/b.dll");
-    WriteQueueFile(places_.tempDir, none);
-    EXPECT_FALSE(fs::exists(places_.tempDir + kQueueFileName));
-}
-
-TEST_F(Places, TheUpgraderIsWrittenFromTheBuiltBytesAndNeverThroughALink)
-{
-    const std::string victim = tmp_.Write("victim", "keep me");
-    fs::create_symlink(victim, places_.tempDir + kUpgraderName);
-    ASSERT_TRUE(WriteUpgradeProgram(places_.tempDir));
-    EXPECT_EQ(ReadFile(victim), "keep me");
-    const std::string written = places_.tempDir + kUpgraderName;
-    EXPECT_FALSE(fs::is_symlink(written));
-    EXPECT_EQ(ReadFile(written), ReadFile(test::BinPath("qlselfupgrade")));
-    EXPECT_NE(fs::status(written).permissions() & fs::perms::owner_exec, fs::perms::none);
-    DeleteUpgradeProgram(places_.tempDir);
-    EXPECT_FALSE(fs::exists(written));
-}
-
-TEST_F(Places, TheStartedUpgraderRestartsTheProgramWithTheRestartArguments)
-{
-    const std::string log = app_.File("log.txt");
-    app_.Write("qlquery", "#!/bin/sh\necho \"started $*\" >> '" + log + "'\n");
-    fs::permissions(places_.exeName, fs::perms(0755));
-    app_.Write("new.dat.uTMP", "new");
-    ASSERT_TRUE(WriteUpgradeProgram(places_.tempDir));
-    ASSERT_TRUE(StartUpgradeProgram(places_, "/afterupgrade0"));
-
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(log) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ReadFile(log), "started /afterupgrade\n");
-    EXPECT_EQ(ReadFile(app_.File("new.dat")), "new");
-    EXPECT_FALSE(TakeUpgradeFailure(places_.tempDir).has_value());
-}
-
-TEST_F(Places, FailureReportIsTakenOnce)
-{
-    tmp_.Write(kFailureFileName, "Cannot replace x\n");
-    EXPECT_EQ(TakeUpgradeFailure(places_.tempDir), "Cannot replace x\n");
-    EXPECT_FALSE(TakeUpgradeFailure(places_.tempDir).has_value());
 }
 
 TEST(FileSha256, DigestOfTheBytes)

@@ -1,27 +1,34 @@
-// The self-upgrade program. The program writes it into its temporary
-// directory together with the queue file, starts it as
+// The self-upgrade program. The program writes it into a private directory
+// of its own together with the queue file and the list of checked downloads,
+// starts it as
 //   Zevarodu4.exe <program path> +<restart arguments><method digit>
 // and ends. It waits for the program to end, puts the downloaded ".uTMP"
 // files in place, runs a downloaded setup program when the method digit is 1,
 // and starts the program again with the restart arguments.
 //
-// Never a half-replaced installation: every file a new one replaces is kept
-// until all new files are in place. When one cannot be put in place, the ones
-// already moved are put back, the downloads are removed, the reason is left in
-// UpgraderFailure.txt next to this program and the old program is started
-// again without the restart arguments.
+// Never a half-replaced installation: the moves are journalled (see
+// upgrade/UpgradeJournal.h), so even a kill leaves each file old or new and
+// the next start finishes or undoes them. When a file cannot be put in
+// place, everything is put back, the downloads are removed, the reason is
+// left in the state directory for the program to show, and the old program
+// is started again without the restart arguments.
+#include "platform/PrivateDir.h"
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/UpgradeJournal.h"
 #include "upgrade/UpgradeTexts.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -34,6 +41,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using namespace ql;
 using namespace ql::upgrade;
 
 namespace {
@@ -54,14 +62,6 @@ bool Exists(const std::string& path)
 {
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Lines end with CR LF; a last line without one counts too.
@@ -130,62 +130,63 @@ void WaitForProgramEnd(const std::string& programPath)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-struct Move {
-    std::string download;  // target + ".uTMP"
-    std::string target;
-    bool program = false;  // gets the run bit
-    bool backedUp = false;
-    bool moved = false;
-    mode_t oldMode = 0;
-};
-
-// What went wrong with a file, in the language of the program's texts.
-std::string Describe(int text, const std::string& path, int err)
+// The test hook: stops the program before the step numbered in the
+// environment, for a test to kill it there.
+StepHook StopAtStepFromEnvironment()
 {
-    return FormatText(text, path, std::strerror(err));
+    const char* value = std::getenv(kStopAtStepVariable);
+    if (!value || !*value)
+        return {};
+    const long stopAt = std::strtol(value, nullptr, 10);
+    return [stopAt, count = 0L]() mutable {
+        if (++count == stopAt)
+            ::raise(SIGSTOP);
+    };
 }
 
-// Puts every download in place, keeping the replaced files until all are in.
-// On failure puts everything back and returns the reason.
-std::optional<std::string> PutInPlace(std::vector<Move>& moves)
-{
-    std::optional<std::string> failure;
-    for (Move& m : moves) {
-        struct stat st{};
-        if (::lstat(m.target.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                failure = Describe(kTextCannotReplace, m.target, EISDIR);
-                break;
-            }
-            m.oldMode = st.st_mode & 07777;
-            if (::rename(m.target.c_str(), (m.target + kBackupSuffix).c_str()) != 0) {
-                failure = Describe(kTextCannotSetAside, m.target, errno);
-                break;
-            }
-            m.backedUp = true;
-        }
-        if (::rename(m.download.c_str(), m.target.c_str()) != 0) {
-            failure = Describe(kTextCannotPutInPlace, m.target, errno);
-            break;
-        }
-        m.moved = true;
-        const mode_t mode = m.program ? 0755 : m.backedUp ? m.oldMode : 0644;
-        ::chmod(m.target.c_str(), mode);
+// A session that ends (SIGTERM, SIGHUP) or Ctrl+C waits until the files are
+// all of one version; the signal takes effect when this goes.
+class TerminationDeferred {
+public:
+    TerminationDeferred()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+            sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &old_);
     }
+    ~TerminationDeferred() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    TerminationDeferred(const TerminationDeferred&) = delete;
+    TerminationDeferred& operator=(const TerminationDeferred&) = delete;
 
-    if (!failure) {
-        for (const Move& m : moves)
-            if (m.backedUp)
-                ::unlink((m.target + kBackupSuffix).c_str());
-        return std::nullopt;
-    }
-    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-        if (it->moved)
-            ::rename(it->target.c_str(), it->download.c_str());
-        if (it->backedUp)
-            ::rename((it->target + kBackupSuffix).c_str(), it->target.c_str());
-    }
-    return failure;
+private:
+    sigset_t old_{};
+};
+
+// The queue and the downloads list, trusted only in a directory of this
+// user's own that nobody else can write into.
+std::string ReadHandOverFile(const std::string& ownDir, const char* name)
+{
+    if (!IsPrivateDirectory(ownDir))
+        return {};
+    return ReadOwnFile(ownDir + name, kMaxHandOverFileBytes).value_or(std::string());
+}
+
+mode_t ModeOf(const std::string& path, bool program)
+{
+    if (program)
+        return 0755;
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? mode_t(st.st_mode & 07777) : mode_t(0644);
+}
+
+void ReportFailure(const std::string& appDir, const std::string& failure)
+{
+    const std::string text = FormatText(kTextUpgradeRolledBack, failure) + "\n";
+    const std::optional<std::string> stateDir = StateDir(kProgramFolder);
+    if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600))
+        std::cerr << text;
 }
 
 int Usage()
@@ -204,8 +205,13 @@ int main(int argc, char** argv)
         return Usage();
 
     const std::string ownDir = OwnDirectory();
-    const std::string queueFile = ownDir + kQueueFileName;
-    const std::vector<std::string> queue = QueueLines(ReadWhole(queueFile));
+    const std::vector<std::string> queue = QueueLines(ReadHandOverFile(ownDir, kQueueFileName));
+    const std::vector<std::string> listed = QueueLines(ReadHandOverFile(ownDir, kDownloadsFileName));
+    const std::set<std::string> downloaded(listed.begin(), listed.end());
+    const auto removeHandOver = [&] {
+        ::unlink((ownDir + kQueueFileName).c_str());
+        ::unlink((ownDir + kDownloadsFileName).c_str());
+    };
 
     std::string command;
     for (int i = 1; i < argc; ++i)
@@ -231,61 +237,91 @@ int main(int argc, char** argv)
     if (Exists(programPath))
         WaitForProgramEnd(programPath);
 
-    bool programReplaced = Exists(programPath + kTempSuffix);
-
-    std::vector<Move> moves;
-    const auto planned = [&](const std::string& download) {
-        return std::any_of(moves.begin(), moves.end(), [&](const Move& m) { return m.download == download; });
-    };
-    for (const std::string& line : queue) {
-        const std::string download = line + kTempSuffix;
-        if (Exists(download) && !planned(download))
-            moves.push_back({download, line, line == programPath});
-    }
-
-    // Every other download of the application directory goes in under its own
-    // name; the first program among them replaces the running one when the
-    // release has no file of the program's own name.
-    std::vector<std::string> downloads;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(appDir, ec))
-        if (entry.is_regular_file(ec) && EndsWith(entry.path().filename().string(), kTempSuffix))
-            downloads.push_back(entry.path().filename().string());
-    std::sort(downloads.begin(), downloads.end());
-
+    // Only what this upgrade downloaded and checked is installed; a download
+    // some earlier, killed run left beside its target never is.
+    std::vector<JournalEntry> entries;
     std::string setupPath;
-    for (const std::string& file : downloads) {
-        const std::string download = appDir + file;
-        if (planned(download))
-            continue;
-        std::string name = file.substr(0, file.size() - kTempSuffixLength);
-        bool program = appDir + name == programPath;
-        if (!programReplaced && IsProgram(download, name)) {
-            if (externalSetup)
-                setupPath = appDir + name;
-            else
-                name = programName;
-            program = true;
-            programReplaced = true;
+    const auto planMoves = [&] {
+        const auto isOurs = [&](const std::string& download) {
+            return downloaded.count(download) != 0 && Exists(download);
+        };
+        bool programReplaced = isOurs(programPath + kTempSuffix);
+
+        const auto planned = [&](const std::string& download) {
+            return std::any_of(entries.begin(), entries.end(), [&](const JournalEntry& e) { return e.download == download; });
+        };
+        const auto plan = [&](const std::string& download, const std::string& target, bool program) {
+            entries.push_back({download, target, ModeOf(target, program), false});
+        };
+        for (const std::string& line : queue) {
+            const std::string download = line + kTempSuffix;
+            if (isOurs(download) && !planned(download))
+                plan(download, line, line == programPath);
         }
-        moves.push_back({download, appDir + name, program});
+
+        // Every other download of the application directory goes in under its own
+        // name; the first program among them replaces the running one when the
+        // release has no file of the program's own name.
+        std::vector<std::string> downloads;
+        for (const std::string& download : downloaded)
+            if (download.size() > appDir.size() && download.compare(0, appDir.size(), appDir) == 0 &&
+                download.find('/', appDir.size()) == std::string::npos && EndsWith(download, kTempSuffix) &&
+                isOurs(download))
+                downloads.push_back(download.substr(appDir.size()));
+        std::sort(downloads.begin(), downloads.end());
+
+        for (const std::string& file : downloads) {
+            const std::string download = appDir + file;
+            if (planned(download))
+                continue;
+            std::string name = file.substr(0, file.size() - kTempSuffixLength);
+            bool program = appDir + name == programPath;
+            if (!programReplaced && IsProgram(download, name)) {
+                if (externalSetup)
+                    setupPath = appDir + name;
+                else
+                    name = programName;
+                program = true;
+                programReplaced = true;
+            }
+            plan(download, appDir + name, program);
+        }
+    };
+
+    std::optional<std::string> failure;
+    {
+        TerminationDeferred deferred;
+        const StepHook step = StopAtStepFromEnvironment();
+        if (const std::optional<std::string> stateDir = StateDir(kProgramFolder)) {
+            JournalLock lock(*stateDir);
+            const std::string journal = JournalPath(*stateDir, appDir);
+            // A run killed before this one is finished or undone first, and
+            // what is left to install is seen after it.
+            RecoverUpgrade(journal, step);
+            planMoves();
+            if (!entries.empty())
+                failure = InstallFiles(journal, entries, step);
+        } else {
+            // Without a place for the journal nothing is moved.
+            planMoves();
+            for (const JournalEntry& e : entries)
+                ::unlink(e.download.c_str());
+            if (!entries.empty())
+                failure = FormatText(kTextCannotWrite, std::string("$XDG_STATE_HOME/") + kProgramFolder, std::strerror(EPERM));
+            setupPath.clear();
+        }
     }
 
-    const std::optional<std::string> failure = PutInPlace(moves);
     if (failure) {
-        for (const Move& m : moves)
-            ::unlink(m.download.c_str());
-        std::ofstream(ownDir + kFailureFileName, std::ios::binary | std::ios::trunc)
-            << FormatText(kTextUpgradeRolledBack, *failure) << "\n";
-        ::unlink(queueFile.c_str());
+        ReportFailure(appDir, *failure);
+        removeHandOver();
         Start(programPath, {});
         return 1;
     }
 
     // The queue has been read: it goes before anything is started, so no
-    // started program finds a stale one, and an upgrade the new program
-    // queues of its own is not deleted here.
-    ::unlink(queueFile.c_str());
+    // started program finds a stale one.
+    removeHandOver();
     const std::vector<std::string> args = SplitSpaces(restartArgs);
     if (!setupPath.empty()) {
         const pid_t setup = Start(setupPath, args);

@@ -2,7 +2,9 @@
 
 #include "platform/ApplicationDir.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -127,16 +129,29 @@ TEST_F(SingleInstanceTest, UnreachableFirstCopyIsReportedNotWaitedForever) {
   EXPECT_TRUE(second.RunningExecutablePath().isEmpty());
 }
 
-TEST_F(SingleInstanceTest, WithoutRuntimeDirTheLockGoesToTheTempDirPerUser) {
-  qunsetenv("XDG_RUNTIME_DIR");
-  const QByteArray oldTmp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", QByteArray::fromStdString(dir_.Path()));
-  {
+TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeDirTheLockGoesToTheStateDir) {
+  // Another user planted a lock file where the lock used to go without a
+  // runtime directory, and holds it, and made the runtime directory named
+  // in the environment a shared one.
+  test::SharedStickyDir shared;
+  const std::string planted = shared.Path() + "guard-" + std::to_string(::getuid());
+  ASSERT_EQ(test::RunAsNobody("touch '" + planted + "' && mkdir -m 1777 '" + shared.Path() + "runtime'"), 0);
+  ChildProcess holder("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "flock", planted, "sleep", "30"});
+  test::ScopedEnv env;
+  env.Set("TMPDIR", shared.Path());
+  env.Set("XDG_STATE_HOME", dir_.Path() + "/state");
+  for (const bool sharedRuntime : {false, true}) {
+    SCOPED_TRACE(sharedRuntime ? "shared runtime dir" : "no runtime dir");
+    if (sharedRuntime)
+      env.Set("XDG_RUNTIME_DIR", shared.Path() + "runtime");
+    else
+      env.Unset("XDG_RUNTIME_DIR");
     SingleInstance first(QStringLiteral("guard"));
-    EXPECT_EQ(first.LockFilePath().toStdString(), dir_.File("guard-" + std::to_string(::getuid())));
+    EXPECT_EQ(first.LockFilePath().toStdString(), dir_.File("state/qlquery/guard"));
     EXPECT_TRUE(first.IsFirst());
+    SingleInstance second(QStringLiteral("guard"));
+    EXPECT_FALSE(second.IsFirst());
   }
-  qputenv("TMPDIR", oldTmp);
 }
 
 }  // namespace
