@@ -86,7 +86,9 @@ bool TauCustomHTTP::StartDownload(uint32_t resumeStart, uint32_t resumeEnd, bool
     thread_.OnRunDone = [this, t](TauCustomThread&) { Completion(t); };
     const bool saved = thread_.BlockUntilDone;
     thread_.BlockUntilDone = wait;
-    thread_.Run();
+    // false: a wait that ran out gave the run up; it tells nothing more.
+    if (!thread_.Run() && transfer_ == t)
+        ReleaseTransfer();
     thread_.BlockUntilDone = saved;
     return true;
 }
@@ -129,14 +131,21 @@ void TauCustomHTTP::Completion(const std::shared_ptr<TauTransfer>& t)
 {
     // Runs on the UI thread while the worker waits, so `t` is ours to close.
     t->curl.reset();
-    Busy = false;
+    t->out.Reset();  // complete on disk before anyone is told
+    // A stop asked for after the worker's last check point still wins over
+    // whatever the transfer found.
+    if (thread_.StopRequested()) {
+        AbortCleanup(false);
+        return;
+    }
     Publish(*t);
+    // The transfer is over before anyone is told: a handler may start the
+    // next one, or a check, at once.
+    if (transfer_ == t)
+        ReleaseTransfer();
     const std::string output = t->settings.OutputFileName;
     switch (t->end) {
     case TauTransferEnd::Done:
-        t->out.Reset();  // complete on disk before anyone is told
-        if (ToFile && transfer_ == t)
-            ReleaseTransfer();
         if (OnTransferDone)
             OnTransferDone(*this, ContentType, BytesRead + ResumePosition, t->Memory());
         break;
@@ -148,10 +157,6 @@ void TauCustomHTTP::Completion(const std::shared_ptr<TauTransfer>& t)
             OnTransferEnded(*this);
         break;
     }
-    // A handler may have started the next transfer: its state is left alone.
-    t->out.Reset();
-    if (transfer_ == t)
-        ReleaseTransfer();
     if (t->end == TauTransferEnd::HttpError && t->state.ToFile)
         ::unlink(output.c_str());
     if (t->end == TauTransferEnd::Skipped && OnTransferSkipped)

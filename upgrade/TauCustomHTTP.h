@@ -78,7 +78,9 @@ public:
     bool StartDownload(uint32_t resumeStart, uint32_t resumeEnd, bool wait);
     bool Download(bool wait) { return StartDownload(0, 0, wait); }
     void AbortTransfer(bool deleteFile, bool immediately);
-    bool IsTransferring() const { return thread_.IsRunning(); }
+    // From StartDownload until its end is told (or it is aborted); the worker
+    // that ran it may still be winding down, which keeps nothing waiting.
+    bool IsTransferring() const { return transfer_ != nullptr; }
     void ReleaseTransfer();
     void CloseConnection();
     std::string UrlFileName() const { return AddressFileName(URL); }

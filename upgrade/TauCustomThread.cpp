@@ -173,31 +173,30 @@ void TauCustomThread::ThreadRoutine(const std::shared_ptr<TauEventThread>& run)
     run->tid = gettid();
     if (run->nice != 0)
         ApplyNice(*run);
-    if (!run->stopRequested) {
-        run->running = true;
-        if (run->onRun && !run->stale) {
-            try {
-                run->onRun(*this);
-            } catch (...) {
-                // Without CatchErrors the exception ends here: the run still ends normally.
-                if (run->catchErrors && run->onRunError && !run->stale) {
-                    const auto err = std::current_exception();
-                    try {
-                        CallFor(*run, [this, run, err] {
-                            runError_ = err;
-                            run->onRunError(*this);
-                            runError_ = nullptr;
-                        });
-                    } catch (...) {
-                    }
+    // A stop asked for before the thread got here is the work's to see at its
+    // first check: skipping the work would also skip the clean-up it does then.
+    if (run->onRun && !run->stale) {
+        try {
+            run->onRun(*this);
+        } catch (...) {
+            // Without CatchErrors the exception ends here: the run still ends normally.
+            if (run->catchErrors && run->onRunError && !run->stale) {
+                const auto err = std::current_exception();
+                try {
+                    CallFor(*run, [this, run, err] {
+                        runError_ = err;
+                        run->onRunError(*this);
+                        runError_ = nullptr;
+                    });
+                } catch (...) {
                 }
             }
         }
-        if (run->onRunDone && !run->stale) {
-            try {
-                EndStep(run);
-            } catch (...) {
-            }
+    }
+    if (run->onRunDone && !run->stale) {
+        try {
+            EndStep(run);
+        } catch (...) {
         }
     }
     run->running = false;
@@ -326,8 +325,12 @@ void TauCustomThread::Continue()
             run->started = true;
     }
     run->pauseCv.notify_all();
-    if (start)
-        run->thread = std::thread([this, run] { ThreadRoutine(run); });
+    if (!start)
+        return;
+    // Running from here on, not from when the thread is first scheduled: a
+    // stop asked for in between must find the run it is meant for.
+    run->running = true;
+    run->thread = std::thread([this, run] { ThreadRoutine(run); });
 }
 
 bool TauCustomThread::IsRunning() const { return Current()->running; }

@@ -59,6 +59,8 @@ public:
     // nothing once the run has been replaced or the component is going away.
     // An exception of fn is raised again here unless CatchErrors.
     void CallOnUiThread(const std::function<void()>& fn);
+    // Reaches the work at its next StopRequested() check, also when asked for
+    // before its thread has begun.
     void RequestStop();
     // Replaces the run by a fresh suspended one; the old run stops delivering.
     // Called by the work itself it leaves the component idle; the work must

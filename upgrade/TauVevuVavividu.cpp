@@ -22,8 +22,6 @@ namespace {
 
 // A download is this user's alone until the self-upgrade program gives it its mode.
 constexpr mode_t kDownloadMode = 0600;
-// How long a new check waits for the last one's worker to end.
-constexpr uint32_t kWindDownMs = 2000;
 
 std::string LastPathComponent(const std::string& address)
 {
@@ -137,10 +135,8 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         queryOnly_ = true;
     aborted_ = false;
     autoCheckRunning_ = false;
-    // The last check's worker may still be winding down after its outcome:
-    // that is no transfer to give way to.
-    if (IsTransferring() && !checkPending_ && !upgrading_)
-        Ui().WaitWhileProcessing([this] { return !IsTransferring(); }, kWindDownMs);
+    // A transfer ends before its outcome is told, so a check asked for from
+    // there (or while the last worker winds down) starts at once.
     if (!IsTransferring()) {
         TestTrace("check");
         checkPending_ = true;
@@ -549,7 +545,8 @@ void TauVevuVavividu::CloseWizard()
 void TauVevuVavividu::StopEverything()
 {
     SignalWait();
-    AbortTransfer(false, false);
+    // A download the worker opened after ForgetDownloads below goes too.
+    AbortTransfer(true, false);
     CloseWizard();
     // A stopped upgrade installs nothing later: its downloads go.
     if (!infoMode_) {

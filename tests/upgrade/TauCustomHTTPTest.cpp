@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -328,6 +329,50 @@ TEST_F(TauCustomHTTPTest, StopDuringTheBodyAbortsOnceAndAllowsANewStart)
 
     rec.events.clear();
     rec.Attach(http);
+    http.OutputFileName.clear();
+    EXPECT_EQ(Fetch(server.Url("/files/update.inf")), (Events{"headers 200", "done"}));
+}
+
+// A stop asked for just as a transfer starts, before the server has said
+// anything, ends it as aborted: at once on the user interface thread (the
+// worker not yet running), as the worker sets up its request, and once the
+// request is on its way. The server would stay silent for a minute.
+TEST_F(TauCustomHTTPTest, AStopAsTheTransferStartsIsNeverMissed)
+{
+    constexpr auto kServerSilence = std::chrono::seconds(60);  // how long /silent answers nothing
+    constexpr uint32_t kSendingRequest = 30;                   // the connection status before the request goes
+    enum class When { AtOnce, SettingUpTheRequest, RequestSent };
+    for (const When when : {When::AtOnce, When::SettingUpTheRequest, When::RequestSent}) {
+        SCOPED_TRACE(int(when));
+        rec.events.clear();
+        const std::string output = dir.File("silent.uTMP");
+        http.OutputFileName = output;
+        http.StallTimeout = 0;  // nothing but the stop ends it before the server does
+        http.URL = server.Url("/silent");
+        // From the worker: the stop is asked for on the user interface thread.
+        const auto stop = [this] { ui->Call([this] { http.AbortTransfer(true, false); }); };
+        http.OnBeforeRequest = nullptr;
+        http.OnConnectionStatus = nullptr;
+        if (when == When::SettingUpTheRequest)
+            http.OnBeforeRequest = [stop](TauCustomHTTP&, void*) { stop(); };
+        if (when == When::RequestSent)
+            http.OnConnectionStatus = [stop](TauCustomHTTP&, uint32_t status, const std::string&) {
+                if (status == kSendingRequest)
+                    stop();
+            };
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(http.Download(false));
+        if (when == When::AtOnce)
+            http.AbortTransfer(true, false);
+        ASSERT_TRUE(WaitFor([&] { return !rec.events.empty() && !http.IsTransferring(); }, 10000));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kServerSilence);
+        WaitFor([] { return false; }, 50);  // nothing may follow the abort
+        EXPECT_EQ(rec.events, (Events{"aborted"}));
+        EXPECT_NE(access(output.c_str(), F_OK), 0);
+    }
+    // The component starts again as usual.
+    http.OnBeforeRequest = nullptr;
+    http.OnConnectionStatus = nullptr;
     http.OutputFileName.clear();
     EXPECT_EQ(Fetch(server.Url("/files/update.inf")), (Events{"headers 200", "done"}));
 }

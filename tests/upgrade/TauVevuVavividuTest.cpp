@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -542,12 +543,14 @@ TEST_F(TauVevuVavividuTest, MenuCheckDuringTheDownloadsDoesNothingAndAbortCleans
 // loop it waits in.
 TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
 {
-    enum class When { Downloading, FinishedPage, FinishedPageLoopEnds, Idle };
-    for (const When when : {When::Downloading, When::FinishedPage, When::FinishedPageLoopEnds, When::Idle}) {
+    enum class When { DownloadStarting, Downloading, FinishedPage, FinishedPageLoopEnds, Idle };
+    for (const When when :
+         {When::DownloadStarting, When::Downloading, When::FinishedPage, When::FinishedPageLoopEnds, When::Idle}) {
         SCOPED_TRACE(int(when));
         Again();
+        const bool downloading = when == When::DownloadStarting || when == When::Downloading;
         Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" +
-                   server.Url(when == When::Downloading ? "/slow/100000" : "/files/qlquery") + "=%current%x.dat"));
+                   server.Url(downloading ? "/slow/100000" : "/files/qlquery") + "=%current%x.dat"));
         if (when == When::Idle) {
             upgrader->Terminate();
             upgrader->CheckForUpdate(false);
@@ -558,7 +561,7 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
         screen->finishAtOnce = false;
         bool waited = false;
         std::thread ending;  // the program ends while the finished page waits
-        if (when != When::Downloading) {
+        if (!downloading) {
             upgrader->OnFileDone = [&](TauVevuVavividu&, const std::string& name) {
                 if (!name.ends_with("x.dat.uTMP"))
                     return;
@@ -576,11 +579,12 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
             };
         }
         upgrader->CheckForUpdate(false);
-        if (when == When::Downloading) {
-            // The body under way (the file itself is made before the transfer starts).
+        if (downloading) {
+            // The file is made as its transfer starts; then the body comes.
             ASSERT_TRUE(WaitFor([&] {
                 std::error_code ec;
-                return fs::file_size(app.File("x.dat.uTMP"), ec) > 0 && !ec;
+                const auto size = fs::file_size(app.File("x.dat.uTMP"), ec);
+                return !ec && (when == When::DownloadStarting || size > 0);
             }));
             upgrader->Terminate();
         }
@@ -590,7 +594,7 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
             ending.join();
         EXPECT_EQ(events.back(), "aborted");
         EXPECT_EQ(when == When::FinishedPage, waited);
-        EXPECT_EQ(when != When::Downloading, Called("wizard finished"));
+        EXPECT_EQ(!downloading, Called("wizard finished"));
         EXPECT_FALSE(screen->WizardOpen());
         EXPECT_EQ(screen->programCloses, 0);
         EXPECT_FALSE(fs::exists(places.tempDir + kQueueFileName));
@@ -608,6 +612,58 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
     ASSERT_TRUE(WaitFor([this] { return screen->programCloses == 1 && !upgrader->IsTransferring(); }));
     EXPECT_EQ(std::count(events.begin(), events.end(), "aborted"), 0);
     EXPECT_TRUE(fs::exists(app.File("help.htm.uTMP")) || ReadFile(app.File("help.htm")) == "new help");
+}
+
+// The upgrade given up (the program ending, or the abort question confirmed)
+// just as its next download starts, before the server has said anything: the
+// wait ends at once, long before the server would answer, and nothing is left.
+// The stop comes as the next worker starts (asked for from another thread
+// while the previous file's end is being handled), or as that worker sets up
+// its request.
+TEST_F(TauVevuVavividuTest, GivingUpAsTheNextDownloadStartsEndsItAtOnce)
+{
+    constexpr auto kServerSilence = std::chrono::seconds(60);  // how long /silent answers nothing
+    constexpr uint32_t kResolving = 10;                        // the first status of a request
+    enum class How { Terminate, AbortQuestion };
+    enum class When { WorkerStarting, SettingUpTheRequest };
+    for (const How how : {How::Terminate, How::AbortQuestion}) {
+        for (const When when : {When::WorkerStarting, When::SettingUpTheRequest}) {
+            SCOPED_TRACE(std::to_string(int(how)) + "/" + std::to_string(int(when)));
+            Again();
+            const std::string silent = server.Url("/silent");
+            Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + silent + "=%current%x.dat"));
+            const auto giveUp = [this, how] {
+                if (how == How::Terminate)
+                    upgrader->Terminate();
+                else
+                    screen->UserClosesWizard(true);
+            };
+            std::thread asking;
+            if (when == When::WorkerStarting) {
+                upgrader->OnFileDone = [&](TauVevuVavividu&, const std::string& name) {
+                    events.push_back("done " + fs::path(name).filename().string());
+                    // Served as soon as this end has been handled: the next download has just started.
+                    asking = std::thread([&] { ui.Call(giveUp); });
+                };
+            } else {
+                upgrader->OnConnectionStatus = [&](TauCustomHTTP& http, uint32_t status, const std::string&) {
+                    if (status == kResolving && http.URL == silent)
+                        ui.Call(giveUp);
+                };
+            }
+            const auto started = std::chrono::steady_clock::now();
+            upgrader->CheckForUpdate(false);
+            ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, kServerSilence);
+            if (asking.joinable())
+                asking.join();
+            EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "aborted"}));
+            EXPECT_TRUE(upgrader->Aborted());
+            EXPECT_FALSE(screen->WizardOpen());
+            EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+            EXPECT_EQ(ReadFile(app.File("help.htm")), "old help");
+        }
+    }
 }
 
 TEST_F(TauVevuVavividuTest, OnlyThisUpgradesCheckedDownloadsAreHandedOverAndInstalled)
