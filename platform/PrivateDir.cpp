@@ -1,5 +1,6 @@
 #include "platform/PrivateDir.h"
 
+#include "platform/AppPlaces.h"
 #include "platform/FileDescriptor.h"
 
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -33,15 +33,6 @@ bool IsDirectory(const char* path)
 {
     struct stat st{};
     return path && *path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string HomeDir()
-{
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return WithSlash(home);
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
-        return WithSlash(pw->pw_dir);
-    return {};
 }
 
 }  // namespace
@@ -100,40 +91,25 @@ void RemovePrivateDirs(const std::string& base, const std::string& prefix)
     }
 }
 
-namespace {
+std::string StatePath() { return UserDir("XDG_STATE_HOME", ".local/state"); }
 
-std::optional<std::string> StateDirBase()
+std::optional<std::string> ExistingStateDir()
 {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
-        return WithSlash(state);
-    if (const std::string home = HomeDir(); !home.empty())
-        return home + ".local/state/";
-    return std::nullopt;
+    const std::string dir = StatePath();
+    if (!IsPrivateDirectory(dir.substr(0, dir.size() - 1)))
+        return std::nullopt;
+    return dir;
 }
 
-}  // namespace
-
-std::optional<std::string> ExistingStateDir(const std::string& app)
+std::optional<std::string> StateDir()
 {
-    const std::optional<std::string> base = StateDirBase();
-    if (!base || !IsPrivateDirectory(*base + app))
-        return std::nullopt;
-    return *base + app + "/";
-}
-
-std::optional<std::string> StateDir(const std::string& app)
-{
-    std::string base;
-    if (const std::optional<std::string> found = StateDirBase())
-        base = *found;
-    else
-        return std::nullopt;
+    const std::string dir = StatePath().substr(0, StatePath().size() - 1);
+    const std::string base = std::filesystem::path(dir).parent_path().string();
     std::error_code ec;
     if (!std::filesystem::is_directory(base, ec)) {
         std::filesystem::create_directories(base, ec);
         ::chmod(base.c_str(), kPrivateMode);
     }
-    const std::string dir = base + app;
     if (::mkdir(dir.c_str(), kPrivateMode) != 0 && errno != EEXIST)
         return std::nullopt;
     struct stat st{};

@@ -31,15 +31,15 @@ std::vector<std::string> FindPrivateDirs(const std::string& base, const std::str
 // Removes those directories with their contents.
 void RemovePrivateDirs(const std::string& base, const std::string& prefix);
 
-// The program's folder name under the XDG base directories.
-inline constexpr char kProgramFolder[] = "qlquery";
-
-// "$XDG_STATE_HOME/<app>/" (default "~/.local/state/<app>/"), made with mode
-// 0700 when missing. Nothing when it is not this user's private directory
-// (another owner, a link, writable by others after trying to tighten it).
-std::optional<std::string> StateDir(const std::string& app);
+// "$XDG_STATE_HOME/qlquery/" (default "~/.local/state/qlquery/", the one
+// rule of AppPlaces' UserDir), made with mode 0700 when missing. Nothing when
+// it is not this user's private directory (another owner, a link, writable
+// by others after trying to tighten it).
+std::optional<std::string> StateDir();
 // The same when it exists already; nothing is made.
-std::optional<std::string> ExistingStateDir(const std::string& app);
+std::optional<std::string> ExistingStateDir();
+// Its path, whatever is there.
+std::string StatePath();
 
 // Creates a file that did not exist (O_EXCL|O_NOFOLLOW: never through a
 // link, never another's file) with the mode and the bytes; a file that

@@ -105,7 +105,7 @@ void RemoveHandOver(const std::string& dir)
 
 Recovery RecoverInterruptedUpgrade(const std::string& appDir, const std::string& tempDir)
 {
-    const std::optional<std::string> stateDir = ExistingStateDir(kProgramFolder);
+    const std::optional<std::string> stateDir = ExistingStateDir();
     // A self-upgrade program at work holds the lock until its files are in place.
     std::optional<JournalLock> lock;
     if (stateDir)
@@ -127,7 +127,7 @@ Recovery RecoverInterruptedUpgrade(const std::string& appDir, const std::string&
 
 std::optional<std::string> TakeUpgradeFailure(const std::string& appDir)
 {
-    const std::optional<std::string> stateDir = ExistingStateDir(kProgramFolder);
+    const std::optional<std::string> stateDir = ExistingStateDir();
     if (!stateDir)
         return std::nullopt;
     const std::string path = FailurePath(*stateDir, appDir);

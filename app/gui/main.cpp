@@ -31,7 +31,12 @@ int main(int argc, char** argv)
     // A session ending (SIGTERM) or Ctrl+C closes the window as its close
     // button does, so the settings are saved then too.
     ql::qt::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &ql::qt::QuitSignals::received, &window, &QWidget::close);
+    // The window system is synced first, so a resize or move it already made
+    // (and the session saw) is the one saved, not one still queued.
+    QObject::connect(&quitSignals, &ql::qt::QuitSignals::received, &window, [&window] {
+        QGuiApplication::sync();
+        window.close();
+    });
     window.show();
     return app.exec();
 }

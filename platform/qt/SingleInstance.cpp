@@ -35,7 +35,7 @@ QString LockFileFor(const QString& name) {
   // ours; without it (root, su, ssh, cron) the state directory is.
   const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
   if (!runtime.empty() && IsPrivateDirectory(runtime)) return QDir(QString::fromStdString(runtime)).filePath(name);
-  if (const std::optional<std::string> state = StateDir(kProgramFolder))
+  if (const std::optional<std::string> state = StateDir())
     return QString::fromStdString(*state) + name;
   return {};
 }

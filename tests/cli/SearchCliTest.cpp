@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -71,6 +72,47 @@ TEST_F(SearchCli, WordsAreJoinedByABlankAndModeOneSearchesInitials)
     const auto initials = Search({"--mode", "1", "wd", "py"});
     EXPECT_EQ(initials.exitCode, 0) << initials.err;
     EXPECT_EQ(initials.out, "1)我的朋友\t你\n");
+}
+
+// A bank large enough for the column cache: the first search makes it, and
+// a row that the sqlite3 shell inserts or deletes between two searches is
+// found or gone at once; --no-cache leaves the cache alone.
+TEST_F(SearchCli, TheColumnCacheFollowsRowsThatAnotherProgramWrites)
+{
+    OpenBank(bankPath_)->ExecSQL(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+        "INSERT INTO GameQ (Q, A, spell) SELECT 'filler question ' || i || '" + std::string(64, 'x') +
+        "', '00', 'FQ' FROM n");
+    const std::string cacheHome = dir_.File("cache");
+    const char* previous = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+    const auto cacheFiles = [&] {
+        std::error_code ec;
+        return std::distance(std::filesystem::directory_iterator(cacheHome + "/qlquery", ec),
+                             std::filesystem::directory_iterator());
+    };
+
+    EXPECT_EQ(Search({"--no-cache", "明月"}).exitCode, 0);
+    EXPECT_EQ(cacheFiles(), 0);
+    EXPECT_EQ(Search({"举头"}).exitCode, 1);
+    EXPECT_EQ(cacheFiles(), 1);
+    const std::string insert = "INSERT INTO GameQ (Q,A,spell) VALUES(CAST(x'BED9CDB7CDFBC3F7D4C2' AS TEXT),'" +
+                               Encrypt(Gbk("低头思故乡"), AnswerKey) + "','JTWMY')";
+    ASSERT_EQ(RunProcess("/usr/bin/sqlite3", {bankPath_, insert}).exitCode, 0);
+    const auto found = Search({"举头"});
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(found.out, "1)举头望明月\t低头思故乡\n");
+    ASSERT_EQ(RunProcess("/usr/bin/sqlite3", {bankPath_, "DELETE FROM GameQ WHERE spell = 'JTWMY'"}).exitCode, 0);
+    EXPECT_EQ(Search({"举头"}).exitCode, 1);
+    EXPECT_EQ(Search({"明月"}).out, "1)床前明月光的下一句\t疑是地上霜\n"
+                                    "2)明月几时有的下一句\t把酒问青天\n");
+    EXPECT_EQ(cacheFiles(), 1);  // made again in place, not beside
+
+    if (previous)
+        setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(SearchCli, NothingFoundExitsOne)

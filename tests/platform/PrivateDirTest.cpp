@@ -79,33 +79,37 @@ TEST(PrivateDir, StateDirIsMadePrivateAndRefusedWhenNotOurs)
     SharedStickyDir shared;
     test::ScopedEnv env;
     env.Set("XDG_STATE_HOME", shared.Path() + "state");
-    EXPECT_FALSE(ExistingStateDir("qlquery").has_value());
+    EXPECT_FALSE(ExistingStateDir().has_value());
     EXPECT_FALSE(fs::exists(shared.Path() + "state"));
-    const auto dir = StateDir("qlquery");
+    const auto dir = StateDir();
     ASSERT_TRUE(dir.has_value());
     EXPECT_EQ(*dir, shared.Path() + "state/qlquery/");
     EXPECT_EQ(ModeOf(*dir), 0700u);
 
     // One of ours left open to others is closed again.
     ::chmod(dir->c_str(), 0777);
-    EXPECT_EQ(StateDir("qlquery"), dir);
+    EXPECT_EQ(StateDir(), dir);
     EXPECT_EQ(ModeOf(*dir), 0700u);
-    EXPECT_EQ(ExistingStateDir("qlquery"), dir);
+    EXPECT_EQ(ExistingStateDir(), dir);
 
     // Without XDG_STATE_HOME: under the home directory.
     env.Unset("XDG_STATE_HOME");
     env.Set("HOME", shared.Path() + "home");
-    EXPECT_EQ(StateDir("qlquery"), shared.Path() + "home/.local/state/qlquery/");
+    EXPECT_EQ(StateDir(), shared.Path() + "home/.local/state/qlquery/");
 
     // Planted by another user in a shared directory: a directory of theirs
     // and a link to one of ours.
-    env.Set("XDG_STATE_HOME", shared.Path());
-    ASSERT_EQ(RunAsNobody("mkdir -m 777 '" + shared.Path() + "planted'"), 0);
-    EXPECT_FALSE(StateDir("planted").has_value());
-    EXPECT_FALSE(ExistingStateDir("planted").has_value());
-    EXPECT_EQ(ModeOf(shared.Path() + "planted"), 0777u);
-    ASSERT_EQ(RunAsNobody("ln -s '" + shared.Path() + "state/qlquery' '" + shared.Path() + "linked'"), 0);
-    EXPECT_FALSE(StateDir("linked").has_value());
+    ASSERT_EQ(RunAsNobody("mkdir -m 777 '" + shared.Path() + "planted' '" + shared.Path() + "planted/qlquery' '" +
+                          shared.Path() + "linked' && ln -s '" + shared.Path() + "state/qlquery' '" + shared.Path() +
+                          "linked/qlquery'"),
+              0);
+    for (const char* place : {"planted", "linked"}) {
+        SCOPED_TRACE(place);
+        env.Set("XDG_STATE_HOME", shared.Path() + place);
+        EXPECT_FALSE(StateDir().has_value());
+        EXPECT_FALSE(ExistingStateDir().has_value());
+    }
+    EXPECT_EQ(ModeOf(shared.Path() + "planted/qlquery"), 0777u);
 }
 
 TEST(PrivateDir, NewFilesNeverGoThroughALinkOrOverAFile)

@@ -132,7 +132,7 @@ TEST_F(HandOver, TheStartedUpgraderInstallsTheCheckedDownloadsAndRestartsTheProg
 
 TEST_F(HandOver, FailureReportIsTakenOnceFromTheStateDirectoryOnly)
 {
-    const auto stateDir = StateDir(kProgramFolder);
+    const auto stateDir = StateDir();
     ASSERT_TRUE(stateDir.has_value());
     ASSERT_TRUE(ReplaceFileDurably(FailurePath(*stateDir, app_), "Cannot replace x\n", 0600));
     EXPECT_FALSE(TakeUpgradeFailure(app_ + "other/").has_value());

@@ -1,5 +1,6 @@
 // Runs the built self-upgrade program on temporary application directories,
 // also stopped and killed at each step of its file moves.
+#include "platform/AppPlaces.h"
 #include "platform/PrivateDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUser.h"
@@ -74,7 +75,7 @@ protected:
 
     std::string StateFile(std::string (*path)(const std::string&, const std::string&)) const
     {
-        return path(dir_.Path() + "/state/" + kProgramFolder + "/", app_ + "/");
+        return path(dir_.Path() + "/state/" + std::string(UserDirName) + "/", app_ + "/");
     }
 
     // The log once it has `lines` lines (the restarted program runs detached).

@@ -577,7 +577,11 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
         }
         upgrader->CheckForUpdate(false);
         if (when == When::Downloading) {
-            ASSERT_TRUE(WaitFor([&] { return fs::exists(app.File("x.dat.uTMP")); }));
+            // The body under way (the file itself is made before the transfer starts).
+            ASSERT_TRUE(WaitFor([&] {
+                std::error_code ec;
+                return fs::file_size(app.File("x.dat.uTMP"), ec) > 0 && !ec;
+            }));
             upgrader->Terminate();
         }
         WaitFor([this] { return Ended(); });  // may be ended with the loop itself
@@ -731,7 +735,7 @@ TEST_F(TauVevuVavividuTest, AfterRestartOnlyForTheRestartArgument)
 
 TEST_F(TauVevuVavividuTest, RolledBackUpgradeIsReportedOnceAtStart)
 {
-    const auto stateDir = StateDir(kProgramFolder);
+    const auto stateDir = StateDir();
     ASSERT_TRUE(stateDir.has_value());
     ASSERT_TRUE(ReplaceFileDurably(FailurePath(*stateDir, places.appDir), "Cannot put in place x", 0600));
     upgrader->Loaded({"qlquery"});

@@ -184,7 +184,7 @@ mode_t ModeOf(const std::string& path, bool program)
 void ReportFailure(const std::string& appDir, const std::string& failure)
 {
     const std::string text = FormatText(kTextUpgradeRolledBack, failure) + "\n";
-    const std::optional<std::string> stateDir = StateDir(kProgramFolder);
+    const std::optional<std::string> stateDir = StateDir();
     if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600))
         std::cerr << text;
 }
@@ -292,7 +292,7 @@ int main(int argc, char** argv)
     {
         TerminationDeferred deferred;
         const StepHook step = StopAtStepFromEnvironment();
-        if (const std::optional<std::string> stateDir = StateDir(kProgramFolder)) {
+        if (const std::optional<std::string> stateDir = StateDir()) {
             JournalLock lock(*stateDir);
             const std::string journal = JournalPath(*stateDir, appDir);
             // A run killed before this one is finished or undone first, and
@@ -307,7 +307,7 @@ int main(int argc, char** argv)
             for (const JournalEntry& e : entries)
                 ::unlink(e.download.c_str());
             if (!entries.empty())
-                failure = FormatText(kTextCannotWrite, std::string("$XDG_STATE_HOME/") + kProgramFolder, std::strerror(EPERM));
+                failure = FormatText(kTextCannotWrite, StatePath(), std::strerror(EPERM));
             setupPath.clear();
         }
     }
