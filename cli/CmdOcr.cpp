@@ -43,7 +43,7 @@ int RunOcr(const std::vector<std::string>& args)
     p.ExpectPositional(1, SIZE_MAX);
     const bool json = p.Has("--json");
     const bool several = p.Positional().size() > 1;
-    auto bank = OpenBank(p.ValueOr("--bank", DefaultBankPath()));
+    auto bank = OpenBank(p.ValueOr("--bank", DefaultBankPath(QlqProgramDir())));
     ocr::TextRecognizer recognizer;
     std::optional<ocr::BankQuestionTexts> texts;  // read once, when a picture holds text
 

@@ -1,10 +1,22 @@
 #include "cli/HelperCommands.h"
 
+#include "platform/ApplicationDir.h"
+
+#include <filesystem>
+
 namespace ql::cli {
 
 const HelperCommandOptions OcrOptions{{"--bank"}, {"--json"}};
 const HelperCommandOptions ReleaseKeyOptions{};
 const HelperCommandOptions ReleaseSignOptions{};
+
+std::string QlqProgramDir()
+{
+    const std::string here = ApplicationDir();
+    if (std::filesystem::exists(here + "qlq"))
+        return here;
+    return std::filesystem::path(here + QL_BINDIR_FROM_HELPER "/").lexically_normal().string();
+}
 
 Command OcrCommand(CommandRun run)
 {

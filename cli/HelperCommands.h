@@ -27,6 +27,12 @@ extern const HelperCommandOptions OcrOptions;
 extern const HelperCommandOptions ReleaseKeyOptions;
 extern const HelperCommandOptions ReleaseSignOptions;
 
+// In qlq-helper: the directory of the qlq it runs for (ending in '/'), whose
+// places (the bank beside it, or the installed data) are the ones to use.
+// qlq-helper lies beside qlq in the build directory, in the private program
+// directory when installed.
+std::string QlqProgramDir();
+
 Command OcrCommand(CommandRun run);
 Command ReleaseKeyCommand(CommandRun run);
 Command ReleaseSignCommand(CommandRun run);
