@@ -23,7 +23,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm
+  xvfb xauth xdotool x11-apps x11-utils imagemagick trayer twm dbus-daemon
   fonts-arphic-gbsn00lp fonts-arphic-gkai00mp tesseract-ocr
   hyperfine ripgrep
   python3 curl

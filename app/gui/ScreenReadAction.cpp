@@ -3,9 +3,13 @@
 #include "app/ScreenReadTexts.h"
 #include "ocr/gui/RegionPicker.h"
 #include "platform/qt/PortalHotkey.h"
+#include "platform/qt/PortalScreenshot.h"
 #include "platform/qt/ScreenGrab.h"
 
+#include <QDBusConnection>
+
 #include <exception>
+#include <utility>
 
 namespace ql::gui {
 namespace {
@@ -35,6 +39,8 @@ ScreenReadAction::ScreenReadAction(std::string configFile, std::string bankPath,
         portal->Bind(QString::fromUtf8(ReadScreenCaption.data(), static_cast<qsizetype>(ReadScreenCaption.size())),
                      Hotkey());
     }
+    if (qt::PortalScreenshot::OnWayland())
+        UsePortalScreenshot(QDBusConnection::sessionBus());
 }
 
 ScreenReadAction::~ScreenReadAction() = default;
@@ -59,7 +65,7 @@ qt::GlobalHotkey::GrabResult ScreenReadAction::SetHotkey(const QKeySequence& key
 
 void ScreenReadAction::Trigger()
 {
-    if (Busy() || picking_)
+    if (Busy() || picking_ || Grabbing())
         return;
     if (!settings_.region) {
         PickRegion(true);
@@ -70,9 +76,13 @@ void ScreenReadAction::Trigger()
 
 void ScreenReadAction::PickRegion(bool readAfter)
 {
-    if (picking_)
+    if (picking_ || Grabbing())
         return;
-    const QImage screen = grab_(QRect());
+    GrabThen(QRect(), [this, readAfter](const QImage& screen) { ShowPicker(screen, readAfter); });
+}
+
+void ScreenReadAction::ShowPicker(const QImage& screen, bool readAfter)
+{
     if (screen.isNull()) {
         emit finished(Failure(std::string(ScreenGrabFailedText)));
         return;
@@ -104,7 +114,11 @@ void ScreenReadAction::SetRegion(const ScreenRegion& region)
 void ScreenReadAction::ReadRegion()
 {
     const ScreenRegion& r = *settings_.region;
-    const QImage picture = grab_(QRect(r.left, r.top, r.width, r.height));
+    GrabThen(QRect(r.left, r.top, r.width, r.height), [this](const QImage& picture) { Read(picture); });
+}
+
+void ScreenReadAction::Read(const QImage& picture)
+{
     if (picture.isNull()) {
         emit finished(Failure(std::string(ScreenGrabFailedText)));
         return;
@@ -115,6 +129,32 @@ void ScreenReadAction::ReadRegion()
     }
     if (reader_->Read(picture))
         emit started();
+}
+
+void ScreenReadAction::UsePortalScreenshot(const QDBusConnection& bus)
+{
+    portal_ = std::make_unique<qt::PortalScreenshot>(bus);
+    const auto hand = [this](const QImage& picture) {
+        if (auto use = std::exchange(afterGrab_, {}))
+            use(picture);
+    };
+    connect(portal_.get(), &qt::PortalScreenshot::taken, this,
+            [this, hand](const QImage& screen) { hand(qt::CropScreenPicture(screen, portalRegion_)); });
+    connect(portal_.get(), &qt::PortalScreenshot::failed, this, [hand] { hand(QImage()); });
+    connect(portal_.get(), &qt::PortalScreenshot::cancelled, this, [this] { afterGrab_ = {}; });
+}
+
+bool ScreenReadAction::Grabbing() const { return portal_ && portal_->Pending(); }
+
+void ScreenReadAction::GrabThen(const QRect& region, std::function<void(const QImage&)> use)
+{
+    if (!portal_) {
+        use(grab_(region));
+        return;
+    }
+    portalRegion_ = region;
+    afterGrab_ = std::move(use);
+    portal_->Take();
 }
 
 }  // namespace ql::gui

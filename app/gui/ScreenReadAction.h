@@ -3,7 +3,8 @@
 // The window's "识别屏幕题目": the region of the screen the game shows its
 // question in (picked once on an overlay, kept in config.ini), the grab of
 // that region, the recognition on a worker thread, and the desktop-wide
-// hotkey that starts it.
+// hotkey that starts it. On Wayland the screen comes from the desktop
+// portal, which answers later.
 
 #include "app/ScreenReadSettings.h"
 #include "ocr/gui/ScreenReader.h"
@@ -17,6 +18,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+class QDBusConnection;
+
+namespace ql::qt {
+class PortalScreenshot;
+}
 
 namespace ql::gui {
 
@@ -50,6 +57,9 @@ public:
     // Replaces the screen grab (tests of the window on the offscreen platform).
     using GrabFunction = std::function<QImage(const QRect& region)>;
     void SetGrab(GrabFunction grab) { grab_ = std::move(grab); }
+    // Takes the screen through the desktop portal on bus, as on Wayland
+    // (tests, with a portal of their own on a private bus).
+    void UsePortalScreenshot(const QDBusConnection& bus);
 
 signals:
     void started();  // the region was grabbed; recognition runs
@@ -58,6 +68,13 @@ signals:
 
 private:
     void ReadRegion();
+    void Read(const QImage& picture);
+    void ShowPicker(const QImage& screen, bool readAfter);
+    // Hands use the grab of region (whole screen for a null one), null when
+    // it failed; through the portal later, and not at all when the player
+    // cancelled there.
+    void GrabThen(const QRect& region, std::function<void(const QImage&)> use);
+    bool Grabbing() const;
 
     const std::string configFile_;
     const std::string bankPath_;
@@ -66,6 +83,9 @@ private:
     qt::GlobalHotkey::GrabResult hotkeyState_ = qt::GlobalHotkey::GrabResult::Unavailable;
     std::unique_ptr<ocr::gui::ScreenReader> reader_;  // made on first use
     GrabFunction grab_;
+    std::unique_ptr<qt::PortalScreenshot> portal_;  // Wayland only
+    QRect portalRegion_;                             // what the awaited picture is cut to
+    std::function<void(const QImage&)> afterGrab_;   // what the awaited picture is for
     bool picking_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/qt/PortalHotkey.h"
 
+#include "platform/qt/PortalRequest.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,12 +14,8 @@
 namespace ql::qt {
 namespace {
 
-const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString ShortcutId = QStringLiteral("read-screen");
-constexpr uint ResponseSuccess = 0;
 
 // One entry of BindShortcuts' a(sa{sv}).
 struct PortalShortcut {
@@ -66,10 +64,7 @@ bool PortalHotkey::Available()
 
 QString PortalHotkey::RequestPath(const QString& token) const
 {
-    // The portal's documented path: the caller's unique name without ':' and with '_' for '.'.
-    QString sender = QDBusConnection::sessionBus().baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    return PortalRequestPath(QDBusConnection::sessionBus(), token);
 }
 
 void PortalHotkey::Bind(const QString& description, const QKeySequence& preferred)
@@ -81,7 +76,7 @@ void PortalHotkey::Bind(const QString& description, const QKeySequence& preferre
                 SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     const QString token = QStringLiteral("qlquery%1").arg(++tokens_);
     // Listen before asking: the answer may come before the call returns.
-    bus.connect(PortalService, RequestPath(token), RequestInterface, QStringLiteral("Response"), this,
+    bus.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
                 SLOT(SessionCreated(uint, QVariantMap)));
     QDBusInterface portal(PortalService, PortalPath, ShortcutsInterface, bus);
     portal.asyncCall(QStringLiteral("CreateSession"),
@@ -91,12 +86,12 @@ void PortalHotkey::Bind(const QString& description, const QKeySequence& preferre
 
 void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
 {
-    if (response != ResponseSuccess)
+    if (response != PortalResponseSuccess)
         return;
     session_ = results.value(QStringLiteral("session_handle")).toString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString token = QStringLiteral("qlquery%1").arg(++tokens_);
-    bus.connect(PortalService, RequestPath(token), RequestInterface, QStringLiteral("Response"), this,
+    bus.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
                 SLOT(ShortcutBound(uint, QVariantMap)));
     QVariantMap properties{{QStringLiteral("description"), description_}};
     if (!preferred_.isEmpty())  // the shortcuts specification's form, e.g. CTRL+ALT+q

@@ -18,4 +18,18 @@ QImage GrabScreenRegion(const QRect& region) {
   return pixmap.toImage().convertToFormat(QImage::Format_RGB888);
 }
 
+QImage CropScreenPicture(const QImage& screen, const QRect& region) {
+  if (screen.isNull()) return {};
+  if (region.isNull()) return screen.convertToFormat(QImage::Format_RGB888);
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const int screenWidth = primary ? primary->geometry().width() : 0;
+  const qreal scale = screenWidth > 0 ? qreal(screen.width()) / screenWidth : 1.0;
+  const QRect scaled = QRectF(region.x() * scale, region.y() * scale, region.width() * scale,
+                              region.height() * scale)
+                           .toAlignedRect()
+                           .intersected(screen.rect());
+  if (scaled.isEmpty()) return {};
+  return screen.copy(scaled).convertToFormat(QImage::Format_RGB888);
+}
+
 }  // namespace ql::qt

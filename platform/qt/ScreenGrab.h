@@ -14,4 +14,9 @@ QImage GrabPrimaryScreen();
 // way; a null region grabs the whole screen.
 QImage GrabScreenRegion(const QRect& region);
 
+// The part of a whole-screen picture inside region (screen pixels, scaled
+// when the picture has the screen's device pixels), as 24-bit RGB; the whole
+// picture for a null region, a null image when the region lies outside it.
+QImage CropScreenPicture(const QImage& screen, const QRect& region);
+
 }  // namespace ql::qt

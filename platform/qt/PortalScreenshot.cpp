@@ -1,0 +1,105 @@
+#include "platform/qt/PortalScreenshot.h"
+
+#include "platform/qt/PortalRequest.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace ql::qt {
+namespace {
+
+const QString ScreenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+
+}  // namespace
+
+PortalScreenshot::PortalScreenshot(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {}
+
+bool PortalScreenshot::OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void PortalScreenshot::Listen(const QString& path)
+{
+    requestPath_ = path;
+    bus_.connect(PortalService, path, PortalRequestInterface, QStringLiteral("Response"), this,
+                 SLOT(Response(uint, QVariantMap)));
+}
+
+void PortalScreenshot::StopListening()
+{
+    bus_.disconnect(PortalService, requestPath_, PortalRequestInterface, QStringLiteral("Response"), this,
+                    SLOT(Response(uint, QVariantMap)));
+    requestPath_.clear();
+}
+
+void PortalScreenshot::Fail()
+{
+    StopListening();
+    emit failed();
+}
+
+bool PortalScreenshot::Take()
+{
+    if (Pending())
+        return false;
+    if (!bus_.isConnected()) {
+        emit failed();
+        return true;
+    }
+    const QString token = QStringLiteral("qlqueryshot%1").arg(++tokens_);
+    // Listen before asking: the answer may beat the reply.
+    Listen(PortalRequestPath(bus_, token));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, ScreenshotInterface,
+                                                       QStringLiteral("Screenshot"));
+    call << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false}};
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (reply.isError()) {
+            Fail();
+            return;
+        }
+        // Older portals ignore the token and pick a path of their own.
+        const QString path = reply.value().path();
+        if (!requestPath_.isEmpty() && path != requestPath_) {
+            StopListening();
+            Listen(path);
+        }
+    });
+    return true;
+}
+
+void PortalScreenshot::Response(uint response, const QVariantMap& results)
+{
+    StopListening();
+    if (response == PortalResponseCancelled) {
+        emit cancelled();
+        return;
+    }
+    const QUrl uri(results.value(QStringLiteral("uri")).toString());
+    if (response != PortalResponseSuccess || !uri.isLocalFile()) {
+        emit failed();
+        return;
+    }
+    const QString file = uri.toLocalFile();
+    const QImage screen(file);
+    // The desktop wrote the picture for this request alone; each use would
+    // otherwise leave a whole-screen picture in the player's folders.
+    QFile::remove(file);
+    if (screen.isNull()) {
+        emit failed();
+        return;
+    }
+    emit taken(screen.convertToFormat(QImage::Format_RGB888));
+}
+
+}  // namespace ql::qt
