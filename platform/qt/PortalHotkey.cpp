@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -39,6 +40,13 @@ const QDBusArgument& operator>>(const QDBusArgument& in, PortalShortcut& s)
     return in;
 }
 
+// A call to the portal, made without QDBusInterface: that would first ask
+// the portal to describe itself, blocking the window.
+QDBusMessage PortalCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, method);
+}
+
 }  // namespace
 }  // namespace ql::qt
 
@@ -46,8 +54,14 @@ Q_DECLARE_METATYPE(ql::qt::PortalShortcut)
 
 namespace ql::qt {
 
-PortalHotkey::PortalHotkey(QObject* parent) : QObject(parent)
+PortalHotkey::PortalHotkey(QObject* parent) : PortalHotkey(QDBusConnection::sessionBus(), parent) {}
+
+PortalHotkey::PortalHotkey(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus)
 {
+    // Activated's slot is connected by its signature's text, which names a
+    // type Qt knows by name only once registered: without this the first
+    // connection in a program fails.
+    qRegisterMetaType<QDBusObjectPath>();
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
 }
@@ -64,24 +78,23 @@ bool PortalHotkey::Available()
 
 QString PortalHotkey::RequestPath(const QString& token) const
 {
-    return PortalRequestPath(QDBusConnection::sessionBus(), token);
+    return PortalRequestPath(bus_, token);
 }
 
 void PortalHotkey::Bind(const QString& description, const QKeySequence& preferred)
 {
     description_ = description;
     preferred_ = preferred;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
-                SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus_.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
+                 SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     const QString token = QStringLiteral("qlquery%1").arg(++tokens_);
     // Listen before asking: the answer may come before the call returns.
-    bus.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
-                SLOT(SessionCreated(uint, QVariantMap)));
-    QDBusInterface portal(PortalService, PortalPath, ShortcutsInterface, bus);
-    portal.asyncCall(QStringLiteral("CreateSession"),
-                     QVariantMap{{QStringLiteral("handle_token"), token},
-                                 {QStringLiteral("session_handle_token"), QStringLiteral("qlquery")}});
+    bus_.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
+                 SLOT(SessionCreated(uint, QVariantMap)));
+    QDBusMessage call = PortalCall(QStringLiteral("CreateSession"));
+    call << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("session_handle_token"), QStringLiteral("qlquery")}};
+    bus_.asyncCall(call);
 }
 
 void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
@@ -89,17 +102,17 @@ void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
     if (response != PortalResponseSuccess)
         return;
     session_ = results.value(QStringLiteral("session_handle")).toString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
     const QString token = QStringLiteral("qlquery%1").arg(++tokens_);
-    bus.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
-                SLOT(ShortcutBound(uint, QVariantMap)));
+    bus_.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
+                 SLOT(ShortcutBound(uint, QVariantMap)));
     QVariantMap properties{{QStringLiteral("description"), description_}};
     if (!preferred_.isEmpty())  // the shortcuts specification's form, e.g. CTRL+ALT+q
         properties.insert(QStringLiteral("preferred_trigger"), preferred_.toString(QKeySequence::PortableText).toUpper());
     const QList<PortalShortcut> shortcuts{{ShortcutId, properties}};
-    QDBusInterface portal(PortalService, PortalPath, ShortcutsInterface, bus);
-    portal.asyncCall(QStringLiteral("BindShortcuts"), QVariant::fromValue(QDBusObjectPath(session_)),
-                     QVariant::fromValue(shortcuts), QString(), QVariantMap{{QStringLiteral("handle_token"), token}});
+    QDBusMessage call = PortalCall(QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts) << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
+    bus_.asyncCall(call);
 }
 
 void PortalHotkey::ShortcutBound(uint, const QVariantMap&)

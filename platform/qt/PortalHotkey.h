@@ -6,6 +6,7 @@
 // user first and may choose other keys; this object only hears the
 // activation. Used only on a Wayland session whose portal offers it.
 
+#include <QDBusConnection>
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
@@ -19,7 +20,10 @@ class PortalHotkey : public QObject {
     Q_OBJECT
 
 public:
+    // Asks the portal on the session bus.
     explicit PortalHotkey(QObject* parent = nullptr);
+    // Asks the portal on bus (tests: a private one).
+    PortalHotkey(const QDBusConnection& bus, QObject* parent);
 
     // True on a Wayland session whose desktop portal has global shortcuts.
     static bool Available();
@@ -41,6 +45,7 @@ private:
     // A fresh request token and the path its Response will come on.
     QString RequestPath(const QString& token) const;
 
+    QDBusConnection bus_;
     QString session_;
     QString description_;
     QKeySequence preferred_;

@@ -7,6 +7,7 @@
 #include "app/gui/TFrmqlQuery.h"
 #include "app/gui/WebPane.h"
 #include "tests/ocr/OcrTestBank.h"
+#include "tests/ocr/PrivateSessionBus.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/TextPicture.h"
 
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -40,44 +40,10 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr QPoint PictureAt(40, 500);
 constexpr int ReadTimeoutMs = 30000;
-constexpr int BusStartMs = 10000;
 constexpr uint ResponseCancelled = 1;
 constexpr uint ResponseFailed = 2;
 const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-
-// A session bus of the test's own, in its temporary directory.
-class PrivateBus {
-public:
-    explicit PrivateBus(const std::string& dir)
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                       QStringLiteral("--address=unix:path=") + QString::fromStdString(dir) + QStringLiteral("/bus")});
-        if (daemon_.waitForStarted(BusStartMs))
-            while (!daemon_.canReadLine() && daemon_.waitForReadyRead(BusStartMs)) {
-            }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : names_)
-            QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    bool Ok() const { return !address_.isEmpty(); }
-    QDBusConnection Connect(const QString& name)
-    {
-        names_ << name;
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
-};
 
 // The desktop's side: answers each Screenshot with response_ and file_.
 class FakeScreenshotPortal : public QObject, protected QDBusContext {
@@ -158,7 +124,7 @@ protected:
     }
 
     test::TempDir dir_;
-    PrivateBus bus_{dir_.Path()};
+    test::PrivateSessionBus bus_{dir_.Path()};
     const QString shot_ = QString::fromStdString(dir_.File("shot.png"));
     std::unique_ptr<FakeScreenshotPortal> portal_;
     TIniOptions options_;
