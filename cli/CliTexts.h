@@ -59,6 +59,10 @@ inline constexpr const char* NoTextInPicture = "图片中没有识别到文字";
 inline constexpr const char* NoGoodMatch = "题库中没有足够相似的题目";
 
 // The release signing commands.
+inline std::string CannotRunHelper(const std::string& path, const std::string& reason)
+{
+    return "无法运行 " + path + ": " + reason;
+}
 inline std::string UnknownReleaseKeyAction(const std::string& action)
 {
     return "未知操作 " + Quoted(action) + " (只有 new)";

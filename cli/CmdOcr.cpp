@@ -2,6 +2,7 @@
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"
 #include "cli/Command.h"
+#include "cli/HelperCommands.h"
 #include "cli/JsonLine.h"
 #include "cli/TerminalText.h"
 #include "ocr/BankQuestionTexts.h"
@@ -38,11 +39,11 @@ void PrintHits(const std::vector<ocr::OcrHit>& hits, bool json)
 
 int RunOcr(const std::vector<std::string>& args)
 {
-    ArgParser p(args, {"--bank"}, {"--json"});
+    ArgParser p(args, OcrOptions.valueOptions, OcrOptions.flagOptions);
     p.ExpectPositional(1, SIZE_MAX);
     const bool json = p.Has("--json");
     const bool several = p.Positional().size() > 1;
-    auto bank = OpenBank(p.ValueOr("--bank", DefaultBankPath()));
+    auto bank = OpenBank(p.ValueOr("--bank", DefaultBankPath(QlqProgramDir())));
     ocr::TextRecognizer recognizer;
     std::optional<ocr::BankQuestionTexts> texts;  // read once, when a picture holds text
 
@@ -76,24 +77,7 @@ int RunOcr(const std::vector<std::string>& args)
     return worst;
 }
 
-const CommandRegistration ocrCommand{{
-    "ocr",
-    "ocr [--bank FILE] [--json] [--] IMAGE...",
-    "Reads the question in each picture (a screenshot of the game's question box) and lists up to 5"
-    " best-matching questions of the bank with their answers, best first.",
-    "  --bank FILE  the question bank (default: GameData.mdb beside qlq; installed,\n"
-    "               the user's own ~/.local/share/qlquery/GameData.mdb)\n"
-    "  --json       one JSON object a line per hit, keys in this order:\n"
-    "               {\"question\": ..., \"answer\": ..., \"spell\": ..., \"score\": 0 to 1}\n\n"
-    "Pictures: PNG, JPEG, BMP, TIFF, GIF, WebP or PNM. Standard output has one line per hit,\n"
-    "\"N)question<TAB>answer\" (or the JSON); the text read goes to standard error, after the\n"
-    "picture's name when there are several. OCR misreads some characters, so questions are\n"
-    "matched by the characters and pairs they share with the text read and ranked by edit\n"
-    "distance; labels such as \"题目：\" or \"第3题\" are left out. Exit 0 when every picture\n"
-    "matched, 1 when one holds no text or nothing matches well enough, 2 when one is missing\n"
-    "or unreadable (the others are still read).",
-    RunOcr,
-}};
+const CommandRegistration ocrCommand{OcrCommand(RunOcr)};
 
 }  // namespace
 }  // namespace ql::cli

@@ -4,6 +4,7 @@
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"
 #include "cli/Command.h"
+#include "cli/HelperCommands.h"
 #include "upgrade/ReleaseSignature.h"
 
 #include <iostream>
@@ -15,7 +16,7 @@ using upgrade::ReleaseSecretKey;
 
 int RunReleaseKey(const std::vector<std::string>& args)
 {
-    ArgParser p(args, {});
+    ArgParser p(args, ReleaseKeyOptions.valueOptions, ReleaseKeyOptions.flagOptions);
     p.ExpectPositional(2, 2);
     if (p.Positional()[0] != "new")
         throw UsageError(clitext::UnknownReleaseKeyAction(p.Positional()[0]));
@@ -27,15 +28,7 @@ int RunReleaseKey(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistration releaseKeyCommand{{
-    "release-key",
-    "release-key new [--] SECRETFILE",
-    "Makes a new release signing key in SECRETFILE (owner only, never overwritten) and prints its public key.",
-    "  Standard output: the public key, standard base64 of 32 bytes, for the build's\n"
-    "  QL_RELEASE_PUBLIC_KEY or the program's QLQUERY_UPDATE_KEY. Keep SECRETFILE\n"
-    "  out of every repository; sign releases with qlq release-sign.",
-    RunReleaseKey,
-}};
+const CommandRegistration releaseKeyCommand{ReleaseKeyCommand(RunReleaseKey)};
 
 }  // namespace
 }  // namespace ql::cli

@@ -2,6 +2,7 @@
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"
 #include "cli/Command.h"
+#include "cli/HelperCommands.h"
 #include "platform/FileDescriptor.h"
 #include "upgrade/ReleaseSignature.h"
 
@@ -47,7 +48,7 @@ void WriteSignatureFile(const std::string& path, const std::string& text)
 
 int RunReleaseSign(const std::vector<std::string>& args)
 {
-    ArgParser p(args, {});
+    ArgParser p(args, ReleaseSignOptions.valueOptions, ReleaseSignOptions.flagOptions);
     p.ExpectPositional(2, 2);
     const ReleaseSecretKey key = ReleaseSecretKey::ReadFile(p.Positional()[0]);
     const std::string& file = p.Positional()[1];
@@ -60,14 +61,7 @@ int RunReleaseSign(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistration releaseSignCommand{{
-    "release-sign",
-    "release-sign [--] SECRETFILE FILE",
-    "Signs FILE (a release information file) with the secret key and writes FILE.sig.",
-    "  FILE.sig holds the Ed25519 signature of FILE's exact bytes in standard base64\n"
-    "  on one line; publish it beside FILE. Standard output: the path of FILE.sig.",
-    RunReleaseSign,
-}};
+const CommandRegistration releaseSignCommand{ReleaseSignCommand(RunReleaseSign)};
 
 }  // namespace
 }  // namespace ql::cli

@@ -3,6 +3,8 @@
 # bin/../share/qlquery, so any prefix works.
 
 install(TARGETS qlquery qlq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# qlq runs it for the commands that need Tesseract or libcrypto (cli/HelperCommands.h).
+install(TARGETS qlq_helper RUNTIME DESTINATION ${QL_INSTALL_HELPERDIR})
 
 # The shipped data, only ever read (platform/AppPlaces.h).
 install(FILES

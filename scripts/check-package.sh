@@ -32,6 +32,7 @@ cat > "$work/expected" <<'LIST'
 -rw-r--r-- /usr/share/zsh/vendor-completions/_qlq
 -rwxr-xr-x /usr/bin/qlq
 -rwxr-xr-x /usr/bin/qlquery
+-rwxr-xr-x /usr/libexec/qlquery/qlq-helper
 LIST
 sort -o "$work/expected" "$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list"
@@ -57,6 +58,8 @@ python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read().count(b"\x7fELF"
 mkdir "$work/home"
 out=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$work/home" "$work/root/usr/bin/qlq" search 明月)
 grep -q 床前明月光 <<<"$out" || fail "qlq search in the unpacked package found nothing: $out"
+out=$(HOME="$work/home" "$work/root/usr/bin/qlq" release-key new "$work/home/release.key") \
+  || fail "qlq release-key in the unpacked package failed (qlq-helper not found?): $out"
 [ -f "$work/home/.local/share/qlquery/GameData.mdb" ] || fail "no per-user bank was made"
 cmp -s "$work/root/usr/share/qlquery/GameData.mdb" "$(dirname "$deb")/bin/GameData.mdb" \
   || fail "the shipped bank is not the build's"

@@ -1,14 +1,19 @@
 #include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace ql::test {
 namespace {
 
-const std::vector<std::string> kCommands = {"decrypt", "encrypt", "import", "new-bank", "search", "spell", "sql"};
+const std::vector<std::string> kCommands = {"decrypt", "encrypt",      "import", "new-bank",    "ocr",
+                                            "release-key", "release-sign", "search", "spell", "sql"};
+// The ones qlq hands to qlq-helper.
+const std::vector<std::string> kHelperCommands = {"ocr", "release-key", "release-sign"};
 
 TEST(Qlq, HelpListsCommandsAndSucceeds)
 {
@@ -60,6 +65,30 @@ TEST(Qlq, EveryCommandHasItsOwnHelp)
     const auto spellDash = RunProcess("qlq", {"spell", "--", "-h"});
     EXPECT_EQ(spellDash.exitCode, 0) << spellDash.err;
     EXPECT_EQ(spellDash.out, "H\n");
+}
+
+// qlq answers the help and option errors of the commands qlq-helper runs by
+// itself; only running one needs qlq-helper, and its absence is a failure.
+TEST(Qlq, HelperCommandsNeedTheHelperOnlyToRun)
+{
+    const TempDir dir;
+    const std::string alone = dir.File("qlq");
+    std::filesystem::copy_file(BinPath("qlq"), alone);
+    for (const std::string& command : kHelperCommands) {
+        const auto help = RunProcess(alone, {command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_EQ(help.out, RunProcess("qlq", {command, "--help"}).out);
+
+        const auto option = RunProcess(alone, {command, "--bogus", "x"});
+        EXPECT_EQ(option.exitCode, 2);
+        EXPECT_NE(option.err.find("qlq " + command + ": 未知选项 “--bogus”"), std::string::npos) << option.err;
+
+        const auto run = RunProcess(alone, {command, dir.File("a"), dir.File("b")});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("无法运行 " + dir.File("../libexec/qlquery/qlq-helper")), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 TEST(Qlq, AWordBeginningWithADashIsAnOptionUntilDoubleDash)

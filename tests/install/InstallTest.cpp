@@ -94,6 +94,7 @@ TEST(Install, PutsEveryFileInPlace)
     const std::map<std::string, mode_t> expected = {
         {"bin/qlquery", kProgramMode},
         {"bin/qlq", kProgramMode},
+        {"libexec/qlquery/qlq-helper", kProgramMode},
         {"share/qlquery/GameData.mdb", kDataMode},
         {"share/qlquery/help.htm", kDataMode},
         {"share/qlquery/start.htm", kDataMode},
@@ -305,6 +306,14 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
     r = Qlq({"search", "安装后导入"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("安装后导入的答案"), std::string::npos) << r.out;
+
+    // The commands qlq hands to qlq-helper find it in the installation.
+    r = Qlq({"release-key", "new", home_->File("release.key")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.size(), 45u) << r.out;  // base64 of 32 bytes and a newline
+    r = Qlq({"ocr", home_->File("missing.png")});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("qlq ocr: " + home_->File("missing.png")), std::string::npos) << r.err;
 
     // The window: a miss with capture on saves a screenshot into the user's
     // pictures; closing (as the session's end does) saves the settings with

@@ -1,0 +1,68 @@
+#include "cli/HelperCommands.h"
+
+#include "platform/ApplicationDir.h"
+
+#include <filesystem>
+
+namespace ql::cli {
+
+const HelperCommandOptions OcrOptions{{"--bank"}, {"--json"}};
+const HelperCommandOptions ReleaseKeyOptions{};
+const HelperCommandOptions ReleaseSignOptions{};
+
+std::string QlqProgramDir()
+{
+    const std::string here = ApplicationDir();
+    if (std::filesystem::exists(here + "qlq"))
+        return here;
+    return std::filesystem::path(here + QL_BINDIR_FROM_HELPER "/").lexically_normal().string();
+}
+
+Command OcrCommand(CommandRun run)
+{
+    return {
+        "ocr",
+        "ocr [--bank FILE] [--json] [--] IMAGE...",
+        "Reads the question in each picture (a screenshot of the game's question box) and lists up to 5"
+        " best-matching questions of the bank with their answers, best first.",
+        "  --bank FILE  the question bank (default: GameData.mdb beside qlq; installed,\n"
+        "               the user's own ~/.local/share/qlquery/GameData.mdb)\n"
+        "  --json       one JSON object a line per hit, keys in this order:\n"
+        "               {\"question\": ..., \"answer\": ..., \"spell\": ..., \"score\": 0 to 1}\n\n"
+        "Pictures: PNG, JPEG, BMP, TIFF, GIF, WebP or PNM. Standard output has one line per hit,\n"
+        "\"N)question<TAB>answer\" (or the JSON); the text read goes to standard error, after the\n"
+        "picture's name when there are several. OCR misreads some characters, so questions are\n"
+        "matched by the characters and pairs they share with the text read and ranked by edit\n"
+        "distance; labels such as \"题目：\" or \"第3题\" are left out. Exit 0 when every picture\n"
+        "matched, 1 when one holds no text or nothing matches well enough, 2 when one is missing\n"
+        "or unreadable (the others are still read).",
+        std::move(run),
+    };
+}
+
+Command ReleaseKeyCommand(CommandRun run)
+{
+    return {
+        "release-key",
+        "release-key new [--] SECRETFILE",
+        "Makes a new release signing key in SECRETFILE (owner only, never overwritten) and prints its public key.",
+        "  Standard output: the public key, standard base64 of 32 bytes, for the build's\n"
+        "  QL_RELEASE_PUBLIC_KEY or the program's QLQUERY_UPDATE_KEY. Keep SECRETFILE\n"
+        "  out of every repository; sign releases with qlq release-sign.",
+        std::move(run),
+    };
+}
+
+Command ReleaseSignCommand(CommandRun run)
+{
+    return {
+        "release-sign",
+        "release-sign [--] SECRETFILE FILE",
+        "Signs FILE (a release information file) with the secret key and writes FILE.sig.",
+        "  FILE.sig holds the Ed25519 signature of FILE's exact bytes in standard base64\n"
+        "  on one line; publish it beside FILE. Standard output: the path of FILE.sig.",
+        std::move(run),
+    };
+}
+
+}  // namespace ql::cli
