@@ -512,6 +512,25 @@ TEST_F(TauVevuVavividuTest, AFileThatCannotBeWrittenIsNamedWithTheReason)
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 }
 
+// A check asked for while the last one's outcome is being told (from its
+// event, or from the menu while its box is open) starts at once: that check's
+// transfer is over, whatever its worker still has to do.
+TEST_F(TauVevuVavividuTest, ACheckAskedForFromTheLastOutcomeStarts)
+{
+    upgrader->InfoFileURL = server.Url("/files/missing.inf");
+    int outcomes = 0;
+    bool started = false;
+    upgrader->OnNoInfoFile = [&](TauVevuVavividu&) {
+        if (++outcomes > 1)
+            return;
+        upgrader->CheckForUpdate(false);
+        started = upgrader->IsTransferring();
+    };
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([&] { return outcomes == 2 && !upgrader->IsTransferring(); }));
+    EXPECT_TRUE(started);
+}
+
 TEST_F(TauVevuVavividuTest, MenuCheckDuringTheDownloadsDoesNothingAndAbortCleansUp)
 {
     Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" + server.Url("/slow/100000") +
