@@ -106,7 +106,7 @@ void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
     bus_.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
                  SLOT(ShortcutBound(uint, QVariantMap)));
     QVariantMap properties{{QStringLiteral("description"), description_}};
-    if (!preferred_.isEmpty())  // the shortcuts specification's form, e.g. CTRL+ALT+q
+    if (!preferred_.isEmpty())  // the portal's trigger notation, e.g. CTRL+ALT+q
         properties.insert(QStringLiteral("preferred_trigger"), preferred_.toString(QKeySequence::PortableText).toUpper());
     const QList<PortalShortcut> shortcuts{{ShortcutId, properties}};
     QDBusMessage call = PortalCall(QStringLiteral("BindShortcuts"));
