@@ -42,7 +42,7 @@ void PrintHelp(std::ostream& out)
            "Standard output carries only results (search hits, spell codes, SQL rows), so\n"
            "they can be piped; messages, the search's count and time, and progress bars go\n"
            "to standard error, in Chinese like the desktop program's.\n\n"
-           "Exit status: 0 on success, 1 when a search finds nothing, 2 on a usage error or failure.\n";
+           "Exit status: 0 on success, 1 when a search or ocr finds nothing, 2 on a usage error or failure.\n";
 }
 
 void PrintCommandHelp(const Command& c, std::ostream& out)
