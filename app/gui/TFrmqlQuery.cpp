@@ -734,7 +734,8 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart star
         }
     } catch (const std::exception&) {
         // The screenshot of a miss is what fails here (a directory that cannot
-        // be written, a full disk): the pane says so and the status stays empty.
+        // be written, a full disk): the pane says so and the status bar still
+        // reports the miss.
         AddColorLine(redt_result, U(DisplayFailureLineText), FailureColor);
     }
     return typing && !failure.isEmpty() ? failure : status;
@@ -750,8 +751,10 @@ void TFrmqlQuery::CaptureScreenToFile()
 
 void TFrmqlQuery::lbledt_contentChange()
 {
-    const std::string keyword(TrimControl(qt::ToGbk(lbledt_content->text())));
-    const bool hasKeyword = !keyword.empty();
+    // The search trims the keyword itself (PrepareKeyword); here the trim
+    // only tells whether there is one.
+    const std::string keyword = qt::ToGbk(lbledt_content->text());
+    const bool hasKeyword = !TrimControl(keyword).empty();
     btn_Search->setEnabled(hasKeyword);
     btn_baidu->setEnabled(hasKeyword);
     if (searchAsYouType_ && hasKeyword && !fillingFromScreen_)
