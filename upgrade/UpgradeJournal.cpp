@@ -106,14 +106,8 @@ bool CopyFile(const std::string& from, const std::string& to)
             return false;
         if (n == 0)
             break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.Get(), buffer.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
+        if (!WriteAll(out.Get(), std::string_view(buffer.data(), size_t(n))))
+            return false;
     }
     return ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::fsync(out.Get()) == 0 && out.Close();
 }
@@ -355,15 +349,9 @@ Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step)
 JournalLock::JournalLock(const std::string& stateDir)
     : fd_(::open(stateDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    if (fd_ >= 0)
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    if (fd_.Valid())
+        while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-}
-
-JournalLock::~JournalLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 }  // namespace ql::upgrade
