@@ -26,7 +26,6 @@ constexpr char kJournalEnd[] = "end";
 constexpr mode_t kJournalMode = 0600;
 // A journal names a few files; anything larger is not one of ours.
 constexpr size_t kMaxJournalBytes = 4 * 1024 * 1024;
-constexpr size_t kCopyBuffer = 64 * 1024;
 
 struct StateName {
     JournalState state;
@@ -97,19 +96,8 @@ bool CopyFile(const std::string& from, const std::string& to)
     UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
     if (!in.Valid() || !out.Valid())
         return false;
-    std::vector<char> buffer(kCopyBuffer);
-    for (;;) {
-        const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (!WriteAll(out.Get(), std::string_view(buffer.data(), size_t(n))))
-            return false;
-    }
-    return ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::fsync(out.Get()) == 0 && out.Close();
+    return CopyAll(in.Get(), out.Get()) && ::fchmod(out.Get(), st.st_mode & 07777) == 0 &&
+           ::fsync(out.Get()) == 0 && out.Close();
 }
 
 class Installer {
