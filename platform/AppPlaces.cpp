@@ -18,7 +18,6 @@ namespace ql {
 namespace {
 
 constexpr mode_t kUserOnlyDir = 0700;
-constexpr size_t kCopyChunk = 1 << 16;
 
 bool IsFile(const std::string& path)
 {
@@ -63,20 +62,6 @@ bool MakeDirs(const std::string& dir)
     }
     struct stat st {};
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool CopyAll(int from, int to)
-{
-    std::vector<char> buf(kCopyChunk);
-    for (;;) {
-        const ssize_t n = ::read(from, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        if (!WriteAll(to, std::string_view(buf.data(), static_cast<size_t>(n))))
-            return false;
-    }
 }
 
 // Copies source to target through a temporary file in target's directory, so

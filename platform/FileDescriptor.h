@@ -1,12 +1,14 @@
 #pragma once
 
-// A file descriptor owned by one object and closed with it, and a write that
-// goes on until every byte is written: the one home of both.
+// A file descriptor owned by one object and closed with it, a write that
+// goes on until every byte is written, and a copy from one descriptor to
+// another: the one home of each.
 
 #include <cerrno>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace ql {
 
@@ -59,6 +61,23 @@ inline bool WriteAll(int fd, std::string_view bytes)
         bytes.remove_prefix(size_t(n));
     }
     return true;
+}
+
+// Copies everything left to read from one descriptor to the other; false
+// (errno tells why) when a read or a write fails.
+inline bool CopyAll(int from, int to)
+{
+    constexpr size_t kCopyChunk = 64 * 1024;
+    std::vector<char> buf(kCopyChunk);
+    for (;;) {
+        const ssize_t n = ::read(from, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(to, std::string_view(buf.data(), static_cast<size_t>(n))))
+            return false;
+    }
 }
 
 }  // namespace ql

@@ -1,5 +1,6 @@
 #include "upgrade/HttpAddress.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/PercentEscape.h"
 
 #include <algorithm>
@@ -13,9 +14,7 @@ UrlParts CrackUrl(const std::string& input)
     UrlParts p;
     std::string url = input.find("://") == std::string::npos ? "http://" + input : input;
     const auto schemeEnd = url.find("://");
-    p.scheme = url.substr(0, schemeEnd);
-    std::transform(p.scheme.begin(), p.scheme.end(), p.scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    p.scheme = LowerAscii(std::string_view(url).substr(0, schemeEnd));
     std::string rest = url.substr(schemeEnd + 3);
     const auto authorityEnd = rest.find_first_of("/?#");
     std::string authority = rest.substr(0, authorityEnd);

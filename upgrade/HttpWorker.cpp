@@ -1,5 +1,6 @@
 #include "upgrade/HttpWorker.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/PercentEscape.h"
 #include "platform/TickCount.h"
 #include "upgrade/FileDigest.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace ql::upgrade {
@@ -285,7 +285,7 @@ void TauTransfer::FileRoutine(const UrlParts& parts)
 std::string TauTransfer::Header(const char* name) const
 {
     for (const auto& [k, v] : headers_)
-        if (strcasecmp(k.c_str(), name) == 0)
+        if (EqualNoCaseAscii(k, name))
             return v;
     return {};
 }
@@ -293,7 +293,7 @@ std::string TauTransfer::Header(const char* name) const
 bool TauTransfer::HasHeader(const char* name) const
 {
     return std::any_of(headers_.begin(), headers_.end(),
-                       [name](const auto& h) { return strcasecmp(h.first.c_str(), name) == 0; });
+                       [name](const auto& h) { return EqualNoCaseAscii(h.first, name); });
 }
 
 size_t TauTransfer::HeaderCb(char* p, size_t size, size_t n, void* ud)

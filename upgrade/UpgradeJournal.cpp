@@ -26,7 +26,6 @@ constexpr char kJournalEnd[] = "end";
 constexpr mode_t kJournalMode = 0600;
 // A journal names a few files; anything larger is not one of ours.
 constexpr size_t kMaxJournalBytes = 4 * 1024 * 1024;
-constexpr size_t kCopyBuffer = 64 * 1024;
 
 struct StateName {
     JournalState state;
@@ -97,25 +96,8 @@ bool CopyFile(const std::string& from, const std::string& to)
     UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
     if (!in.Valid() || !out.Valid())
         return false;
-    std::vector<char> buffer(kCopyBuffer);
-    for (;;) {
-        const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.Get(), buffer.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-    }
-    return ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::fsync(out.Get()) == 0 && out.Close();
+    return CopyAll(in.Get(), out.Get()) && ::fchmod(out.Get(), st.st_mode & 07777) == 0 &&
+           ::fsync(out.Get()) == 0 && out.Close();
 }
 
 class Installer {
@@ -355,15 +337,9 @@ Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step)
 JournalLock::JournalLock(const std::string& stateDir)
     : fd_(::open(stateDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    if (fd_ >= 0)
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    if (fd_.Valid())
+        while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-}
-
-JournalLock::~JournalLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 }  // namespace ql::upgrade

@@ -16,6 +16,8 @@
 //
 // Plain C++ without Qt: the self-upgrade program links it too.
 
+#include "platform/FileDescriptor.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,12 +78,9 @@ Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step = {
 class JournalLock {
 public:
     explicit JournalLock(const std::string& stateDir);
-    ~JournalLock();
-    JournalLock(const JournalLock&) = delete;
-    JournalLock& operator=(const JournalLock&) = delete;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace ql::upgrade

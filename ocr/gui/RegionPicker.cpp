@@ -11,6 +11,10 @@ namespace {
 
 constexpr int VeilAlpha = 110;
 const QColor SelectionFrame(0, 160, 255);
+// Until the first drag the overlay says what it is for: a dimmed screen alone
+// looks like a hang.
+constexpr int HintMargin = 12;
+constexpr int HintTop = 40;
 
 }  // namespace
 
@@ -41,6 +45,17 @@ void RegionPicker::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(rect(), screen_);
     painter.fillRect(rect(), QColor(0, 0, 0, VeilAlpha));
+    if (!dragging_) {
+        QFont font = painter.font();
+        font.setPointSizeF(font.pointSizeF() * 1.4);
+        painter.setFont(font);
+        const QString hint = QString::fromUtf8(PickHint.data(), static_cast<int>(PickHint.size()));
+        QRect box = painter.fontMetrics().boundingRect(hint).adjusted(-HintMargin, -HintMargin, HintMargin, HintMargin);
+        box.moveCenter(QPoint(width() / 2, HintTop + box.height() / 2));
+        painter.fillRect(box, QColor(0, 0, 0, 200));
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, hint);
+    }
     if (dragging_) {
         const QRect selection = Selection();
         // The picked part shows clear, as it will be read.

@@ -9,7 +9,12 @@
 #include <QRect>
 #include <QWidget>
 
+#include <string_view>
+
 namespace ql::ocr::gui {
+
+// What the overlay shows until the player starts dragging (UTF-8).
+inline constexpr std::string_view PickHint = "按住鼠标左键, 框出游戏里题目所在的区域 (Esc 或右键取消)";
 
 // Smaller rectangles are taken for a click, not a pick.
 inline constexpr int MinRegionSide = 8;

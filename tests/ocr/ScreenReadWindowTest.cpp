@@ -5,6 +5,7 @@
 #include "app/gui/ScreenReadAction.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "app/gui/WebPane.h"
+#include "ocr/gui/RegionPicker.h"
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/ocr/XTestSession.h"
 #include "tests/support/FindChild.h"
@@ -203,6 +204,28 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
     EXPECT_EQ(w.PanelText(1), Q("未识别到文字"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
+}
+
+// Until the player starts dragging, the overlay says what to do over the
+// dimmed screen; once a drag begins the hint is gone and only the veil stays.
+TEST(RegionPickerHint, ShownUntilTheDragStarts)
+{
+    QImage white(400, 200, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ocr::gui::RegionPicker picker(white);
+    picker.resize(white.size());
+    const auto brightPixelsNearTop = [&] {
+        const QImage shot = picker.grab().toImage();
+        const QRgb veil = shot.pixel(5, shot.height() - 5);
+        int differing = 0;
+        for (int y = 0; y < shot.height() / 2; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                differing += shot.pixel(x, y) != veil;
+        return differing;
+    };
+    EXPECT_GT(brightPixelsNearTop(), 500);
+    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(300, 150));
+    EXPECT_EQ(brightPixelsNearTop(), 0);
 }
 
 }  // namespace
