@@ -35,10 +35,9 @@ public:
 
     // Hands use the picture of region (screen pixels; the whole primary
     // screen for a null region) as 24-bit RGB, or a null image when the
-    // screen could not be read: at once or later, but never while the call
-    // is running on a desktop that answers later. Not called at all when the
-    // player said no to the desktop's question. Nothing happens while an
-    // earlier grab is awaited (Grabbing).
+    // screen could not be read: at once, or later where the desktop answers
+    // later. Not called at all when the player said no to the desktop's
+    // question. Nothing happens while an earlier grab is awaited (Grabbing).
     virtual void GrabRegion(const QRect& region, PictureUse use) = 0;
     virtual bool Grabbing() const = 0;
 
