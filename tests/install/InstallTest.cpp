@@ -355,7 +355,7 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, InstalledUse, ::testing::Values("nobody", "root"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& user) { return std::string(user.param); });
 
 }  // namespace
 }  // namespace ql::test
