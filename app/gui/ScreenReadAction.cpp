@@ -1,6 +1,8 @@
 #include "app/gui/ScreenReadAction.h"
 
 #include "app/ScreenReadTexts.h"
+#include "app/gui/HotkeyRules.h"
+#include "app/gui/ScreenReadHotkey.h"
 #include "ocr/gui/RegionPicker.h"
 
 #include <exception>
@@ -26,6 +28,16 @@ ScreenReadAction::ScreenReadAction(std::string configFile, std::string bankPath,
       settings_(LoadScreenReadSettings(configFile_)),
       desktop_(&desktop)
 {
+    // A key the rules refuse (typed by hand into config.ini, or kept by an
+    // older version) is not taken: it would take the key from every program.
+    const HotkeyVerdict verdict = CheckHotkey(Hotkey());
+    if (!HotkeyAllowed(verdict)) {
+        const QString keys = Hotkey().toString(QKeySequence::NativeText);
+        settings_.hotkey = std::string(DefaultScreenReadHotkey);
+        const QString fallback = Hotkey().toString(QKeySequence::NativeText);
+        configHotkeyRefusal_ = QString::fromStdString(
+            ConfigHotkeyRefusedText(HotkeyVerdictText(verdict, keys).toStdString(), fallback.toStdString()));
+    }
     UseDesktop(desktop);
 }
 

@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ public:
     QKeySequence Hotkey() const;
     // How taking the hotkey of config.ini went at start.
     qt::HotkeyResult HotkeyState() const { return hotkeyState_; }
+    // Why config.ini's hotkey was refused and the default taken instead;
+    // empty when it was not.
+    const QString& ConfigHotkeyRefusal() const { return configHotkeyRefusal_; }
 
     const ScreenReadSettings& Settings() const { return settings_; }
     bool Busy() const { return reader_ && reader_->Busy(); }
@@ -71,6 +75,7 @@ private:
     qt::DesktopAccess* desktop_;
     QMetaObject::Connection hotkeyPressed_;
     qt::HotkeyResult hotkeyState_ = qt::HotkeyResult::Unavailable;
+    QString configHotkeyRefusal_;
     std::unique_ptr<ocr::gui::ScreenReader> reader_;  // made on first use
     bool picking_ = false;
 };

@@ -534,6 +534,8 @@ void TFrmqlQuery::BuildScreenRead()
         ui_.menu_ReadScreen->setText(ReadScreenMenuText(keys));
     else if (state != qt::HotkeyResult::Unavailable)  // without desktop-wide keys the menu and the button remain
         SetPanelText(SearchStatusPanel, HotkeyRefusalText(state, keys));
+    if (!screenRead_->ConfigHotkeyRefusal().isEmpty())
+        SetPanelText(SearchStatusPanel, screenRead_->ConfigHotkeyRefusal());
 }
 
 void TFrmqlQuery::menu_ReadScreenClick()
