@@ -10,6 +10,7 @@ namespace ql {
 inline constexpr std::string_view ReadScreenCaption = "识别屏幕题目";
 inline constexpr std::string_view ReadScreenMenuCaption = "识别屏幕题目(&O)";
 inline constexpr std::string_view PickRegionMenuCaption = "选择识别区域(&G)...";
+inline constexpr std::string_view WatchMenuCaption = "自动识别(&W)";
 inline constexpr std::string_view HotkeyMenuCaption = "识别快捷键(&H)...";
 inline constexpr std::string_view HotkeyDialogPrompt = "按下新的快捷键 (清空则不用快捷键):";
 inline constexpr std::string_view ReadingStatusText = "正在识别...";

@@ -46,7 +46,7 @@ bool PlayerTyping(bool keywordFocused, std::optional<std::uint32_t> msSinceEdit)
     return keywordFocused && msSinceEdit && *msSinceEdit < TypingPauseMs;
 }
 
-std::string AnswerKey(const std::string& matchedQuestion, const std::string& textRead, const std::string& failure)
+std::string WatchAnswerKey(const std::string& matchedQuestion, const std::string& textRead, const std::string& failure)
 {
     if (!failure.empty())
         return "failed:" + failure;

@@ -50,7 +50,7 @@ bool PlayerTyping(bool keywordFocused, std::optional<std::uint32_t> msSinceEdit)
 // when it matched one, else the text read without its digits and blanks,
 // since a header's countdown changes digits only. failure: why the read
 // failed, empty when it did not.
-std::string AnswerKey(const std::string& matchedQuestion, const std::string& textRead, const std::string& failure);
+std::string WatchAnswerKey(const std::string& matchedQuestion, const std::string& textRead, const std::string& failure);
 
 enum class WatchStep {
     Wait,      // look again in WatchLookMs

@@ -100,28 +100,28 @@ TEST(ScreenWatch, NoLookWhileTheWindowIsHiddenOrThePlayerTypes)
 TEST(ScreenWatch, OnlyAnotherQuestionIsANewAnswerNotTheSameOneUnderAnotherCountdown)
 {
     const std::string q1 = test::Gbk("床前明月光的下一句"), q2 = test::Gbk("春眠不觉晓的下一句");
-    EXPECT_EQ(AnswerKey(q1, "剩余12秒床前明月光的下一句", ""), AnswerKey(q1, "剩余11秒床前明月光的下—句", ""));
-    EXPECT_NE(AnswerKey(q1, "x", ""), AnswerKey(q2, "x", ""));
+    EXPECT_EQ(WatchAnswerKey(q1, "剩余12秒床前明月光的下一句", ""), WatchAnswerKey(q1, "剩余11秒床前明月光的下—句", ""));
+    EXPECT_NE(WatchAnswerKey(q1, "x", ""), WatchAnswerKey(q2, "x", ""));
     // Nothing matched: the text read, its digits and blanks aside.
-    EXPECT_EQ(AnswerKey("", "第7题 剩余12秒 海上生明月", ""), AnswerKey("", "第7题剩余９秒海上生明月", ""));
-    EXPECT_NE(AnswerKey("", "海上生明月", ""), AnswerKey("", "海上升明月", ""));
-    EXPECT_NE(AnswerKey("", "海上生明月", ""), AnswerKey(test::Gbk("海上生明月"), "海上生明月", ""));
-    EXPECT_NE(AnswerKey("", "", "无法截取屏幕"), AnswerKey("", "", ""));
+    EXPECT_EQ(WatchAnswerKey("", "第7题 剩余12秒 海上生明月", ""), WatchAnswerKey("", "第7题剩余９秒海上生明月", ""));
+    EXPECT_NE(WatchAnswerKey("", "海上生明月", ""), WatchAnswerKey("", "海上升明月", ""));
+    EXPECT_NE(WatchAnswerKey("", "海上生明月", ""), WatchAnswerKey(test::Gbk("海上生明月"), "海上生明月", ""));
+    EXPECT_NE(WatchAnswerKey("", "", "无法截取屏幕"), WatchAnswerKey("", "", ""));
 
     ScreenWatchRules rules;
     const struct {
         std::string key;
         bool fresh;
     } reads[] = {
-        {AnswerKey(q1, "剩余12秒床前明月光的下一句", ""), true},
-        {AnswerKey(q1, "剩余11秒床前明月光的下一句", ""), false},
-        {AnswerKey(q2, "剩余30秒春眠不觉晓的下一句", ""), true},
-        {AnswerKey(q1, "床前明月光的下一句", ""), true},  // back to the first
+        {WatchAnswerKey(q1, "剩余12秒床前明月光的下一句", ""), true},
+        {WatchAnswerKey(q1, "剩余11秒床前明月光的下一句", ""), false},
+        {WatchAnswerKey(q2, "剩余30秒春眠不觉晓的下一句", ""), true},
+        {WatchAnswerKey(q1, "床前明月光的下一句", ""), true},  // back to the first
     };
     for (const auto& r : reads)
         EXPECT_EQ(rules.NewAnswer(r.key), r.fresh) << r.key;
-    rules.Shown(AnswerKey(q2, "", ""));  // the player read it with the hotkey
-    EXPECT_FALSE(rules.NewAnswer(AnswerKey(q2, "春眠不觉晓", "")));
+    rules.Shown(WatchAnswerKey(q2, "", ""));  // the player read it with the hotkey
+    EXPECT_FALSE(rules.NewAnswer(WatchAnswerKey(q2, "春眠不觉晓", "")));
 }
 
 }  // namespace
