@@ -6,7 +6,7 @@
 
 #include "platform/AppPlaces.h"
 #include "platform/BuildInfo.h"
-#include "upgrade/ReleaseSignature.h"
+#include "upgrade/install/ReleaseSignature.h"
 
 #include <cstdint>
 #include <string>

@@ -7,10 +7,10 @@
 // with a key made for the test, which the program is given through
 // QLQUERY_UPDATE_KEY.
 #include "platform/PrivateDir.h"
-#include "upgrade/UpgradeFiles.h"
-#include "upgrade/FileDigest.h"
-#include "upgrade/ReleaseSignature.h"
-#include "upgrade/UpgradeLauncher.h"
+#include "upgrade/install/UpgradeFiles.h"
+#include "upgrade/install/FileDigest.h"
+#include "upgrade/install/ReleaseSignature.h"
+#include "upgrade/install/UpgradeLauncher.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HttpTestServer.h"
