@@ -22,12 +22,13 @@
 #include "questionbank/BankDatabase.h"
 #include "questionbank/BankFile.h"
 #include "questionbank/SearchTexts.h"
-#include "report/gui/TFrmReportQuestion.h"
 #include "upgrade/gui/TauVevuVavividu.h"
+#include "web/gui/WebPluginLoader.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QKeyEvent>
@@ -138,6 +139,8 @@ void TFrmqlQuery::Wire()
     connect(ui_.lst_backQuestion, &QListWidget::itemSelectionChanged, this, &TFrmqlQuery::lst_backQuestionClick);
     connect(ui_.lst_backQuestion, &QListWidget::itemClicked, this, &TFrmqlQuery::lst_backQuestionClick);
     connect(ui_.wbAds, &WebPane::Quit, this, &TFrmqlQuery::wbAdsQuit);
+    connect(ui_.wbAds, &WebPane::EngineMissing, this,
+            [this](const QString& text) { SetPanelText(SearchStatusPanel, text); });
     ui_.lbl_PleaseClick->installEventFilter(this);
     ui_.stat_main->installEventFilter(this);
     connect(ui_.TrayIco_zt, &qt::TrayIcon::doubleClicked, this, &TFrmqlQuery::pop_showMainFormClick);
@@ -413,8 +416,13 @@ void TFrmqlQuery::menu_CustomerDataClick()
 
 void TFrmqlQuery::menu_ReportQuestionClick()
 {
-    report::gui::TFrmReportQuestion form(this);
-    form.exec();
+    // The form sends through a hidden web page: it comes with the web engine.
+    web::gui::WebEngine* engine = web::gui::LoadWebEngine();
+    if (!engine) {
+        SetPanelText(SearchStatusPanel, web::gui::WebEngineMissingText());
+        return;
+    }
+    engine->MakeReportForm(this, {})->exec();
 }
 
 // The upgrade component with the window's settings; its automatic check is

@@ -1,13 +1,13 @@
 #include "app/gui/WebPane.h"
 
+#include "web/gui/WebPluginLoader.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QOpenGLWidget>
 #include <QStackedLayout>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace ql::gui {
 namespace {
@@ -65,7 +65,7 @@ void WebPane::Navigate(const QUrl& address)
         surface->hide();
     }
     if (view_) {
-        view_->load(address);
+        web::gui::LoadWebEngine()->Load(view_, address);
         stack_->setCurrentWidget(view_);
     } else if (painted_ && !viewScheduled_ && EngineEnabled()) {
         MakeView();
@@ -94,16 +94,22 @@ void WebPane::MakeView()
 {
     if (view_)
         return;
+    web::gui::WebEngine* engine = web::gui::LoadWebEngine();
+    if (!engine) {
+        local_->setPlainText(web::gui::WebEngineMissingText());
+        stack_->setCurrentWidget(local_);
+        emit EngineMissing(web::gui::WebEngineMissingText());
+        return;
+    }
     // The view draws through OpenGL: Qt makes the window again for it, which
     // takes the keyboard focus from the field the player was typing in.
     QWidget* focus = QApplication::focusWidget();
     const bool active = window()->isActiveWindow();
-    view_ = new QWebEngineView(this);
+    view_ = engine->MakeView(this, [this] { emit Quit(); });
     view_->setObjectName("wbAdsView");
     stack_->addWidget(view_);
     stack_->setCurrentWidget(view_);
-    connect(view_->page(), &QWebEnginePage::windowCloseRequested, this, &WebPane::Quit);
-    view_->load(requested_);
+    engine->Load(view_, requested_);
     if (active) {
         window()->activateWindow();
         if (focus)

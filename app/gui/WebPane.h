@@ -4,14 +4,15 @@
 // viewer (wbAdsLocal, a text browser); the web engine's view (wbAdsView) is
 // made only when a web page must be shown: a web search, or a start page
 // that is not the program's own. Many players never open one, and the engine
-// with its helper processes is most of the program's memory.
+// with its helper processes is most of the program's memory: it comes from a
+// plugin (web/gui/WebPluginLoader.h) loaded with the first web page, and when
+// the plugin is missing the light viewer says so.
 
 #include <QUrl>
 #include <QWidget>
 
 class QStackedLayout;
 class QTextBrowser;
-class QWebEngineView;
 
 namespace ql::gui {
 
@@ -28,8 +29,8 @@ public:
     void ShowLocalPage(const QUrl& file);
     // The last address asked for, by either.
     QUrl RequestedUrl() const { return requested_; }
-    // The engine's view, once made.
-    QWebEngineView* View() const { return view_; }
+    // The engine's view, once made (from the web engine's plugin).
+    QWidget* View() const { return view_; }
     QTextBrowser* LocalViewer() const { return local_; }
 
     // Widget tests run without the web engine's processes.
@@ -38,6 +39,9 @@ public:
 signals:
     // The page asked to close its window: the program ends.
     void Quit();
+    // A web page was asked for but the web engine's plugin cannot be loaded;
+    // the pane shows `text` in the light viewer.
+    void EngineMissing(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,7 +53,7 @@ private:
     QUrl requested_;
     QStackedLayout* stack_ = nullptr;
     QTextBrowser* local_ = nullptr;
-    QWebEngineView* view_ = nullptr;
+    QWidget* view_ = nullptr;
     bool painted_ = false;
     bool wantsView_ = false;  // the last page asked for is a web page
     bool viewScheduled_ = false;

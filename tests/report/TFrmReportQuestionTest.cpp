@@ -538,13 +538,18 @@ TEST_F(TFrmReportQuestionTest, TheMainWindowsHiddenMenuItemOpensTheFormOnTheAddr
     // Looks at the modal form once its page has loaded, then closes it.
     auto* poll = new QTimer(&window);
     QObject::connect(poll, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<TFrmReportQuestion*>(QApplication::activeModalWidget());
-        if (!form || form->wbEbook->title().isEmpty())
+        // The form comes from the web engine's plugin, a class of its own
+        // copy: found by name.
+        QWidget* form = QApplication::activeModalWidget();
+        if (!form || form->objectName() != "FrmReportQuestion")
+            return;
+        auto* page = form->findChild<QWebEnginePage*>("wbEbook");
+        if (!page || page->title().isEmpty())
             return;
         caption = form->windowTitle();
         modal = form->isModal();
         parent = form->parentWidget();
-        loadedUrl = form->wbEbook->url().toString();
+        loadedUrl = page->url().toString();
         poll->stop();
         form->close();
     });
@@ -557,7 +562,7 @@ TEST_F(TFrmReportQuestionTest, TheMainWindowsHiddenMenuItemOpensTheFormOnTheAddr
     EXPECT_TRUE(modal);
     EXPECT_EQ(parent, &window);
     EXPECT_EQ(loadedUrl, Q(PageUrl()));
-    EXPECT_EQ(window.findChild<TFrmReportQuestion*>(), nullptr) << "freed when it closed";
+    EXPECT_EQ(window.findChild<QWidget*>("FrmReportQuestion"), nullptr) << "freed when it closed";
 }
 
 }  // namespace
