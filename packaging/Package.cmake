@@ -5,6 +5,10 @@
 install(TARGETS qlquery qlq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # qlq runs it for the commands that need Tesseract or libcrypto (cli/HelperCommands.h).
 install(TARGETS qlq_helper RUNTIME DESTINATION ${QL_INSTALL_HELPERDIR})
+# The web engine's plugin, loaded by qlquery with its first web page
+# (web/gui/WebPluginLoader.h); not executable, as Debian has shared objects.
+install(TARGETS qlquery_web LIBRARY DESTINATION ${QL_INSTALL_PLUGINDIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # The shipped data, only ever read (platform/AppPlaces.h).
 install(FILES

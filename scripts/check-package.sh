@@ -14,6 +14,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 echo "== dpkg-deb -c $deb"
 dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | grep -v '/$' | sed 's|\./|/|' | sort > "$work/files"
 cat > "$work/expected" <<'LIST'
+-rw-r--r-- /usr/lib/qlquery/qlquery-web.so
 -rw-r--r-- /usr/share/applications/org.qlquery.qlquery.desktop
 -rw-r--r-- /usr/share/bash-completion/completions/qlq
 -rw-r--r-- /usr/share/doc/qlquery/changelog.gz
@@ -55,6 +56,12 @@ dpkg-deb -x "$deb" "$work/root"
 # One program, no second one carried inside (no self-upgrade).
 python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read().count(b"\x7fELF") != 1)' "$work/root/usr/bin/qlquery" \
   || fail "qlquery carries another program"
+# The web engine comes with the plugin only, loaded on the first web page.
+if readelf -d "$work/root/usr/bin/qlquery" | grep -q 'NEEDED.*WebEngine'; then
+  fail "qlquery links the web engine itself"
+fi
+readelf -d "$work/root/usr/lib/qlquery/qlquery-web.so" | grep -q 'NEEDED.*libQt6WebEngineCore' \
+  || fail "the web plugin does not carry the web engine"
 mkdir "$work/home"
 out=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$work/home" "$work/root/usr/bin/qlq" search 明月)
 grep -q 床前明月光 <<<"$out" || fail "qlq search in the unpacked package found nothing: $out"

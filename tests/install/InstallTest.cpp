@@ -96,6 +96,7 @@ TEST(Install, PutsEveryFileInPlace)
         {"bin/qlquery", kProgramMode},
         {"bin/qlq", kProgramMode},
         {"libexec/qlquery/qlq-helper", kProgramMode},
+        {QL_INSTALL_PLUGINDIR "/qlquery-web.so", kDataMode},
         {"share/qlquery/GameData.mdb", kDataMode},
         {"share/qlquery/help.htm", kDataMode},
         {"share/qlquery/start.htm", kDataMode},
@@ -139,6 +140,20 @@ TEST(Install, PutsEveryFileInPlace)
     EXPECT_NE(ReadFile(in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml"))
                   .find("<release version=\"" + test::Version + "\" date=\"" + test::ReleaseDateIso + "\"/>"),
               std::string::npos);
+}
+
+// qlquery starts without Qt WebEngine: only the plugin links it.
+TEST(Install, OnlyTheWebPluginLinksTheWebEngine)
+{
+    const Installed& in = Installed::Get();
+    ASSERT_EQ(in.Result().exitCode, 0) << in.Result().out << in.Result().err;
+    const ProcessResult program = RunProcess("/usr/bin/readelf", {"-d", in.File("bin/qlquery")});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_NE(program.out.find("libQt6Widgets"), std::string::npos) << program.out;
+    EXPECT_EQ(program.out.find("WebEngine"), std::string::npos) << program.out;
+    const ProcessResult plugin = RunProcess("/usr/bin/readelf", {"-d", in.File(QL_INSTALL_PLUGINDIR "/qlquery-web.so")});
+    ASSERT_EQ(plugin.exitCode, 0) << plugin.err;
+    EXPECT_NE(plugin.out.find("libQt6WebEngineWidgets"), std::string::npos) << plugin.out;
 }
 
 TEST(Install, DesktopEntryAndMetadataValidate)
@@ -352,6 +367,24 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
 
     // Nothing in the installation changed: the shipped bank least of all.
     EXPECT_TRUE(Snapshot(Installed::Get().Prefix()) == before_);
+}
+
+// A web start page: the installed qlquery finds the web engine's plugin in the
+// private library directory, and the page closing its window ends the program.
+TEST_P(InstalledUse, AWebPageFindsTheInstalledWebPlugin)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    const std::string page = home_->File("closing.htm");
+    WriteAsUser(page, "<html><body>bye<script>setTimeout(function(){window.close();},200);</script></body></html>");
+    std::vector<std::string> env = Env({"QT_QPA_PLATFORM=xcb", "QLQUERY_BOX_LOG=" + home_->File("boxes.log"),
+                                        "QLQUERY_START_PAGE=file://" + page, "QLQUERY_UPDATE_URL=file:///nonexistent"});
+    env.push_back(x.Env().front());
+    env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+    const auto [program, args] = As("qlquery", {});
+    ChildProcess window(program, args, {env, home_->Path(), -1});
+    EXPECT_EQ(window.Wait(kStartTimeout), 0) << window.Err();
+    EXPECT_EQ(window.Err().find("qlquery-web.so"), std::string::npos) << window.Err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, InstalledUse, ::testing::Values("nobody", "root"),

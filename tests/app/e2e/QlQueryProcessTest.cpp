@@ -41,6 +41,8 @@ protected:
         const std::string exe = dir.File("qlquery");
         fs::copy_file(BinPath("qlquery"), exe);
         fs::permissions(exe, fs::perms::owner_all);
+        // Portable use: the web engine's plugin lies beside the program.
+        fs::copy_file(BinPath("qlquery-web.so"), dir.File("qlquery-web.so"));
         if (withBank)
             fs::copy_file(BinPath("GameData.mdb"), dir.File("GameData.mdb"));
         return exe;
