@@ -64,8 +64,13 @@ public:
         pid_ = Atom("_NET_WM_PID");
         xcb_flush(conn_);
 
-        for (const char* file : {"qlquery", "GameData.mdb", "start.htm", "help.htm"})
+        for (const char* file : {"qlquery", "qlquery-web.so", "GameData.mdb", "start.htm", "help.htm"})
             fs::copy_file(test::BinPath(file), app_.File(file));
+        // A web page that closes its window (ending qlquery) once it has
+        // drawn its first frame.
+        page_ = app_.Write("painted.htm", "<html><body><h1>painted</h1><script>"
+                                          "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+                                          "window.close();});});</script></body></html>");
     }
     ~Desktop() { xcb_disconnect(conn_); }
 
@@ -84,13 +89,33 @@ public:
     };
     // whileRunning, when given, runs with the program's process id once it
     // answered, before the program is ended.
-    std::optional<Times> StartOnce(const std::string& program, const std::function<void(int)>& whileRunning = {})
+    std::vector<std::string> Env() const
     {
-        fs::remove(app_.File("config.ini"));
         std::vector<std::string> env = x_.Env();
         env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
                                "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
                                "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
+        return env;
+    }
+
+    // qlquery with a web start page that closes its window after its first
+    // frame: seconds from the start to the program's end, nothing on failure.
+    std::optional<double> WebPageOnce()
+    {
+        fs::remove(app_.File("config.ini"));
+        std::vector<std::string> env = Env();
+        env.push_back("QLQUERY_START_PAGE=file://" + page_);
+        const Clock::time_point start = Clock::now();
+        test::ChildProcess child(app_.File("qlquery"), {}, test::ChildProcess::Options{env, {}, -1});
+        if (child.Wait(std::chrono::seconds(60)) != std::optional<int>(0))
+            return std::nullopt;
+        return Seconds(Clock::now() - start);
+    }
+
+    std::optional<Times> StartOnce(const std::string& program, const std::function<void(int)>& whileRunning = {})
+    {
+        fs::remove(app_.File("config.ini"));
+        const std::vector<std::string> env = Env();
         Drain();
         const Clock::time_point start = Clock::now();
         test::ChildProcess child(program, {}, test::ChildProcess::Options{env, {}, -1});
@@ -188,6 +213,7 @@ private:
 
     test::XSession x_;
     test::TempDir app_;
+    std::string page_;
     test::TempDir runtime_;
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
@@ -258,6 +284,22 @@ void BM_Memory(benchmark::State& state, const std::string& name)
     state.counters["pss_MB"] = benchmark::Counter(pssKb / 1024, benchmark::Counter::kAvgIterations);
 }
 
+// The first web page: qlquery started on a web start page, to the page's
+// second animation frame (its first paint done) and the program's end. The
+// web engine's plugin is loaded, and its OpenGL context made, on the way.
+void BM_FirstWebPage(benchmark::State& state)
+{
+    Desktop& desktop = TheDesktop();
+    for (auto _ : state) {
+        const auto t = desktop.WebPageOnce();
+        if (!t) {
+            state.SkipWithError("the web page did not paint and close within 60 s");
+            break;
+        }
+        state.SetIterationTime(*t);
+    }
+}
+
 // The console report, then the ratio of the medians (or of the single runs).
 class RatioReporter : public TimesReporter {
     void PrintRatios() override
@@ -290,6 +332,10 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("webpage/qlquery", ql::bench::BM_FirstWebPage)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
     ql::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
