@@ -30,7 +30,11 @@ void PrepareWebEngine()
     }
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: with it Qt makes an OpenGL context in
+    // the QApplication constructor (the driver's 20-50 MB and 100 ms and more
+    // on every start, measured with bench/StartUpBench.cpp), though most runs
+    // never show a web page. The web engine comes from a plugin loaded later,
+    // which draws in software (web/gui/WebPluginLoader.cpp).
 }
 
 void QuietWebEngineReport()

@@ -2,8 +2,7 @@
 
 namespace ql::qt {
 
-// What Qt WebEngine needs before the QApplication exists: shared OpenGL
-// contexts, and no Chromium sandbox when running as root (Chromium refuses to
+// What Qt WebEngine needs before the QApplication exists: no Chromium sandbox when running as root (Chromium refuses to
 // start its sandbox for root; for anyone else it stays on), and Chromium's
 // log kept to fatal errors unless QLQUERY_WEBENGINE_LOG is set.
 void PrepareWebEngine();

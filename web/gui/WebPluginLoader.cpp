@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
+
 namespace ql::web::gui {
 namespace {
 
@@ -27,8 +28,32 @@ QStringList Places()
     return {here + file, QDir::cleanPath(here + QStringLiteral(QL_PLUGIN_DIR "/") + file)};
 }
 
+// The web engine warns, as it is loaded, that it was not there before the
+// application object to set up shared OpenGL contexts; it needs none here.
+constexpr const char* kLateLoadWarning = "Qt WebEngine seems to be initialized from a plugin";
+QtMessageHandler previousHandler = nullptr;
+
+void DropLateLoadWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String(kLateLoadWarning)))
+        return;
+    previousHandler(type, context, message);
+}
+
+// The program makes no OpenGL context at start (platform/qt/WebEngineSetup.cpp),
+// so the web engine, loaded later, has no shared context to draw through: it
+// draws in software, with Qt Quick's software scene graph (which also spares
+// the window being made again for OpenGL, and the focus it took). A
+// QT_QUICK_BACKEND of the user's own is kept.
+void PrepareSoftwareDrawing()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
 Loaded Load()
 {
+    PrepareSoftwareDrawing();
     Loaded loaded;
     const QStringList places = Places();
     for (const QString& path : places) {
@@ -38,7 +63,10 @@ Loaded Load()
         // unloaded while its views and forms may exist.
         auto* loader = new QPluginLoader(path);
         loader->setLoadHints(QLibrary::PreventUnloadHint);
-        if (auto* engine = qobject_cast<WebEngine*>(loader->instance())) {
+        previousHandler = qInstallMessageHandler(DropLateLoadWarning);
+        QObject* instance = loader->instance();
+        qInstallMessageHandler(previousHandler);
+        if (auto* engine = qobject_cast<WebEngine*>(instance)) {
             loaded.engine = engine;
             return loaded;
         }
