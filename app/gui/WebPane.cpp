@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QOpenGLWidget>
 #include <QStackedLayout>
 #include <QTextBrowser>
 #include <QTimer>
@@ -56,14 +55,6 @@ void WebPane::Navigate(const QUrl& address)
 {
     requested_ = address;
     wantsView_ = true;
-    // A web page wanted before the window is first shown: the window asks
-    // for OpenGL from the start (a hidden surface), so that Qt need not make
-    // it again when the view joins a moment after it appeared.
-    if (!painted_ && !view_ && EngineEnabled() && !findChild<QOpenGLWidget*>()) {
-        auto* surface = new QOpenGLWidget(this);
-        surface->setObjectName("wbAdsSurface");
-        surface->hide();
-    }
     if (view_) {
         web::gui::LoadWebEngine()->Load(view_, address);
         stack_->setCurrentWidget(view_);
@@ -101,8 +92,9 @@ void WebPane::MakeView()
         emit EngineMissing(web::gui::WebEngineMissingText());
         return;
     }
-    // The view draws through OpenGL: Qt makes the window again for it, which
-    // takes the keyboard focus from the field the player was typing in.
+    // Should the view draw through OpenGL after all (a QT_QUICK_BACKEND of the
+    // user's own), Qt makes the window again for it, which takes the keyboard
+    // focus from the field the player was typing in.
     QWidget* focus = QApplication::focusWidget();
     const bool active = window()->isActiveWindow();
     view_ = engine->MakeView(this, [this] { emit Quit(); });
