@@ -8,8 +8,8 @@
 
 namespace ql::gui {
 
-ColumnLoader::ColumnLoader(std::string bankPath, Delivery deliver, QObject* parent)
-    : QObject(parent), bankPath_(std::move(bankPath)), deliver_(std::move(deliver))
+ColumnLoader::ColumnLoader(std::string bankPath, KeywordSearch& search, QObject* parent)
+    : QObject(parent), bankPath_(std::move(bankPath)), cacheDir_(ColumnCacheDir()), search_(search)
 {
 }
 
@@ -25,6 +25,19 @@ void ColumnLoader::Join()
         worker_.join();
 }
 
+void ColumnLoader::Deliver(std::shared_ptr<const CachedColumns> columns, KeywordSearch::Trust trust)
+{
+    // Through the event loop: the worker never touches the search itself.
+    QMetaObject::invokeMethod(
+        this,
+        [this, columns = std::move(columns), trust]() mutable {
+            if (trust == KeywordSearch::Trust::MatchesBank)
+                running_ = false;
+            search_.UseColumns(std::move(columns), [this] { Start(); }, cacheDir_, trust);
+        },
+        Qt::QueuedConnection);
+}
+
 void ColumnLoader::Start()
 {
     if (running_)
@@ -38,19 +51,18 @@ void ColumnLoader::Start()
         std::shared_ptr<const CachedColumns> columns;
         try {
             auto bank = OpenBank(bankPath_);
-            columns = LoadColumns(*bank, ColumnCacheDir(), MinCachedBankBytes, &stop_);
+            LoadOptions options;
+            options.stop = &stop_;
+            options.mergeAtRows = 1;  // here, off the GUI thread, any delta is merged at once
+            options.onRebuild = [this](std::shared_ptr<const CachedColumns> old) {
+                Deliver(std::move(old), KeywordSearch::Trust::Provisional);
+            };
+            columns = LoadColumns(*bank, cacheDir_, options);
         } catch (const std::exception&) {
             // The window's own searches go on through the engine, which
             // reports whatever is wrong with the bank.
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, columns] {
-                running_ = false;
-                if (deliver_)
-                    deliver_(columns);
-            },
-            Qt::QueuedConnection);
+        Deliver(std::move(columns), KeywordSearch::Trust::MatchesBank);
     });
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
-// Maps or makes the question bank's column cache (questionbank/ColumnCache.h)
-// away from the GUI thread: reading a million rows takes about a second,
-// which the window must not freeze for. The loader reads through a connection
-// of its own; the window keeps searching through the engine until the
-// columns arrive on the GUI thread.
+// Brings the question bank's column cache (questionbank/ColumnCache.h) up to
+// date away from the GUI thread and hands it to the window's search: mapping
+// it costs nothing, but after a change to the bank a walk over it, a merge of
+// the rows added or a rebuild takes up to a few seconds, which the window
+// must not freeze for. The loader reads through a connection of its own.
+// Until columns arrive the search asks the engine; while a rebuild runs it
+// searches the old columns (given as provisional) rather than the engine.
 
 #include "questionbank/ColumnCache.h"
+#include "questionbank/KeywordSearch.h"
 
 #include <QObject>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,11 +24,9 @@ class ColumnLoader : public QObject {
     Q_OBJECT
 
 public:
-    using Delivery = std::function<void(std::shared_ptr<const CachedColumns>)>;
-
-    // deliver runs on the GUI thread with the columns, or with nothing when the
-    // bank has none (too small, an order only the engine knows, a failure).
-    ColumnLoader(std::string bankPath, Delivery deliver, QObject* parent = nullptr);
+    // search must outlive the loader; it gets the columns on the GUI thread,
+    // and calls Start again when it finds them out of date.
+    ColumnLoader(std::string bankPath, KeywordSearch& search, QObject* parent = nullptr);
     // Stops a load under way and waits for it.
     ~ColumnLoader() override;
 
@@ -37,9 +37,11 @@ public:
 
 private:
     void Join();
+    void Deliver(std::shared_ptr<const CachedColumns> columns, KeywordSearch::Trust trust);
 
     const std::string bankPath_;
-    Delivery deliver_;
+    const std::string cacheDir_;
+    KeywordSearch& search_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool running_ = false;

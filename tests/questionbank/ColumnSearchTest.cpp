@@ -290,7 +290,7 @@ TEST_F(ColumnCacheTest, TheCacheFileIsReusedWhileTheBankIsUnchangedAndRemadeAfte
     const auto third = LoadColumns(*bank_, cacheDir_, 0);
     ASSERT_TRUE(third);
     EXPECT_NE(third->stamp, first->stamp);
-    EXPECT_EQ(third->columns->RowCount(), 3u);
+    EXPECT_EQ(third->RowCount(), 3u);
 
     // A bank below the size limit gets none.
     EXPECT_EQ(LoadColumns(*bank_, dir_.File("other"), MinCachedBankBytes), nullptr);
