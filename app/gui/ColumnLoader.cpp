@@ -9,7 +9,12 @@
 namespace ql::gui {
 
 ColumnLoader::ColumnLoader(std::string bankPath, KeywordSearch& search, QObject* parent)
-    : QObject(parent), bankPath_(std::move(bankPath)), cacheDir_(ColumnCacheDir()), search_(search)
+    : QObject(parent), bankPath_(std::move(bankPath)), cacheDir_(ColumnCacheDir()), search_(&search)
+{
+}
+
+ColumnLoader::ColumnLoader(std::string bankPath, Delivery deliver, QObject* parent)
+    : QObject(parent), bankPath_(std::move(bankPath)), cacheDir_(ColumnCacheDir()), deliver_(std::move(deliver))
 {
 }
 
@@ -33,7 +38,10 @@ void ColumnLoader::Deliver(std::shared_ptr<const CachedColumns> columns, Keyword
         [this, columns = std::move(columns), trust]() mutable {
             if (trust == KeywordSearch::Trust::MatchesBank)
                 running_ = false;
-            search_.UseColumns(std::move(columns), [this] { Start(); }, cacheDir_, trust);
+            if (search_)
+                search_->UseColumns(std::move(columns), [this] { Start(); }, cacheDir_, trust);
+            else if (deliver_ && trust == KeywordSearch::Trust::MatchesBank)
+                deliver_(std::move(columns));
         },
         Qt::QueuedConnection);
 }

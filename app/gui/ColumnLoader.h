@@ -14,6 +14,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +28,10 @@ public:
     // search must outlive the loader; it gets the columns on the GUI thread,
     // and calls Start again when it finds them out of date.
     ColumnLoader(std::string bankPath, KeywordSearch& search, QObject* parent = nullptr);
+    // Hands the columns to deliver instead (a rebuild's old columns are not
+    // handed over).
+    using Delivery = std::function<void(std::shared_ptr<const CachedColumns>)>;
+    ColumnLoader(std::string bankPath, Delivery deliver, QObject* parent = nullptr);
     // Stops a load under way and waits for it.
     ~ColumnLoader() override;
 
@@ -41,7 +46,8 @@ private:
 
     const std::string bankPath_;
     const std::string cacheDir_;
-    KeywordSearch& search_;
+    KeywordSearch* search_ = nullptr;
+    Delivery deliver_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool running_ = false;
