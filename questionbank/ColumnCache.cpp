@@ -439,8 +439,8 @@ std::shared_ptr<const CachedColumns> BuildView(std::shared_ptr<const QuestionCol
     view->columns = std::move(rows);
     view->stamp = view->baseStamp = stamp;
     view->order = order;
-    view->maxRowId = MaxRowIdOf(*view->columns, std::numeric_limits<int64_t>::min());
-    view->digest = RowsDigest(*view->columns);
+    view->maxRowId = view->baseMaxRowId = MaxRowIdOf(*view->columns, std::numeric_limits<int64_t>::min());
+    view->digest = view->baseDigest = RowsDigest(*view->columns);
     return view;
 }
 
@@ -556,8 +556,8 @@ std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath
         indexOf(h.questionMaxGram, h.questionBuckets, l.questionLists, l.questionPostings, h.questionPostings);
     cached->spellIndex = indexOf(h.spellMaxGram, h.spellBuckets, l.spellLists, l.spellPostings, h.spellPostings);
     cached->order = static_cast<RowOrder>(h.order);
-    cached->maxRowId = h.maxRowId;
-    cached->digest = h.digest;
+    cached->maxRowId = cached->baseMaxRowId = h.maxRowId;
+    cached->digest = cached->baseDigest = h.digest;
     return cached;
 }
 
@@ -575,6 +575,27 @@ std::shared_ptr<const CachedColumns> MapMatchingColumns(TMkSqlite& bank, const s
     if (!stamp)
         return nullptr;
     auto mapped = MapWithDelta(ColumnCachePath(bank.dbName, cacheDir), bank.dbName);
+    return mapped && mapped->stamp == *stamp ? mapped : nullptr;
+}
+
+std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current,
+                                                    const std::string& cacheDir)
+{
+    BankReadTransaction transaction(bank);
+    const std::optional<BankStamp> stamp = ReadBankStamp(bank);
+    if (!stamp)
+        return nullptr;
+    // The delta names the cached rows it extends by their stamp: the rows
+    // mapped already serve when they are those, whatever file now has the name.
+    auto base = std::make_shared<CachedColumns>(current);
+    base->delta.reset();
+    base->stamp = current.baseStamp;
+    base->maxRowId = current.baseMaxRowId;
+    base->digest = current.baseDigest;
+    const std::string cachePath = ColumnCachePath(bank.dbName, cacheDir);
+    if (auto view = WithDeltaFile(cachePath, bank.dbName, base); view->stamp == *stamp)
+        return view;
+    auto mapped = MapWithDelta(cachePath, bank.dbName);
     return mapped && mapped->stamp == *stamp ? mapped : nullptr;
 }
 

@@ -74,6 +74,8 @@ struct CachedColumns {
     RowOrder order = RowOrder::QuestionSpellRowId;
     int64_t maxRowId = 0;   // the largest rowid of all the rows
     uint64_t digest = 0;    // RowsDigest of all the rows
+    int64_t baseMaxRowId = 0;  // the same of the cached rows alone
+    uint64_t baseDigest = 0;
     std::shared_ptr<const void> owner;  // keeps an index made in memory
 
     size_t RowCount() const { return columns->RowCount() + DeltaRows(); }
@@ -106,6 +108,12 @@ std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath
 // nothing otherwise (nothing is made). Inside a transaction of the caller's,
 // it must not have written yet.
 std::shared_ptr<const CachedColumns> MapMatchingColumns(TMkSqlite& bank, const std::string& cacheDir = ColumnCacheDir());
+
+// current brought up to the bank when an import left a delta for it: the
+// cached rows already mapped, the delta file mapped beside them; else as
+// MapMatchingColumns. Nothing when neither matches the bank.
+std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current,
+                                                    const std::string& cacheDir = ColumnCacheDir());
 
 struct LoadOptions {
     uint64_t minBankBytes = MinCachedBankBytes;

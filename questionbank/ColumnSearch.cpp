@@ -139,8 +139,14 @@ std::vector<size_t> FindMatchingRows(const ColumnText& column, std::string_view 
         return rows;
     const std::string_view needle = LongestLiteral(likePattern);
     if (needle.empty()) {
+        // Wildcards alone: a row matches when it has as many characters as
+        // the pattern has "_", so a row of fewer bytes is passed over unread.
+        size_t least = 0;
+        for (size_t i = 0; i < likePattern.size(); i += GbkCharLength(likePattern, i))
+            least += likePattern[i] == '_';
+        const uint32_t* offsets = column.Offsets();
         for (size_t row = 0; row < column.RowCount(); ++row)
-            if (RowMatches(column, row, likePattern)) {
+            if (offsets[row + 1] - offsets[row] >= least && RowMatches(column, row, likePattern)) {
                 rows.push_back(row);
                 if (rows.size() == limit)
                     break;
