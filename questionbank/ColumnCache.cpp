@@ -21,7 +21,7 @@ namespace ql {
 namespace {
 
 constexpr char Magic[8] = {'Q', 'L', 'Q', 'C', 'O', 'L', 'S', '\n'};
-constexpr uint32_t FormatVersion = 2;
+constexpr uint32_t FormatVersion = 3;
 constexpr uint32_t ByteOrderMark = 0x01020304;
 constexpr size_t SectionAlignment = 64;
 constexpr uint32_t KindBase = 0, KindDelta = 1;
@@ -30,15 +30,16 @@ constexpr uint32_t MaxBuckets = uint32_t{1} << 24;
 constexpr const char* DeltaSuffix = ".delta";
 
 // Grams indexed per column: characters in pairs for the question text (with
-// each character alone), initials up to three for the spell codes, whose
-// pairs of 26 letters narrow too little.
-constexpr uint32_t QuestionMaxGram = 2, SpellMaxGram = 3;
-constexpr uint32_t SpellBuckets = uint32_t{1} << 16;
+// each character alone), initials up to four for the spell codes, whose
+// pairs and triples of 26 letters narrow too little (ZZZ is in 0.6 % of the
+// questions of the synthetic banks, ZZZZ in 0.05 %).
+constexpr uint32_t QuestionMaxGram = 2, SpellMaxGram = 4;
 
-uint32_t QuestionBuckets(size_t rows)
+// Lists for the grams of two characters or more, shared through a hash.
+uint32_t HashBuckets(size_t rows, uint32_t most)
 {
     uint32_t buckets = uint32_t{1} << 12;
-    while (buckets < rows / 2 && buckets < (uint32_t{1} << 21))
+    while (buckets < rows / 2 && buckets < most)
         buckets <<= 1;
     return buckets;
 }
@@ -79,7 +80,7 @@ struct FileHeader {
 // Where each part lies in the file, following the header and the bank path.
 struct Layout {
     uint64_t questionOffsets, spellOffsets, rowIds, nullFlags, questionBytes, spellBytes;
-    uint64_t questionLists, questionPostings, spellLists, spellPostings, end;
+    uint64_t questionLists, questionCounts, questionPostings, spellLists, spellCounts, spellPostings, end;
 };
 
 uint64_t Align(uint64_t at) { return (at + SectionAlignment - 1) / SectionAlignment * SectionAlignment; }
@@ -100,9 +101,11 @@ Layout LayoutOf(const FileHeader& h)
     l.questionBytes = Align(l.nullFlags + h.rows);
     l.spellBytes = Align(l.questionBytes + h.questionBytes);
     l.questionLists = Align(l.spellBytes + h.spellBytes);
-    l.questionPostings = Align(l.questionLists + ListBytes(h.questionMaxGram, h.questionBuckets));
+    l.questionCounts = Align(l.questionLists + ListBytes(h.questionMaxGram, h.questionBuckets));
+    l.questionPostings = Align(l.questionCounts + (h.questionMaxGram ? h.rows : 0));
     l.spellLists = Align(l.questionPostings + h.questionPostings);
-    l.spellPostings = Align(l.spellLists + ListBytes(h.spellMaxGram, h.spellBuckets));
+    l.spellCounts = Align(l.spellLists + ListBytes(h.spellMaxGram, h.spellBuckets));
+    l.spellPostings = Align(l.spellCounts + (h.spellMaxGram ? h.rows : 0));
     l.end = l.spellPostings + h.spellPostings;
     return l;
 }
@@ -222,8 +225,9 @@ bool WriteColumnFile(const std::string& path, const std::string& bankPath, const
         return false;
     const uint64_t offsetBytes = (h.rows + 1) * sizeof(uint32_t);
     const auto& parts = c.RawParts();
-    const auto writeIndex = [&](const BuiltIndex* index, uint64_t listsAt, uint64_t postingsAt) {
+    const auto writeIndex = [&](const BuiltIndex* index, uint64_t listsAt, uint64_t countsAt, uint64_t postingsAt) {
         return !index || (WriteAt(fd.Get(), index->lists.data(), index->lists.size() * sizeof(IndexListEntry), listsAt) &&
+                          WriteAt(fd.Get(), index->charCounts.data(), index->charCounts.size(), countsAt) &&
                           WriteAt(fd.Get(), index->postings.data(), index->postings.size(), postingsAt));
     };
     const bool written = ftruncate(fd.Get(), static_cast<off_t>(l.end)) == 0 &&
@@ -235,8 +239,8 @@ bool WriteColumnFile(const std::string& path, const std::string& bankPath, const
                          WriteAt(fd.Get(), parts.nullFlags, h.rows, l.nullFlags) &&
                          WriteAt(fd.Get(), parts.questionBytes, h.questionBytes, l.questionBytes) &&
                          WriteAt(fd.Get(), parts.spellBytes, h.spellBytes, l.spellBytes) &&
-                         writeIndex(content.questionIndex, l.questionLists, l.questionPostings) &&
-                         writeIndex(content.spellIndex, l.spellLists, l.spellPostings);
+                         writeIndex(content.questionIndex, l.questionLists, l.questionCounts, l.questionPostings) &&
+                         writeIndex(content.spellIndex, l.spellLists, l.spellCounts, l.spellPostings);
     if (!written || rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
@@ -274,7 +278,7 @@ std::optional<MappedFile> MapColumnFile(const std::string& path, const std::stri
     const auto indexHolds = [&](uint32_t maxGram, uint32_t buckets, uint64_t postings) {
         if (maxGram == 0)
             return buckets == 0 && postings == 0;
-        return maxGram <= 3 && buckets <= MaxBuckets && (buckets & (buckets - 1)) == 0 && postings <= fileBytes;
+        return maxGram <= 4 && buckets <= MaxBuckets && (buckets & (buckets - 1)) == 0 && postings <= fileBytes;
     };
     if (std::memcmp(h.magic, Magic, sizeof Magic) != 0 || h.version != FormatVersion || h.byteOrder != ByteOrderMark ||
         h.kind != kind || !RowOrderOf(h.order == 1 ? "Q, rowid" : h.order == 2 ? "Q, spell, rowid" : "") ||
@@ -431,8 +435,8 @@ std::shared_ptr<const CachedColumns> BuildView(std::shared_ptr<const QuestionCol
 {
     auto view = std::make_shared<CachedColumns>();
     auto indexes = std::make_shared<std::pair<BuiltIndex, BuiltIndex>>(
-        BuildColumnIndex(rows->Questions(), QuestionMaxGram, QuestionBuckets(rows->RowCount())),
-        BuildColumnIndex(rows->Spells(), SpellMaxGram, SpellBuckets));
+        BuildColumnIndex(rows->Questions(), QuestionMaxGram, HashBuckets(rows->RowCount(), uint32_t{1} << 21)),
+        BuildColumnIndex(rows->Spells(), SpellMaxGram, HashBuckets(rows->RowCount(), uint32_t{1} << 19)));
     view->questionIndex = indexes->first.View();
     view->spellIndex = indexes->second.View();
     view->owner = indexes;
@@ -546,15 +550,21 @@ std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath
     auto cached = std::make_shared<CachedColumns>();
     cached->stamp = cached->baseStamp = StampOf(h);
     cached->columns = ColumnsOf(*file);
-    const auto indexOf = [&](uint32_t maxGram, uint32_t buckets, uint64_t lists, uint64_t postings, uint64_t bytes) {
+    const auto indexOf = [&](uint32_t maxGram, uint32_t buckets, uint64_t lists, uint64_t counts, uint64_t postings,
+                             uint64_t bytes) {
         if (maxGram == 0)
             return ColumnIndex{};
-        return ColumnIndex{maxGram, buckets, reinterpret_cast<const IndexListEntry*>(file->base + lists),
-                           reinterpret_cast<const uint8_t*>(file->base + postings), bytes};
+        return ColumnIndex{maxGram,
+                           buckets,
+                           reinterpret_cast<const IndexListEntry*>(file->base + lists),
+                           reinterpret_cast<const uint8_t*>(file->base + postings),
+                           bytes,
+                           reinterpret_cast<const uint8_t*>(file->base + counts)};
     };
-    cached->questionIndex =
-        indexOf(h.questionMaxGram, h.questionBuckets, l.questionLists, l.questionPostings, h.questionPostings);
-    cached->spellIndex = indexOf(h.spellMaxGram, h.spellBuckets, l.spellLists, l.spellPostings, h.spellPostings);
+    cached->questionIndex = indexOf(h.questionMaxGram, h.questionBuckets, l.questionLists, l.questionCounts,
+                                    l.questionPostings, h.questionPostings);
+    cached->spellIndex =
+        indexOf(h.spellMaxGram, h.spellBuckets, l.spellLists, l.spellCounts, l.spellPostings, h.spellPostings);
     cached->order = static_cast<RowOrder>(h.order);
     cached->maxRowId = cached->baseMaxRowId = h.maxRowId;
     cached->digest = cached->baseDigest = h.digest;

@@ -170,6 +170,26 @@ private:
     uint64_t base_ = 0, row_ = 0;
 };
 
+// A pattern of "%" and "_" alone that begins and ends with "%" matches a
+// text of at least as many characters as it has "_".
+std::optional<std::vector<size_t>> WildcardRows(const ColumnText& column, const ColumnIndex& index,
+                                                std::string_view pattern, size_t limit)
+{
+    if (!index.charCounts || pattern.size() < 1 || pattern.front() != '%' || pattern.back() != '%')
+        return std::nullopt;
+    const size_t least = static_cast<size_t>(std::count(pattern.begin(), pattern.end(), '_'));
+    std::vector<size_t> rows;
+    for (size_t row = 0; row < column.RowCount() && rows.size() < limit; ++row) {
+        const uint8_t count = index.charCounts[row];
+        if (count < least && count < 255)
+            continue;
+        if (column.IsNull(row) || (count == 255 ? !GbkLikeMatch(pattern, column.Row(row)) : count < least))
+            continue;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 }  // namespace
 
 void GbkCharIds(std::string_view text, std::vector<uint16_t>& ids)
@@ -237,10 +257,12 @@ BuiltIndex BuildColumnIndex(const ColumnText& column, uint32_t maxGram, uint32_t
     std::vector<State> state(listCount);
     std::vector<uint16_t> ids;
     const auto rows = static_cast<uint32_t>(column.RowCount());
+    index.charCounts.assign(rows, 0);
     for (uint32_t row = 0; row < rows; ++row) {
         if (column.IsNull(row))
             continue;
         GbkCharIds(column.Row(row), ids);
+        index.charCounts[row] = static_cast<uint8_t>(std::min<size_t>(ids.size(), 255));
         ForEachGram(ids, maxGram, bits, [&](uint32_t list) {
             State& s = state[list];
             if (s.count > 0 && s.nextBase == row + 1)
@@ -296,7 +318,7 @@ std::optional<std::vector<size_t>> FindIndexedRows(const ColumnText& column, con
         return std::nullopt;
     const auto lists = PatternBuckets(likePattern, index.maxGram, index.hashBuckets);
     if (!lists)
-        return std::nullopt;
+        return WildcardRows(column, index, likePattern, limit);
     std::vector<size_t> rows;
     if (limit == 0)
         return rows;

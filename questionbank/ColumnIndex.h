@@ -58,6 +58,9 @@ struct ColumnIndex {
     const IndexListEntry* lists = nullptr;  // GbkCharIdCount + hashBuckets
     const uint8_t* postings = nullptr;
     uint64_t postingBytes = 0;
+    // Each row's number of characters, 255 for 255 or more: a pattern of
+    // wildcards alone ("%" and "_") is a least number of characters.
+    const uint8_t* charCounts = nullptr;
 
     bool Present() const { return maxGram != 0 && lists != nullptr; }
     uint64_t ListCount() const { return uint64_t{GbkCharIdCount} + hashBuckets; }
@@ -67,19 +70,24 @@ struct ColumnIndex {
 struct BuiltIndex {
     std::vector<IndexListEntry> lists;
     std::vector<uint8_t> postings;
+    std::vector<uint8_t> charCounts;
     uint32_t maxGram = 0, hashBuckets = 0;
-    ColumnIndex View() const { return {maxGram, hashBuckets, lists.data(), postings.data(), postings.size()}; }
+    ColumnIndex View() const
+    {
+        return {maxGram, hashBuckets, lists.data(), postings.data(), postings.size(), charCounts.data()};
+    }
 };
 
 inline constexpr uint32_t IndexBlockEntries = 128;
 
-// The index of column over grams of 1..maxGram characters (maxGram 1 to 3),
+// The index of column over grams of 1..maxGram characters (maxGram 1 to 4),
 // longer grams hashed into hashBuckets (a power of two) lists.
 BuiltIndex BuildColumnIndex(const ColumnText& column, uint32_t maxGram, uint32_t hashBuckets);
 
-// Rows (in order) that may match likePattern, at most limit of those that do:
-// each candidate is tested with GbkLikeMatch. Nothing when the index cannot
-// narrow the pattern.
+// Rows (in order) that match likePattern, at most limit of them: each
+// candidate is tested with GbkLikeMatch. A pattern of wildcards alone between
+// a leading and a trailing "%" is answered from the rows' numbers of
+// characters. Nothing when the index cannot narrow the pattern.
 std::optional<std::vector<size_t>> FindIndexedRows(const ColumnText& column, const ColumnIndex& index,
                                                    std::string_view likePattern, size_t limit);
 

@@ -44,6 +44,7 @@ TEST(ColumnIndexTest, PatternBucketsFollowTheMatchersCharacters)
         {"three letters in pairs", "%ABC%", 2, std::vector<uint32_t>{}, 2},
         {"three letters as one triple", "%ABC%", 3, std::vector<uint32_t>{}, 1},
         {"two letters with a triple index", "%AB%", 3, std::vector<uint32_t>{}, 1},
+        {"eight letters in fours", "%ZZZZZZZZ%", 4, std::vector<uint32_t>{}, 1},
         {"runs split by _", "%A_B%", 2, std::vector<uint32_t>{'A', 'B'}, 0},
         {"runs split by a blank made %", "%AB%C%", 2, std::vector<uint32_t>{'C'}, 1},
         {"the same character twice", "%A%a%", 2, std::vector<uint32_t>{'A'}, 0},
@@ -109,7 +110,7 @@ TEST(ColumnIndexTest, IndexedRowsAreTheRowsOfAScan)
 {
     std::mt19937 rng(7);
     const auto columns = RandomColumns(rng, 6000);
-    for (uint32_t maxGram : {1u, 2u, 3u})
+    for (uint32_t maxGram : {1u, 2u, 3u, 4u})
         for (uint32_t buckets : {1u, 64u, 4096u}) {
             const BuiltIndex index = BuildColumnIndex(columns->Questions(), maxGram, buckets);
             for (int i = 0; i < 300; ++i) {
