@@ -259,7 +259,7 @@ struct MappedFile {
     std::shared_ptr<const void> owner;
 };
 
-std::optional<MappedFile> MapColumnFile(const std::string& path, const std::string& bankPath, uint32_t kind)
+std::optional<MappedFile> MapColumnFile(const std::string& path, const std::string& absolute, uint32_t kind)
 {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st{};
@@ -274,7 +274,6 @@ std::optional<MappedFile> MapColumnFile(const std::string& path, const std::stri
     file.base = static_cast<const char*>(mapped);
     FileHeader& h = file.header;
     std::memcpy(&h, file.base, sizeof h);
-    const std::string absolute = AbsolutePath(bankPath);
     const auto indexHolds = [&](uint32_t maxGram, uint32_t buckets, uint64_t postings) {
         if (maxGram == 0)
             return buckets == 0 && postings == 0;
@@ -325,10 +324,10 @@ int64_t MaxRowIdOf(const QuestionColumns& columns, int64_t from)
 
 // The delta file of the cache at cachePath added to base, when it was made
 // for base.
-std::shared_ptr<const CachedColumns> WithDeltaFile(const std::string& cachePath, const std::string& bankPath,
+std::shared_ptr<const CachedColumns> WithDeltaFile(const std::string& cachePath, const std::string& absoluteBankPath,
                                                    const std::shared_ptr<const CachedColumns>& base)
 {
-    const auto file = MapColumnFile(cachePath + DeltaSuffix, bankPath, KindDelta);
+    const auto file = MapColumnFile(cachePath + DeltaSuffix, absoluteBankPath, KindDelta);
     if (!file || BaseStampOf(file->header) != base->baseStamp || file->header.order != static_cast<uint32_t>(base->order))
         return base;
     auto view = std::make_shared<CachedColumns>(*base);
@@ -343,7 +342,7 @@ std::shared_ptr<const CachedColumns> WithDeltaFile(const std::string& cachePath,
 std::shared_ptr<const CachedColumns> MapWithDelta(const std::string& cachePath, const std::string& bankPath)
 {
     auto base = MapColumnCache(cachePath, bankPath);
-    return base ? WithDeltaFile(cachePath, bankPath, base) : nullptr;
+    return base ? WithDeltaFile(cachePath, base->absoluteBankPath, base) : nullptr;
 }
 
 // view with the rows added (in order) and showing the bank at stamp.
@@ -542,7 +541,8 @@ std::string ColumnCachePath(const std::string& bankPath, const std::string& dir)
 
 std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath, const std::string& bankPath)
 {
-    const auto file = MapColumnFile(cachePath, bankPath, KindBase);
+    const std::string absolute = AbsolutePath(bankPath);
+    const auto file = MapColumnFile(cachePath, absolute, KindBase);
     if (!file)
         return nullptr;
     const FileHeader& h = file->header;
@@ -568,6 +568,8 @@ std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath
     cached->order = static_cast<RowOrder>(h.order);
     cached->maxRowId = cached->baseMaxRowId = h.maxRowId;
     cached->digest = cached->baseDigest = h.digest;
+    cached->cachePath = cachePath;
+    cached->absoluteBankPath = absolute;
     return cached;
 }
 
@@ -593,20 +595,27 @@ std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const Cache
 {
     BankReadTransaction transaction(bank);
     const std::optional<BankStamp> stamp = ReadBankStamp(bank);
-    if (!stamp)
-        return nullptr;
+    return stamp ? RefreshColumns(bank, current, *stamp, cacheDir) : nullptr;
+}
+
+std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current,
+                                                    const BankStamp& now, const std::string& cacheDir)
+{
     // The delta names the cached rows it extends by their stamp: the rows
     // mapped already serve when they are those, whatever file now has the name.
-    auto base = std::make_shared<CachedColumns>(current);
-    base->delta.reset();
-    base->stamp = current.baseStamp;
-    base->maxRowId = current.baseMaxRowId;
-    base->digest = current.baseDigest;
-    const std::string cachePath = ColumnCachePath(bank.dbName, cacheDir);
-    if (auto view = WithDeltaFile(cachePath, bank.dbName, base); view->stamp == *stamp)
-        return view;
-    auto mapped = MapWithDelta(cachePath, bank.dbName);
-    return mapped && mapped->stamp == *stamp ? mapped : nullptr;
+    const bool mapped = !current.cachePath.empty();
+    const std::string cachePath = mapped ? current.cachePath : ColumnCachePath(bank.dbName, cacheDir);
+    if (mapped) {
+        auto base = std::make_shared<CachedColumns>(current);
+        base->delta.reset();
+        base->stamp = current.baseStamp;
+        base->maxRowId = current.baseMaxRowId;
+        base->digest = current.baseDigest;
+        if (auto view = WithDeltaFile(cachePath, current.absoluteBankPath, base); view->stamp == now)
+            return view;
+    }
+    auto fresh = MapWithDelta(cachePath, bank.dbName);
+    return fresh && fresh->stamp == now ? fresh : nullptr;
 }
 
 std::shared_ptr<const CachedColumns> LoadColumns(TMkSqlite& bank, const std::string& cacheDir, uint64_t minBankBytes,

@@ -77,6 +77,7 @@ struct CachedColumns {
     int64_t baseMaxRowId = 0;  // the same of the cached rows alone
     uint64_t baseDigest = 0;
     std::shared_ptr<const void> owner;  // keeps an index made in memory
+    std::string cachePath, absoluteBankPath;  // of a mapped cache file
 
     size_t RowCount() const { return columns->RowCount() + DeltaRows(); }
     size_t DeltaRows() const { return delta ? delta->RowCount() : 0; }
@@ -110,10 +111,15 @@ std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath
 std::shared_ptr<const CachedColumns> MapMatchingColumns(TMkSqlite& bank, const std::string& cacheDir = ColumnCacheDir());
 
 // current brought up to the bank when an import left a delta for it: the
-// cached rows already mapped, the delta file mapped beside them; else as
-// MapMatchingColumns. Nothing when neither matches the bank.
+// cached rows already mapped, with the delta file beside the file they were
+// mapped from (else in cacheDir); failing that as MapMatchingColumns. Nothing
+// when neither matches the bank.
 std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current,
                                                     const std::string& cacheDir = ColumnCacheDir());
+// The same with the bank's stamp read already, inside the caller's read
+// transaction.
+std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current,
+                                                    const BankStamp& now, const std::string& cacheDir);
 
 struct LoadOptions {
     uint64_t minBankBytes = MinCachedBankBytes;

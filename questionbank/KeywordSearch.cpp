@@ -109,7 +109,7 @@ bool KeywordSearch::RunOnColumns(const std::string& preparedKeyword, SearchMode 
             stale = true;
         } else if (*stamp != columns_->stamp) {
             // An import may have left the rows it added beside the cache.
-            if (auto fresh = RefreshColumns(bank_, *columns_, cacheDir_)) {
+            if (auto fresh = RefreshColumns(bank_, *columns_, *stamp, cacheDir_)) {
                 columns_ = std::move(fresh);
                 trust_ = Trust::MatchesBank;
                 adopted = true;
