@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -433,9 +434,13 @@ std::shared_ptr<const CachedColumns> BuildView(std::shared_ptr<const QuestionCol
                                                RowOrder order)
 {
     auto view = std::make_shared<CachedColumns>();
-    auto indexes = std::make_shared<std::pair<BuiltIndex, BuiltIndex>>(
-        BuildColumnIndex(rows->Questions(), QuestionMaxGram, HashBuckets(rows->RowCount(), uint32_t{1} << 21)),
-        BuildColumnIndex(rows->Spells(), SpellMaxGram, HashBuckets(rows->RowCount(), uint32_t{1} << 19)));
+    // The two indexes are made side by side, one on a thread of its own.
+    auto spells = std::async(std::launch::async, [&rows] {
+        return BuildColumnIndex(rows->Spells(), SpellMaxGram, HashBuckets(rows->RowCount(), uint32_t{1} << 19));
+    });
+    BuiltIndex questions =
+        BuildColumnIndex(rows->Questions(), QuestionMaxGram, HashBuckets(rows->RowCount(), uint32_t{1} << 21));
+    auto indexes = std::make_shared<std::pair<BuiltIndex, BuiltIndex>>(std::move(questions), spells.get());
     view->questionIndex = indexes->first.View();
     view->spellIndex = indexes->second.View();
     view->owner = indexes;
