@@ -670,8 +670,11 @@ std::shared_ptr<const CachedColumns> LoadColumns(TMkSqlite& bank, const std::str
                 return view;
             }
             if (!added || !view) {
-                if (view && options.onRebuild)
-                    options.onRebuild(view);
+                if (view && options.onRebuild) {
+                    auto outdated = std::make_shared<CachedColumns>(*view);
+                    outdated->standing = CachedColumns::Standing::Outdated;
+                    options.onRebuild(std::move(outdated));
+                }
                 ColumnSizes expected;
                 if (view)
                     expected = {view->RowCount(), view->columns->Questions().Size(), view->columns->Spells().Size()};

@@ -66,6 +66,11 @@ private:
 // delta is searched by a scan and merged into the cache file off the
 // window's thread.
 struct CachedColumns {
+    // Outdated: the bank was changed in a way these rows do not show (a row
+    // changed or deleted) and they are being made again from it; a search
+    // may list them meanwhile rather than ask the engine.
+    enum class Standing { MatchesBank, Outdated };
+    Standing standing = Standing::MatchesBank;
     BankStamp stamp;  // the bank as these rows show it
     std::shared_ptr<const QuestionColumns> columns;  // the cache file's rows, in search order
     ColumnIndex questionIndex, spellIndex;           // over columns
@@ -129,7 +134,8 @@ struct LoadOptions {
     // well under a millisecond, a merge takes about a second a million rows).
     size_t mergeAtRows = 0;
     // Called (on the loading thread) with the columns that no longer match
-    // the bank when they must be made again from it, before that starts.
+    // the bank (marked Outdated) when they must be made again from it,
+    // before that starts.
     std::function<void(std::shared_ptr<const CachedColumns>)> onRebuild;
 };
 

@@ -87,12 +87,11 @@ SearchOutcome KeywordSearch::Run(std::string_view keyword, SearchMode mode, cons
 }
 
 void KeywordSearch::UseColumns(std::shared_ptr<const CachedColumns> columns, std::function<void()> onChange,
-                               std::string cacheDir, Trust trust)
+                               std::string cacheDir)
 {
     columns_ = std::move(columns);
     onChange_ = std::move(onChange);
     cacheDir_ = std::move(cacheDir);
-    trust_ = trust;
 }
 
 bool KeywordSearch::RunOnColumns(const std::string& preparedKeyword, SearchMode mode, SearchOutcome& outcome)
@@ -111,10 +110,9 @@ bool KeywordSearch::RunOnColumns(const std::string& preparedKeyword, SearchMode 
             // An import may have left the rows it added beside the cache.
             if (auto fresh = RefreshColumns(bank_, *columns_, *stamp, cacheDir_)) {
                 columns_ = std::move(fresh);
-                trust_ = Trust::MatchesBank;
                 adopted = true;
             } else {
-                stale = trust_ != Trust::Provisional;
+                stale = columns_->standing != CachedColumns::Standing::Outdated;
             }
         }
         if (!stale) {

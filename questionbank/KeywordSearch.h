@@ -45,13 +45,12 @@ public:
     // cacheDir (then searches the cache with it, and calls onChange so that
     // the delta can be merged); failing that it drops the columns, calls
     // onChange (say, to bring them up to date) and asks the engine, as every
-    // search without columns does. Columns given as Provisional (the bank was
-    // changed in a way they do not show and they are being made again) are
-    // searched as they are meanwhile. Also the engine's while the connection
-    // is inside a transaction of its own, whose writes no stamp shows.
-    enum class Trust { MatchesBank, Provisional };
+    // search without columns does. Columns marked Outdated (being made again
+    // after a change they do not show) are searched as they are meanwhile.
+    // Also the engine's while the connection is inside a transaction of its
+    // own, whose writes no stamp shows.
     void UseColumns(std::shared_ptr<const CachedColumns> columns, std::function<void()> onChange = {},
-                    std::string cacheDir = ColumnCacheDir(), Trust trust = Trust::MatchesBank);
+                    std::string cacheDir = ColumnCacheDir());
     bool HasColumns() const { return columns_ != nullptr; }
     const std::shared_ptr<const CachedColumns>& Columns() const { return columns_; }
 
@@ -66,7 +65,6 @@ private:
     std::shared_ptr<const CachedColumns> columns_;
     std::function<void()> onChange_;
     std::string cacheDir_;
-    Trust trust_ = Trust::MatchesBank;
     IMkSqlStmtPtr stmt_search_;
     std::vector<SearchHit> hits_;
 };

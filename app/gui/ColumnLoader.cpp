@@ -8,13 +8,8 @@
 
 namespace ql::gui {
 
-ColumnLoader::ColumnLoader(std::string bankPath, KeywordSearch& search, QObject* parent)
-    : QObject(parent), bankPath_(std::move(bankPath)), cacheDir_(ColumnCacheDir()), search_(&search)
-{
-}
-
 ColumnLoader::ColumnLoader(std::string bankPath, Delivery deliver, QObject* parent)
-    : QObject(parent), bankPath_(std::move(bankPath)), cacheDir_(ColumnCacheDir()), deliver_(std::move(deliver))
+    : QObject(parent), bankPath_(std::move(bankPath)), deliver_(std::move(deliver))
 {
 }
 
@@ -30,17 +25,15 @@ void ColumnLoader::Join()
         worker_.join();
 }
 
-void ColumnLoader::Deliver(std::shared_ptr<const CachedColumns> columns, KeywordSearch::Trust trust)
+void ColumnLoader::Deliver(std::shared_ptr<const CachedColumns> columns, bool last)
 {
-    // Through the event loop: the worker never touches the search itself.
+    // Through the event loop: the worker never touches the window.
     QMetaObject::invokeMethod(
         this,
-        [this, columns = std::move(columns), trust]() mutable {
-            if (trust == KeywordSearch::Trust::MatchesBank)
+        [this, columns = std::move(columns), last]() mutable {
+            if (last)
                 running_ = false;
-            if (search_)
-                search_->UseColumns(std::move(columns), [this] { Start(); }, cacheDir_, trust);
-            else if (deliver_ && trust == KeywordSearch::Trust::MatchesBank)
+            if (deliver_)
                 deliver_(std::move(columns));
         },
         Qt::QueuedConnection);
@@ -62,15 +55,13 @@ void ColumnLoader::Start()
             LoadOptions options;
             options.stop = &stop_;
             options.mergeAtRows = 1;  // here, off the GUI thread, any delta is merged at once
-            options.onRebuild = [this](std::shared_ptr<const CachedColumns> old) {
-                Deliver(std::move(old), KeywordSearch::Trust::Provisional);
-            };
-            columns = LoadColumns(*bank, cacheDir_, options);
+            options.onRebuild = [this](std::shared_ptr<const CachedColumns> old) { Deliver(std::move(old), false); };
+            columns = LoadColumns(*bank, ColumnCacheDir(), options);
         } catch (const std::exception&) {
             // The window's own searches go on through the engine, which
             // reports whatever is wrong with the bank.
         }
-        Deliver(std::move(columns), KeywordSearch::Trust::MatchesBank);
+        Deliver(std::move(columns), true);
     });
 }
 

@@ -430,10 +430,11 @@ TEST_F(ColumnDeltaTest, RowsAddedAreSearchedFromADeltaAndChangedRowsRebuildTheCa
         EXPECT_FALSE(DeltaFileExists()) << sql;
         EXPECT_NE(CacheInode(), inode) << sql;
         inode = CacheInode();
-        // The old columns, given as provisional while the new ones are made,
-        // are searched as they are, not the engine.
+        // The old columns, marked outdated while the new ones are made, are
+        // searched as they are, not the engine.
+        EXPECT_EQ(old->standing, CachedColumns::Standing::Outdated);
         KeywordSearch meanwhile(*bank_);
-        meanwhile.UseColumns(old, {}, cacheDir_, KeywordSearch::Trust::Provisional);
+        meanwhile.UseColumns(old, {}, cacheDir_);
         meanwhile.Run("a", SearchByInitials);
         EXPECT_TRUE(meanwhile.HasColumns());
         columns.UseColumns(again, {}, cacheDir_);
