@@ -86,10 +86,14 @@ void KnownQuestions::LookUpInColumns(const CachedColumns& cached)
     std::vector<const QuestionColumns*> parts = {cached.columns.get()};
     if (cached.DeltaRows())
         parts.push_back(cached.delta.get());
-    std::vector<std::string> keys;
-    keys.reserve(known_.size());
+    // The ranges in order, so that one search after the other walks the same
+    // pages of the columns rather than all of them at random.
+    std::vector<TextRange> ranges;
+    ranges.reserve(known_.size());
     for (const auto& [key, found] : known_)
-        keys.push_back(key);
+        for (TextRange& range : RangesOf(key))
+            ranges.push_back(std::move(range));
+    std::sort(ranges.begin(), ranges.end(), [](const TextRange& a, const TextRange& b) { return a.low < b.low; });
     for (const QuestionColumns* columns : parts) {
         const size_t count = columns->RowCount();
         // Values that are no text (numbers, blobs) lie at the two ends of the
@@ -101,23 +105,24 @@ void KnownQuestions::LookUpInColumns(const CachedColumns& cached)
                 Mark(columns->Question(row));
         for (size_t row = count; row > 0 && (columns->Flags(row - 1) & QuestionColumns::BlobQuestion); --row)
             Mark(columns->Question(row - 1));
-        for (const std::string& key : keys)
-            for (const TextRange& range : RangesOf(key)) {
-                size_t low = 0, high = count;
-                while (low < high) {  // the first row not before range.low
-                    const size_t mid = low + (high - low) / 2;
-                    if (BeforeText(*columns, mid, range.low))
-                        low = mid + 1;
-                    else
-                        high = mid;
-                }
-                for (size_t row = low; row < count && !(columns->Flags(row) & QuestionColumns::BlobQuestion); ++row) {
-                    const std::string_view q = columns->Question(row);
-                    if (!range.high.empty() && q >= range.high)
-                        break;
-                    Mark(q);
-                }
+        size_t from = 0;  // the ranges rise, and so does where each begins
+        for (const TextRange& range : ranges) {
+            size_t low = from, high = count;
+            while (low < high) {  // the first row not before range.low
+                const size_t mid = low + (high - low) / 2;
+                if (BeforeText(*columns, mid, range.low))
+                    low = mid + 1;
+                else
+                    high = mid;
             }
+            from = low;
+            for (size_t row = low; row < count && !(columns->Flags(row) & QuestionColumns::BlobQuestion); ++row) {
+                const std::string_view q = columns->Question(row);
+                if (!range.high.empty() && q >= range.high)
+                    break;
+                Mark(q);
+            }
+        }
     }
 }
 
