@@ -110,7 +110,11 @@ Recovery RecoverInterruptedUpgrade(const std::string& appDir, const std::string&
     std::optional<JournalLock> lock;
     if (stateDir)
         lock.emplace(*stateDir);
-    const Recovery recovery = stateDir ? RecoverUpgrade(JournalPath(*stateDir, appDir)) : Recovery::Nothing;
+    std::string report;
+    const Recovery recovery = stateDir ? RecoverUpgrade(JournalPath(*stateDir, appDir), report) : Recovery::Nothing;
+    // Told at this start (Loaded): what is still to be put back, or that it now is.
+    if (!report.empty())
+        ReplaceFileDurably(FailurePath(*stateDir, appDir), report + "\n", 0600);
     for (const std::string& dir : FindPrivateDirs(tempDir, kHandOverPrefix)) {
         std::istringstream list(ReadOwnFile(dir + kDownloadsFileName, kMaxHandOverFileBytes).value_or(""));
         for (std::string download; std::getline(list, download);) {

@@ -39,7 +39,8 @@ bool StartUpgradeProgram(const std::string& dir, const std::string& exeName, con
 void RemoveHandOver(const std::string& dir);
 
 // At the program's start: finishes or rolls back an upgrade of the
-// application directory that was interrupted while its files were moved;
+// application directory that was interrupted while its files were moved
+// (leaving its report for TakeUpgradeFailure when there is one to tell);
 // removes the hand-over directories earlier upgrades of this user left in
 // the temporary directory, with the downloads they name, and the downloads
 // left in the application directory (no later upgrade installs them).

@@ -177,9 +177,9 @@ mode_t ModeOf(const std::string& path, bool program)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? mode_t(st.st_mode & 07777) : mode_t(0644);
 }
 
-void ReportFailure(const std::string& appDir, const std::string& failure)
+void ReportFailure(const std::string& appDir, const InstallFailure& failure)
 {
-    const std::string text = FormatText(kTextUpgradeRolledBack, failure) + "\n";
+    const std::string text = failure.Report() + "\n";
     const std::optional<std::string> stateDir = StateDir();
     if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600))
         std::cerr << text;
@@ -224,7 +224,7 @@ std::vector<JournalEntry> JournalEntries(const MovePlan& plan)
 
 // Puts the planned files in place under the journal; the reason when it could
 // not (everything then as it was).
-std::optional<std::string> Install(const HandOverCommand& command, const std::vector<std::string>& queue,
+std::optional<InstallFailure> Install(const HandOverCommand& command, const std::vector<std::string>& queue,
                                    const std::set<std::string>& downloaded, const std::string& appDir,
                                    std::string& setupPath)
 {
@@ -238,7 +238,7 @@ std::optional<std::string> Install(const HandOverCommand& command, const std::ve
             ::unlink(move.download.c_str());
         if (plan.moves.empty())
             return std::nullopt;
-        return FormatText(kTextCannotWrite, StatePath(), std::strerror(EPERM));
+        return InstallFailure{FormatText(kTextCannotWrite, StatePath(), std::strerror(EPERM)), {}};
     }
     JournalLock lock(*stateDir);
     const std::string journal = JournalPath(*stateDir, appDir);
@@ -276,7 +276,7 @@ int main(int argc, char** argv)
         WaitForProgramEnd(programPath);
 
     std::string setupPath;
-    if (const std::optional<std::string> failure = Install(command, queue, downloaded, appDir, setupPath)) {
+    if (const std::optional<InstallFailure> failure = Install(command, queue, downloaded, appDir, setupPath)) {
         ReportFailure(appDir, *failure);
         removeHandOver();
         Start(programPath, {});
