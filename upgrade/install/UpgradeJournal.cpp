@@ -236,7 +236,9 @@ private:
             const JournalEntry& e = *it;
             if (e.hadOld && Exists(Backup(e))) {
                 Step();
-                if (!restore)
+                // A target never moved over is still the old file (the backup
+                // a link to it, which rename would leave in place).
+                if (!restore || Exists(e.download))
                     ::unlink(Backup(e).c_str());
                 else if (::rename(Backup(e).c_str(), e.target.c_str()) != 0)
                     unrestored += Describe(kTextCannotPutBack, e.target, errno) + "\n";
