@@ -141,10 +141,15 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         queryOnly_ = true;
     aborted_ = false;
     checkBy_ = TauCheckStarter::Player;
-    // A transfer ends before its outcome is told, so a check asked for from
-    // there (or while the last worker winds down) starts at once. An accepted
-    // update is not interrupted by one, not even between its files.
-    if (!IsTransferring() && !Upgrading()) {
+    // From the acceptance of an update until it is handed over or given up a
+    // check only brings its wizard to the front: it would replace the files
+    // the upgrade is about to install.
+    if (Upgrading()) {
+        if (wizardOpen_)
+            screen_.RaiseWizard();
+    } else if (!IsTransferring()) {
+        // A transfer ends before its outcome is told, so a check asked for
+        // from there (or while the last worker winds down) starts at once.
         Trace("check");
         phase_ = TauUpgradePhase::Info;
         CacheFlags = CacheOptions | coPragmaNoCache;
@@ -152,6 +157,7 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         // Its own address may use every scheme; a file too large is refused.
         AllowedSchemes = kEveryScheme;
         MaxBodySize = kMaxInfoFileSize;
+        Deadline = InfoDeadlineMs;
         OutputFileName.clear();
         DigestOutput = false;
         ReleaseTransfer();
@@ -241,8 +247,12 @@ void TauVevuVavividu::ConnectTransfer()
             LostFile(status);
             return;
         }
-        Trace((phase_ == TauUpgradePhase::Signature ? "no signature " : "no information file ") +
-              std::to_string(status));
+        if (phase_ == TauUpgradePhase::Signature) {
+            Trace("no signature " + std::to_string(status));
+            NotSigned();
+            return;
+        }
+        Trace("no information file " + std::to_string(status));
         NoInfoFile();
     };
     OnNoResponse = [this](TauCustomHTTP&) {
@@ -262,13 +272,17 @@ void TauVevuVavividu::ConnectTransfer()
         Trace("connection lost");
         if (OnConnLost)
             OnConnLost(*this);
-        ShowOutcome(TauCheckOutcome::ConnectionLost);
+        // The automatic check keeps quiet about its own information file.
+        if (!(Checking() && AutoCheckRunning()))
+            ShowOutcome(TauCheckOutcome::ConnectionLost);
         StopEverything();
     };
     // Larger than an information file may be, or than the file's entry declares.
     OnSizeExceeded = [this](TauCustomHTTP&, int64_t limit) {
         Trace("too large " + URL + " " + std::to_string(limit));
-        if (Checking())
+        if (phase_ == TauUpgradePhase::Signature)
+            NotSigned();
+        else if (Checking())
             NoInfoFile();
         else
             LostFile(kLocalFailureCode);
@@ -344,7 +358,7 @@ void TauVevuVavividu::SignatureFetched(const std::string& signature)
     infoText_.clear();
     if (!VerifyReleaseSignature(text, signature, ReleaseKey)) {
         Trace("bad signature");
-        NoInfoFile();
+        NotSigned();
         return;
     }
     InfoFileRead(text);
@@ -359,6 +373,22 @@ void TauVevuVavividu::NoInfoFile()
     if (OnNoInfoFile)
         OnNoInfoFile(*this);
     ShowOutcome(TauCheckOutcome::NoInfoFile);
+}
+
+// An information file was found but not signed with the release key: a check
+// the player asked for says so; otherwise it ends as one without a file.
+void TauVevuVavividu::NotSigned()
+{
+    if (AutoCheckRunning() || queryOnly_) {
+        NoInfoFile();
+        return;
+    }
+    infoText_.clear();
+    EndCheck();
+    SignalWait();
+    if (OnNoInfoFile)
+        OnNoInfoFile(*this);
+    screen_.Message(UpgradeMessage(FormatText(kTextNotSigned, InfoFileURL), kErrorBox));
 }
 
 void TauVevuVavividu::InfoFileRead(const std::string& text)
@@ -493,6 +523,7 @@ void TauVevuVavividu::FetchFile(const std::string& address, const std::string& d
     OutputFileName = currentFile_;
     // Hashed by the transfer's worker, where a large file keeps no window waiting.
     DigestOutput = true;
+    Deadline = 0;  // a large file takes the time it takes
     const size_t index = size_t(fileIndex_);
     MaxBodySize = index < fileSizeLimits_.size() ? fileSizeLimits_[index] : kDefaultDownloadLimit;
     fileTime_ = 0;

@@ -43,6 +43,8 @@ public:
     virtual void WizardFinished() = 0;
     // Closes the wizard without asking (the upgrade stopped by itself).
     virtual void CloseWizard() = 0;
+    // Brings the open wizard to the front (the user asked for the upgrade again).
+    virtual void RaiseWizard() = 0;
 
     // Opens a web address in the user's browser.
     virtual void OpenAddress(const std::string& address) = 0;

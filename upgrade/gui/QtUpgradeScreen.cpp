@@ -82,6 +82,15 @@ void QtUpgradeScreen::CloseWizard()
         wizard->CloseWithoutAsking();
 }
 
+void QtUpgradeScreen::RaiseWizard()
+{
+    if (auto* wizard = Wizard()) {
+        wizard->show();
+        wizard->raise();
+        wizard->activateWindow();
+    }
+}
+
 void QtUpgradeScreen::OpenAddress(const std::string& address)
 {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));

@@ -70,7 +70,10 @@ inline constexpr int kTextCannotWrite = kTextCount + 6;  // the upgrade's journa
 // stopped, %s the files not put back (one kTextCannotPutBack a line).
 inline constexpr int kTextRollBackUnfinished = kTextCount + 7;
 inline constexpr int kTextCannotPutBack = kTextCount + 8;  // %s the file, %s the system's reason
-inline constexpr int kAllTextCount = kTextCount + 9;
+// A check the player asked for found an information file (%s its address)
+// without a valid signature of the release key.
+inline constexpr int kTextNotSigned = kTextCount + 9;
+inline constexpr int kAllTextCount = kTextCount + 10;
 struct AddedText {
     const char* english;
     const char* simplified;

@@ -438,6 +438,12 @@ TEST_F(TauCustomHTTPTest, ABodyOverTheLimitEndsTheTransfer)
     http.MaxBodySize = 9999;
     EXPECT_EQ(Fetch("file://" + dir.File("release.bin")), (Events{"too large", "ended"}));
     EXPECT_EQ(Fetch(server.Url("/nolength/10000")), (Events{"headers 200", "too large", "ended"}));
+
+    // 0 is a limit too: an empty body only.
+    http.MaxBodySize = 0;
+    EXPECT_EQ(Fetch(server.Url("/nolength/1")), (Events{"headers 200", "too large", "ended"}));
+    EXPECT_EQ(Fetch(server.Url("/big/1")), (Events{"too large", "ended"}));
+    EXPECT_EQ(Fetch(server.Url("/nolength/0")), (Events{"headers 200", "done"}));
 }
 
 TEST_F(TauCustomHTTPTest, OnlyTheAllowedSchemesAreFetched)
