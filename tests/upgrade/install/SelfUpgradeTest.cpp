@@ -153,6 +153,27 @@ TEST_F(SelfUpgrade, WaitsForTheProgramThenReplacesEveryFileAndRestarts)
     EXPECT_FALSE(fs::exists(StateFile(JournalPath)));
 }
 
+// A release carrying only another program of the installation updates that
+// program, in a directory whose path holds " +", and the program comes back.
+TEST_F(SelfUpgrade, AnotherProgramOfTheInstallationKeepsItsNameWhereverTheDirectoryIs)
+{
+    app_ = dir_.Path() + "/games +1/qlQuery";
+    Write(App("qlquery"), Recorder("program"), 0755);
+    Write(App("qlq"), Recorder("old qlq"), 0755);
+    Write(App("qlq") + kTempSuffix, Recorder("new qlq"));
+    Write(App("help.htm") + kTempSuffix, "new help");
+    HandOver({}, {App("qlq") + kTempSuffix, App("help.htm") + kTempSuffix});
+
+    const auto r = test::RunProcess(upgrader_, {App("qlquery"), "+/afterupgrade0"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(WaitForLog(1), "program /afterupgrade\n");
+    EXPECT_EQ(ReadFile(App("qlquery")), Recorder("program"));
+    EXPECT_EQ(ReadFile(App("qlq")), Recorder("new qlq"));
+    EXPECT_EQ(fs::status(App("qlq")).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(ReadFile(App("help.htm")), "new help");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
 TEST_F(SelfUpgrade, AFailedMovePutsEverythingBackAndRestartsTheOldProgram)
 {
     Write(App("qlquery"), Recorder("old"), 0755);

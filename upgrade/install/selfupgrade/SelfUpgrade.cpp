@@ -193,6 +193,19 @@ int Usage()
     return 0;
 }
 
+// The names of the regular files of the directory that may be run.
+std::set<std::string> ExecutablesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        struct stat st{};
+        if (::stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0)
+            names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 // The moves of this upgrade, planned from what is on disk now.
 MovePlan PlanFromDisk(const HandOverCommand& command, const std::vector<std::string>& queue,
                       const std::set<std::string>& downloaded)
@@ -201,6 +214,7 @@ MovePlan PlanFromDisk(const HandOverCommand& command, const std::vector<std::str
     facts.programPath = command.programPath;
     facts.externalSetup = command.externalSetup;
     facts.queue = queue;
+    facts.executables = ExecutablesIn(DirectoryOf(command.programPath));
     for (const std::string& download : downloaded) {
         // A download some earlier, killed run left beside its target is
         // never ours: only what this upgrade listed and still finds.
