@@ -14,6 +14,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -38,7 +39,7 @@ using test::WaitUntil;
 using test::XSession;
 namespace fs = std::filesystem;
 
-const std::string kMainTitle = "Quenlor科举vire1.5.5";
+const std::string kMainTitle = test::MainWindowTitle;
 const std::string kUpgradeTitle = "Application update wizard";  // text 0 in English
 
 // Every file under a directory with its SHA-256: the installation as it is.
