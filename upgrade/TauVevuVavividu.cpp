@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <ifaddrs.h>
@@ -82,8 +83,10 @@ TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgr
     OutputFileAttributes.Complete = atrArchive | atrHidden | atrTemporary;
     ConnectTransfer();
     // What an earlier upgrade left: its moves finished or undone, its
-    // hand-over directory and downloads removed.
-    RecoverInterruptedUpgrade(places_.appDir, places_.tempDir);
+    // hand-over directory and downloads removed. An installation is only
+    // read: nothing of it is looked at.
+    if (!places_.installed)
+        RecoverInterruptedUpgrade(places_.appDir, places_.tempDir);
     VersionDate = FormatVersionDate(Today());
 }
 
@@ -513,6 +516,8 @@ void TauVevuVavividu::FetchFile(const std::string& address, const std::string& d
 {
     currentFile_ = download;
     downloads_.push_back(currentFile_);
+    // Wherever it lies, a start after a kill finds it there.
+    RecordDownloads(places_.appDir, downloads_);
     // A file of its own, started empty: whatever stood under the name (a
     // download a killed run left, a link) is neither resumed nor followed.
     ::unlink(currentFile_.c_str());
@@ -624,6 +629,8 @@ void TauVevuVavividu::ForgetDownloads()
 {
     for (const std::string& file : downloads_)
         ::unlink(file.c_str());
+    if (!downloads_.empty())
+        RecordDownloads(places_.appDir, {});
     downloads_.clear();
     checked_.clear();
 }
@@ -658,8 +665,9 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
     for (const std::string& file : downloads_)
         if (std::find(checked_.begin(), checked_.end(), file) == checked_.end())
             ::unlink(file.c_str());
-    const std::optional<std::string> handOver = PrepareHandOver(places_.tempDir, fileList_, checked_);
-    if (!handOver || !StartUpgradeProgram(*handOver, places_.exeName, arguments)) {
+    int error = 0;
+    const std::optional<std::string> handOver = PrepareHandOver(places_.tempDir, fileList_, checked_, &error);
+    if (!handOver || !StartUpgradeProgram(*handOver, places_.exeName, arguments, &error)) {
         // Without the self-upgrade program nothing would install the downloads:
         // the program keeps running as it is, and nothing is left for a later
         // upgrade to pick up by mistake.
@@ -668,13 +676,17 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
             RemoveHandOver(*handOver);
         DeleteTempFiles();
         phase_ = TauUpgradePhase::Idle;
-        screen_.Message(UpgradeMessage(FormatText(kTextUpgraderNotStarted, places_.tempDir), kErrorBox));
+        screen_.Message(UpgradeMessage(
+            error != 0 ? FormatText(kTextUpgraderNotStartedWhy, places_.tempDir, std::strerror(error))
+                       : FormatText(kTextUpgraderNotStarted, places_.tempDir),
+            kErrorBox));
         if (OnAborted)
             OnAborted(*this);
         return;
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
+    RecordDownloads(places_.appDir, {});
     phase_ = TauUpgradePhase::HandedOver;
     Trace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
@@ -694,8 +706,20 @@ void TauVevuVavividu::OpenWebAddress(const std::string& address, bool)
 
 void TauVevuVavividu::Loaded(const std::vector<std::string>& arguments)
 {
-    if (const auto failure = TakeUpgradeFailure(places_.appDir))
-        screen_.Message(UpgradeMessage(*failure, kErrorBox));
+    if (!places_.installed) {
+        // The self-upgrade program's report when the state directory could not hold it.
+        if (const char* report = std::getenv(kUpgradeReportVariable); report && *report) {
+            const std::string text = report;
+            ::unsetenv(kUpgradeReportVariable);
+            screen_.Message(UpgradeMessage(text, kErrorBox));
+        }
+        // Removed once shown: a program ended while it shows keeps it for its next start.
+        if (const auto failure = ReadUpgradeFailure(places_.appDir)) {
+            screen_.Message(UpgradeMessage(*failure, kErrorBox));
+            if (!terminating_)
+                RemoveUpgradeFailure(places_.appDir);
+        }
+    }
     if (arguments.size() < 2)
         return;
     // The self-upgrade program restarts with the restart argument followed by

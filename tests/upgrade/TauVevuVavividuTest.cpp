@@ -821,6 +821,55 @@ TEST_F(TauVevuVavividuTest, RolledBackUpgradeIsReportedOnceAtStart)
     EXPECT_EQ(screen->messages.size(), 1u);
 }
 
+TEST_F(TauVevuVavividuTest, AnInstallationIsNeitherSweptNorRecovered)
+{
+    app.Write("stray.uTMP", "left by someone");
+    TauUpgradePlaces installed = places;
+    installed.installed = true;
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, installed);
+    EXPECT_TRUE(fs::exists(app.File("stray.uTMP")));
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    EXPECT_FALSE(fs::exists(app.File("stray.uTMP")));
+}
+
+TEST_F(TauVevuVavividuTest, AReportIsKeptUntilShownAndOneWithoutAStateDirectoryComesThroughTheEnvironment)
+{
+    const auto stateDir = StateDir();
+    ASSERT_TRUE(stateDir.has_value());
+    ASSERT_TRUE(ReplaceFileDurably(FailurePath(*stateDir, places.appDir), "Cannot put in place x", 0600));
+    // The program ends while the box shows: the next start shows it again.
+    upgrader->Terminate();
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 1u);
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 2u);
+    EXPECT_EQ(screen->messages[1].text, "Cannot put in place x");
+    upgrader->Loaded({"qlquery"});
+    EXPECT_EQ(screen->messages.size(), 2u);
+
+    env.Set(kUpgradeReportVariable, "Cannot write the journal: No space left on device");
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 3u);
+    EXPECT_EQ(screen->messages[2].text, "Cannot write the journal: No space left on device");
+    EXPECT_EQ(std::getenv(kUpgradeReportVariable), nullptr);
+}
+
+TEST_F(TauVevuVavividuTest, AHandOverThatCannotBeWrittenSaysWhy)
+{
+    places.tempDir = app.File("help.htm") + "/";  // a file, not a directory
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    upgrader->ReleaseKey = releaseKey.PublicKey();
+    upgrader->VersionDate = "09/05/2011";
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return !screen->messages.empty() && !upgrader->IsTransferring(); }));
+    ASSERT_EQ(screen->messages.size(), 1u);
+    EXPECT_EQ(screen->messages[0].text,
+              FormatText(kTextUpgraderNotStartedWhy, places.tempDir, std::strerror(ENOTDIR)));
+    EXPECT_FALSE(fs::exists(app.File("help.htm.uTMP")));
+}
+
 TEST_F(TauVevuVavividuTest, ADeclaredSizeOfZeroAllowsAnEmptyFileOnly)
 {
     web.Write("empty.dat", "");

@@ -359,6 +359,26 @@ std::string FailurePath(const std::string& stateDir, const std::string& appDir)
     return stateDir + "UpgraderFailure-" + DirectoryKey(appDir) + ".txt";
 }
 
+std::string DownloadsRecordPath(const std::string& stateDir, const std::string& appDir)
+{
+    return stateDir + "UpgraderDownloading-" + DirectoryKey(appDir) + ".txt";
+}
+
+void SweepStateTemporaries(const std::string& stateDir, const std::string& appDir)
+{
+    // ReplaceFileDurably writes "<file>.XXXXXX" and renames it.
+    std::vector<std::string> prefixes;
+    for (const auto path : {&JournalPath, &FailurePath, &DownloadsRecordPath})
+        prefixes.push_back(std::filesystem::path(path(stateDir, appDir)).filename().string() + ".");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(stateDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        for (const std::string& prefix : prefixes)
+            if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && entry.is_regular_file(ec))
+                ::unlink(entry.path().c_str());
+    }
+}
+
 std::optional<InstallFailure> InstallFiles(const std::string& journalPath, std::vector<JournalEntry> entries,
                                            const StepHook& step)
 {

@@ -59,6 +59,12 @@ std::optional<UpgradeJournal> ParseJournal(const std::string& text);
 // in the state directory (one of each per application directory).
 std::string JournalPath(const std::string& stateDir, const std::string& appDir);
 std::string FailurePath(const std::string& stateDir, const std::string& appDir);
+// The downloads an upgrade of the application directory has under way, one a
+// line, for the next start to remove after a kill.
+std::string DownloadsRecordPath(const std::string& stateDir, const std::string& appDir);
+// Removes the temporary files a write of the journal, the failure report or
+// the downloads record left when the program was killed during it.
+void SweepStateTemporaries(const std::string& stateDir, const std::string& appDir);
 
 // Called before every step that changes a file (journal writes, backups,
 // moves, removals); tests stop the program there.

@@ -1024,6 +1024,9 @@ const std::array<AddedText, kAllTextCount - kTextCount> kAddedTexts = {{
      "It was not used; the installed version is kept.",
      "在 %s 找到的更新信息文件\n没有 qlQuery 发布密钥的签名。\n该文件未被采用，已安装的版本保持不变。",
      "在 %s 找到的更新資訊檔案\n沒有 qlQuery 發佈金鑰的簽章。\n該檔案未被採用，已安裝的版本保持不變。"},
+    {"The upgrade program could not be started in %s:\n%s\nThe installed version is kept.",
+     "无法在 %s 中启动升级程序：\n%s\n已安装的版本保持不变。",
+     "無法在 %s 中啟動升級程式：\n%s\n已安裝的版本保持不變。"},
 }};
 
 }  // namespace ql::upgrade

@@ -73,7 +73,9 @@ inline constexpr int kTextCannotPutBack = kTextCount + 8;  // %s the file, %s th
 // A check the player asked for found an information file (%s its address)
 // without a valid signature of the release key.
 inline constexpr int kTextNotSigned = kTextCount + 9;
-inline constexpr int kAllTextCount = kTextCount + 10;
+// As kTextUpgraderNotStarted, with the system's reason (%s).
+inline constexpr int kTextUpgraderNotStartedWhy = kTextCount + 10;
+inline constexpr int kAllTextCount = kTextCount + 11;
 struct AddedText {
     const char* english;
     const char* simplified;

@@ -97,6 +97,24 @@ TEST_F(JournalRollBack, AFileThatCannotBePutBackKeepsTheJournalUntilAStartPutsIt
     EXPECT_EQ(RecoverInterruptedUpgrade(app_, dir_.Path() + "/"), Recovery::Nothing);
 }
 
+TEST_F(JournalRollBack, AStartRemovesTheRecordedDownloadsAndWhatKilledWritesLeft)
+{
+    fs::create_directories(app_ + "data");
+    Write(app_ + "data/new.dat" + kTempSuffix, "half of it");
+    Write(app_ + "data/theirs.dat" + kTempSuffix, "not ours");
+    RecordDownloads(app_, {app_ + "data/new.dat" + kTempSuffix});
+    const std::string state = *StateDir();
+    Write(Journal() + ".Ab12Cd", "qlquery upgrade journal 1\nstate prep");
+    Write(state + "notes.txt", "someone else's");
+
+    EXPECT_EQ(RecoverInterruptedUpgrade(app_, dir_.Path() + "/"), Recovery::Nothing);
+    EXPECT_FALSE(fs::exists(app_ + "data/new.dat" + kTempSuffix));
+    EXPECT_TRUE(fs::exists(app_ + "data/theirs.dat" + kTempSuffix));  // no upgrade of ours wrote it
+    EXPECT_FALSE(fs::exists(Journal() + ".Ab12Cd"));
+    EXPECT_FALSE(fs::exists(DownloadsRecordPath(state, app_)));
+    EXPECT_TRUE(fs::exists(state + "notes.txt"));
+}
+
 TEST(JournalText, TheReasonOfARollbackIsKeptOnOneLine)
 {
     UpgradeJournal journal{JournalState::RollingBack, "Cannot put in place /a: Read-only\nfile system",

@@ -181,8 +181,12 @@ void ReportFailure(const std::string& appDir, const InstallFailure& failure)
 {
     const std::string text = failure.Report() + "\n";
     const std::optional<std::string> stateDir = StateDir();
-    if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600))
+    if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600)) {
+        // A full state directory, for one: the restarted program is told
+        // through its environment instead.
         std::cerr << text;
+        ::setenv(kUpgradeReportVariable, text.c_str(), 1);
+    }
 }
 
 int Usage()
