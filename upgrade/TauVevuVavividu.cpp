@@ -715,8 +715,7 @@ void TauVevuVavividu::Loaded(const std::vector<std::string>& arguments)
         }
         // Removed once shown: a program ended while it shows keeps it for its next start.
         if (const auto failure = ReadUpgradeFailure(places_.appDir)) {
-            screen_.Message(UpgradeMessage(*failure, kErrorBox));
-            if (!terminating_)
+            if (screen_.Message(UpgradeMessage(*failure, kErrorBox)) != 0 && !terminating_)
                 RemoveUpgradeFailure(places_.appDir);
         }
     }

@@ -29,7 +29,8 @@ public:
     // The login for a protected file, showing `userName` and an empty
     // password. On OK both come back in the arguments and true is returned.
     virtual bool AskPassword(const std::string& fileName, std::string& userName, std::string& password) = 0;
-    // A message box; returns the button pressed (kIdOk, kIdYes, ...).
+    // A message box; returns the button pressed (kIdOk, kIdYes, ...), or 0
+    // when the program ended while it was shown.
     virtual int Message(const TauUpgradeMessage& message) = 0;
 
     // Opens the download wizard. `closed` runs once when it closes, however
