@@ -1,4 +1,5 @@
 #include "app/gui/TFrmqlQuery.h"
+#include "app/EndingFailure.h"
 
 #include "app/ScreenReadTexts.h"
 #include "app/WindowSettings.h"
@@ -234,8 +235,17 @@ void TFrmqlQuery::SaveSettings()
         SaveWindowSettings(options_, config_file, {y(), x(), height(), width()}, searchMode_, autoCapture_,
                            searchAsYouTypeSet_ ? std::optional<bool>(searchAsYouType_) : std::nullopt);
     } catch (const std::exception& e) {
-        qt::ErrorBox(QString::fromUtf8(e.what()));
+        if (endingBySignal_)
+            KeepEndingFailure(e.what());
+        else
+            qt::ErrorBox(QString::fromUtf8(e.what()));
     }
+}
+
+void TFrmqlQuery::EndBySignal()
+{
+    endingBySignal_ = true;
+    close();
 }
 
 void TFrmqlQuery::InitPages()

@@ -59,6 +59,11 @@ public:
     TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* parent = nullptr);
     ~TFrmqlQuery() override;
 
+    // A termination signal (a session ending): the window closes as by its
+    // close button, but a failure to save the settings is no box waiting for
+    // nobody: it goes to stderr and to the next start (app/EndingFailure.h).
+    void EndBySignal();
+
     bool Started() const { return started_; }
 
     // The status bar's panels, left to right.
@@ -179,6 +184,7 @@ private:
     std::string decimalSeparator_;
     bool started_ = false;
     bool settingsSaved_ = false;
+    bool endingBySignal_ = false;
 
     std::uint8_t searchMode_ = 0;
     bool autoCapture_ = false;

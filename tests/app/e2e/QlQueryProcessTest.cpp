@@ -289,6 +289,46 @@ TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
     EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Height"), "300");
 }
 
+// A session ending while the settings cannot be saved: no box waits for
+// nobody; the failure goes to stderr and the next start shows it once.
+TEST_F(QlQueryProcessTest, TerminationWhileTheSettingsCannotBeSavedEndsAndTellsTheNextStart)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app, state;
+    const std::string exe = Install(app);
+    fs::create_directory(app.File("config.ini"));  // a settings file that cannot be written
+    std::vector<std::string> env = x.Env();
+    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
+                           "XDG_STATE_HOME=" + state.Path(), "QLQUERY_BOX_LOG=" + BoxLogPath(),
+                           "QLQUERY_START_PAGE=about:blank", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
+                           "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
+    const auto start = [&] {
+        return std::make_unique<ChildProcess>(exe, std::vector<std::string>{}, ChildProcess::Options{env, {}, -1});
+    };
+    auto program = start();
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+    EXPECT_NE(program->Err().find("Unable to write to"), std::string::npos) << program->Err();
+    EXPECT_TRUE(Boxes().empty());
+
+    // The next start shows it once, with the same text (and can save again).
+    fs::remove(app.File("config.ini"));
+    program = start();
+    AnswerBox(x, *program, "错误", false);
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("Unable to write to"), std::string::npos) << Boxes()[0];
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+    program = start();
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    EXPECT_EQ(Boxes().size(), 1u);  // not again
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+}
+
 // Without a display the program says how to go on instead of failing with a
 // toolkit error; --version needs no display either.
 TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
