@@ -81,7 +81,7 @@ TEST_P(SetupScript, NotRootAndUnableToInstallListsWhatIsMissingAndTheCommand)
 
 INSTANTIATE_TEST_SUITE_P(Users, SetupScript,
                          ::testing::Values(Case{"SudoRefuses", true}, Case{"NoSudo", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace ql::test

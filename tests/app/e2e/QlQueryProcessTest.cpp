@@ -293,8 +293,9 @@ TEST_F(QlQueryProcessTest, WebPagesConsoleStaysOffTheTerminalUnlessAskedFor)
         ASSERT_EQ(program->Wait(kStartTimeout), 0) << program->Err();
         for (const char* probe : {"qlq-probe-warn", "qlq-probe-error"})
             EXPECT_EQ(program->Err().find(probe) != std::string::npos, wanted) << probe << "\n" << program->Err();
-        if (!wanted)
+        if (!wanted) {
             EXPECT_EQ(program->Err().find("js: "), std::string::npos) << program->Err();
+        }
     }
 }
 
