@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb from debian/ (scripts/package.sh) and inspects it: its files
-# (dpkg-deb -c), its dependencies, lintian (no error, no warning), the desktop
+# (dpkg-deb -c), its dependencies, lintian on it and on the source package (no
+# error, no warning), the desktop
 # entry (desktop-file-validate, not even a hint) and the AppStream metadata
 # (appstreamcli), no self-upgrade program inside, and the unpacked package
 # working in installed use. scripts/test.sh runs it when the packaging tools
@@ -51,7 +52,8 @@ for need in libsqlite3-0 fonts-wqy-microhei libqt6svg6 qt6-translations-l10n qt6
 done
 
 echo "== lintian"
-lintian --fail-on error,warning "$deb" 2> >(grep -v 'root privileges' >&2) || fail "lintian found errors or warnings"
+dsc=$(ls "$(dirname "$deb")"/qlquery_*.dsc)
+lintian --fail-on error,warning "$dsc" "$deb" 2> >(grep -v 'root privileges' >&2) || fail "lintian found errors or warnings"
 echo "lintian: no errors, no warnings"
 
 echo "== unpacked"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from debian/ with dpkg-buildpackage, in a copy of
 # the source tree under build-deb/ (dpkg-buildpackage writes its results
-# beside the tree it builds), and prints the .deb's path on the last line.
+# beside the tree it builds), and prints the .deb's path on the last line;
+# the source package (.dsc) lies beside it.
 #   scripts/package.sh [BUILD_DIR]
 # Needs debhelper, dpkg-dev and fakeroot: scripts/setup.sh --all.
 #
@@ -16,7 +17,8 @@ out=$(realpath -m "${1:-build-deb}")
 src="$out/src"
 
 rm -rf "$src"
-rm -f "$out"/qlquery_*.deb "$out"/qlquery-dbgsym_*.deb "$out"/qlquery_*.changes "$out"/qlquery_*.buildinfo
+rm -f "$out"/qlquery_*.deb "$out"/qlquery-dbgsym_*.deb "$out"/qlquery_*.changes "$out"/qlquery_*.buildinfo \
+      "$out"/qlquery_*.dsc "$out"/qlquery_*.tar.*
 mkdir -p "$src"
 # The tree as it is now, changes not yet committed included; no build output.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -26,6 +28,11 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   tar --exclude='./build*' --exclude='./obj-*' --exclude='./.git' -cf - . | tar -xf - -C "$src"
 fi
+
+# The source package too, from the clean tree, for lintian to read its
+# debian/ (the copyright file's patterns are checked against the tree).
+(cd "$out" && dpkg-source -b src >"$out/source.log" 2>&1) \
+  || { cat "$out/source.log" >&2; echo "package: dpkg-source failed" >&2; exit 1; }
 
 options="${DEB_BUILD_OPTIONS:-} parallel=$(nproc) noddebs"
 [ "${QL_PACKAGE_CHECK:-0}" = 1 ] || options+=" nocheck"
