@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Builds the .deb from debian/ (scripts/package.sh) and inspects it: its files
 # (dpkg-deb -c), its dependencies, lintian on it and on the source package (no
-# error, no warning), the desktop
-# entry (desktop-file-validate, not even a hint) and the AppStream metadata
-# (appstreamcli), no self-upgrade program inside, and the unpacked package
-# working in installed use. scripts/test.sh runs it when the packaging tools
-# are present.
+# error, no warning), the desktop entry (desktop-file-validate, not even a
+# hint) and the AppStream metadata (appstreamcli), no self-upgrade program
+# inside, and the unpacked package working in installed use. scripts/test.sh
+# runs it when the packaging tools are present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
