@@ -362,7 +362,7 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, InstalledUse, ::testing::Values("nobody", "root"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& p) { return std::string(p.param); });
 
 }  // namespace
 }  // namespace ql::test
