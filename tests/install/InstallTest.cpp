@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -134,13 +135,13 @@ TEST(Install, PutsEveryFileInPlace)
         EXPECT_EQ(be32(20), size);
     }
     // The version is CMake's, the same everywhere.
-    EXPECT_EQ(RunTool(in.File("bin/qlquery"), {"--version"}, {}).out.rfind("qlquery 1.5.5\nCopyright (C) ", 0), 0u);
+    EXPECT_EQ(RunTool(in.File("bin/qlquery"), {"--version"}, {}).out.rfind("qlquery " + test::Version + "\nCopyright (C) ", 0), 0u);
     // Installed, --help names the user's own bank and the shipped one.
     const std::string help = RunTool(in.File("bin/qlquery"), {"--help"}, {"XDG_DATA_HOME=/nonexistent/data"}).out;
     EXPECT_NE(help.find("your own question bank,\n  /nonexistent/data/qlquery/GameData.mdb\n"), std::string::npos) << help;
     EXPECT_NE(help.find(in.File("share/qlquery/GameData.mdb")), std::string::npos) << help;
     EXPECT_NE(ReadFile(in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml"))
-                  .find(R"(<release version="1.5.5" date="2011-09-05"/>)"),
+                  .find("<release version=\"" + test::Version + "\" date=\"" + test::ReleaseDateIso + "\"/>"),
               std::string::npos);
 }
 
@@ -362,7 +363,7 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, InstalledUse, ::testing::Values("nobody", "root"),
-                         [](const auto& p) { return std::string(p.param); });
+                         [](const auto& user) { return std::string(user.param); });
 
 }  // namespace
 }  // namespace ql::test

@@ -9,6 +9,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/JpegHeader.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -27,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The main window's title, "Quenlor科举vire1.5.5", as an xdotool pattern.
-constexpr char kMainTitle[] = "Quenlor.*vire1\\.5\\.5";
+// The main window's title as an xdotool pattern.
+const std::string kMainTitle = MainWindowTitlePattern();
 // Start-up includes the web engine's first steps on a loaded machine.
 constexpr auto kStartTimeout = 60s;
 
@@ -326,7 +327,7 @@ TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
     ChildProcess version(exe, {"--version"}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(version.Wait(20s), 0);
     // The version first, then the free licence and no warranty.
-    EXPECT_EQ(version.Out().substr(0, version.Out().find('\n') + 1), "qlquery 1.5.5\n");
+    EXPECT_EQ(version.Out().substr(0, version.Out().find('\n') + 1), "qlquery " + Version + "\n");
     for (const char* notice : {"\nCopyright (C) 2011-2026 the qlQuery developers", "\nLicense GPL-3.0-or-later: ",
                                "NO WARRANTY"})
         EXPECT_NE(version.Out().find(notice), std::string::npos) << notice << "\n" << version.Out();
