@@ -5,7 +5,7 @@
 // viewer paints it: the run's colour (the viewer's text colour where the page
 // sets none) on the run's, its block's or the viewer's background.
 
-#include "platform/TextColour.h"
+#include "tests/support/Contrast.h"
 
 #include <QString>
 #include <QTextBlock>
@@ -18,12 +18,6 @@ struct LowestContrast {
     double contrast = 21;
     QString text;  // the run that has it
 };
-
-inline Rgb ToRgb(const QColor& c)
-{
-    return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-            static_cast<std::uint8_t>(c.blue())};
-}
 
 inline LowestContrast PageContrast(const QTextBrowser& viewer)
 {
@@ -41,7 +35,7 @@ inline LowestContrast PageContrast(const QTextBrowser& viewer)
             const QColor behind =
                 format.background().style() == Qt::NoBrush ? blockBehind : format.background().color();
             const QColor shown = format.foreground().style() == Qt::NoBrush ? text : format.foreground().color();
-            const double contrast = ContrastRatio(ToRgb(shown), ToRgb(behind));
+            const double contrast = Contrast(shown, behind);
             if (contrast < worst.contrast)
                 worst = {contrast, f.text()};
         }

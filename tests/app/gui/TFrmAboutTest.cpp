@@ -5,6 +5,7 @@
 
 #include "app/gui/ScrollingText.h"
 #include "platform/TextColour.h"
+#include "tests/support/Contrast.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -175,8 +176,6 @@ TEST_F(TFrmAboutTest, ContributorsTextHasItsHeadingThanksAndSignatureFonts)
     EXPECT_EQ(lines.back().color, blue);
 }
 
-Rgb ToRgb(QRgb c) { return {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)), static_cast<std::uint8_t>(qBlue(c))}; }
-
 // The pixel of the area that stands out most from the background: the
 // colour of a text's strokes where they cover whole pixels.
 QRgb StrongestPixel(const QImage& image, const QRect& area, const QColor& background)
@@ -185,7 +184,7 @@ QRgb StrongestPixel(const QImage& image, const QRect& area, const QColor& backgr
     double best = 1;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
-            const double c = ContrastRatio(ToRgb(image.pixel(x, y)), ToRgb(background.rgb()));
+            const double c = test::Contrast(QColor(image.pixel(x, y)), background);
             if (c > best) {
                 best = c;
                 strongest = image.pixel(x, y);
@@ -193,8 +192,6 @@ QRgb StrongestPixel(const QImage& image, const QRect& area, const QColor& backgr
         }
     return strongest;
 }
-
-double Contrast(QRgb a, const QColor& b) { return ContrastRatio(ToRgb(a), ToRgb(b.rgb())); }
 
 // The rights line and the contributors' lines as painted, on a dark palette
 // (each reads) and on a light one (the documented colours, exactly).
@@ -226,7 +223,7 @@ protected:
     void ExpectShown(QRgb painted, const QColor& documented, const QColor& background, const QString& what)
     {
         if (GetParam()) {
-            EXPECT_GE(Contrast(painted, background), MinimumTextContrast) << what.toStdString();
+            EXPECT_GE(test::Contrast(QColor(painted), background), MinimumTextContrast) << what.toStdString();
         } else {
             // The documented colour itself (thin strokes of a small font may
             // cover no pixel whole: a shade off at most).

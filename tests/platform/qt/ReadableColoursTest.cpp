@@ -7,7 +7,6 @@
 #include "platform/qt/ReadableColours.h"
 #include "tests/support/PageContrast.h"
 
-#include <QImage>
 #include <QPalette>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -15,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 namespace ql::qt {
 namespace {
@@ -72,34 +70,22 @@ TEST_P(PageOnPalette, LightPaletteKeepsThePagesColoursExactly)
 INSTANTIATE_TEST_SUITE_P(Pages, PageOnPalette, ::testing::Values("start.htm", "help.htm"),
                          [](const auto& c) { return std::string(c.param).substr(0, 4); });
 
-// The colours of the icon's opaque pixels, which are its lines' cores.
-std::set<QRgb> LineColours(const QIcon& icon)
-{
-    const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) == 255)
-                colours.insert(image.pixel(x, y) | 0xff000000u);
-    return colours;
-}
-
 TEST(ReadableSvgIcon, LinesReadOnADarkBackgroundAndKeepTheirColoursOnALightOne)
 {
     const QString svg = kSource + QStringLiteral("/data/icons/read-screen.svg");
-    const std::set<QRgb> authored = LineColours(QIcon(svg));
+    const std::set<QRgb> authored = test::OpaqueColours(QIcon(svg));
     ASSERT_FALSE(authored.empty());
     // On a light background: the picture as drawn.
-    EXPECT_EQ(LineColours(ReadableSvgIcon(svg, QColor(0xef, 0xef, 0xef))), authored);
+    EXPECT_EQ(test::OpaqueColours(ReadableSvgIcon(svg, QColor(0xef, 0xef, 0xef))), authored);
     for (const QColor background : {QColor(0x35, 0x35, 0x35), QColor(0, 0, 0), QColor(0x2a, 0x2e, 0x32)}) {
         bool fault = false;
         for (const QRgb c : authored)
-            fault = fault || ContrastRatio(test::ToRgb(QColor(c)), test::ToRgb(background)) < MinimumTextContrast;
+            fault = fault || test::Contrast(QColor(c), background) < MinimumTextContrast;
         EXPECT_TRUE(fault) << "the authored icon already reads on " << background.name().toStdString();
-        const std::set<QRgb> shown = LineColours(ReadableSvgIcon(svg, background));
+        const std::set<QRgb> shown = test::OpaqueColours(ReadableSvgIcon(svg, background));
         ASSERT_FALSE(shown.empty());
         for (const QRgb c : shown)
-            EXPECT_GE(ContrastRatio(test::ToRgb(QColor(c)), test::ToRgb(background)), MinimumTextContrast)
+            EXPECT_GE(test::Contrast(QColor(c), background), MinimumTextContrast)
                 << QColor(c).name().toStdString() << " on " << background.name().toStdString();
     }
 }
