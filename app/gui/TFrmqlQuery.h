@@ -22,12 +22,14 @@
 #include <string>
 
 class QAction;
+class QUrl;
 class QWidget;
 
 namespace ql {
 class TIniOptions;
 namespace qt {
 class DesktopAccess;
+class DesktopOpener;
 }
 }
 namespace ql::upgrade::gui {
@@ -172,6 +174,7 @@ private:
     void SwitchSearchMode(QAction* item, std::uint8_t mode);
     void SetPanelText(int panel, const QString& text);
     void OpenAddress(const std::string& address);
+    void ShowInOwnPane(const QUrl& address);
     void FormActivate();
 
     TIniOptions& options_;
@@ -180,6 +183,7 @@ private:
     std::string config_file;
     WindowAddresses addresses_;
     std::unique_ptr<qt::DesktopAccess> desktop_;
+    qt::DesktopOpener* opener_ = nullptr;
     CaptureFunction captureScreenToFile_;
     std::string decimalSeparator_;
     bool started_ = false;

@@ -47,9 +47,11 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> Start(const XSession& x, const std::string& exe,
-                                        const std::string& startPage = "about:blank") const
+                                        const std::string& startPage = "about:blank",
+                                        const std::vector<std::string>& moreEnv = {}) const
     {
         std::vector<std::string> env = x.Env();
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
                                "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=" + startPage,
                                "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
@@ -272,6 +274,32 @@ TEST_F(QlQueryProcessTest, WebPaneClosingItsPageEndsTheProgramWithTheSettingsSav
     EXPECT_TRUE(Boxes().empty());
 }
 
+// What pages write to their console (and Chromium's notices about them) is
+// no business of the terminal, unless asked for.
+TEST_F(QlQueryProcessTest, WebPagesConsoleStaysOffTheTerminalUnlessAskedFor)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    const std::string page = app.Write("console.htm", "<html><body>console<script>"
+                                                      "console.log('qlq-probe-log');"
+                                                      "console.warn('qlq-probe-warn');"
+                                                      "console.error('qlq-probe-error');"
+                                                      "setTimeout(function(){window.close();},300);"
+                                                      "</script></body></html>");
+    for (const bool wanted : {false, true}) {
+        SCOPED_TRACE(wanted ? "QLQUERY_WEBENGINE_LOG=1" : "QLQUERY_WEBENGINE_LOG unset");
+        auto program = Start(x, exe, "file://" + page, {wanted ? "QLQUERY_WEBENGINE_LOG=1" : "QLQUERY_WEBENGINE_LOG="});
+        ASSERT_EQ(program->Wait(kStartTimeout), 0) << program->Err();
+        for (const char* probe : {"qlq-probe-warn", "qlq-probe-error"})
+            EXPECT_EQ(program->Err().find(probe) != std::string::npos, wanted) << probe << "\n" << program->Err();
+        if (!wanted) {
+            EXPECT_EQ(program->Err().find("js: "), std::string::npos) << program->Err();
+        }
+    }
+}
+
 TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
 {
     XSession x;
@@ -338,7 +366,17 @@ TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
     const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
     ChildProcess version(exe, {"--version"}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(version.Wait(20s), 0);
-    EXPECT_EQ(version.Out(), "qlquery " + Version + "\n");
+    // The version first, then the free licence and no warranty.
+    EXPECT_EQ(version.Out().substr(0, version.Out().find('\n') + 1), "qlquery " + Version + "\n");
+    for (const char* notice : {"\nCopyright (C) 2011-2026 the qlQuery developers", "\nLicense GPL-3.0-or-later: ",
+                               "NO WARRANTY"})
+        EXPECT_NE(version.Out().find(notice), std::string::npos) << notice << "\n" << version.Out();
+
+    // Portable: the bank beside the program, named with its path.
+    ChildProcess help(exe, {"--help"}, ChildProcess::Options{noDisplay, {}, -1});
+    EXPECT_EQ(help.Wait(20s), 0);
+    EXPECT_NE(help.Out().find("beside the program,\n  " + app.File("GameData.mdb") + "\n"), std::string::npos)
+        << help.Out();
 
     ChildProcess plain(exe, {}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(plain.Wait(20s), 1);
