@@ -1,5 +1,6 @@
 #include "platform/qt/PortalScreenshot.h"
 
+#include "platform/PrivateDir.h"
 #include "platform/qt/PortalRequest.h"
 
 #include <QDBusMessage>
@@ -10,10 +11,15 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <optional>
+#include <string>
+
 namespace ql::qt {
 namespace {
 
 const QString ScreenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+// Far above a PNG of an 8K screen.
+constexpr size_t MaxPictureBytes = size_t(512) << 20;
 
 }  // namespace
 
@@ -90,11 +96,15 @@ void PortalScreenshot::Response(uint response, const QVariantMap& results)
         emit failed();
         return;
     }
-    const QString file = uri.toLocalFile();
-    const QImage screen(file);
-    // The desktop wrote the picture for this request alone; each use would
-    // otherwise leave a whole-screen picture in the player's folders.
-    QFile::remove(file);
+    // Some portals write every picture to one fixed name in a directory all
+    // users share (/tmp/out.png): the file is taken only when it is a regular
+    // file of this user's own, not reached through a link, and only such a
+    // file is removed (each use would otherwise leave a whole-screen picture
+    // behind). Anything else is a failure, not someone else's picture.
+    const std::optional<std::string> bytes = TakeOwnFile(QFile::encodeName(uri.toLocalFile()).toStdString(), MaxPictureBytes);
+    QImage screen;
+    if (bytes)
+        screen.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()));
     if (screen.isNull()) {
         emit failed();
         return;

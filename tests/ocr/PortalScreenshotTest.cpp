@@ -6,6 +6,7 @@
 #include "app/gui/ScreenReadAction.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "app/gui/WebPane.h"
+#include "platform/qt/PortalScreenshot.h"
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/ocr/PrivateSessionBus.h"
 #include "tests/support/FindChild.h"
@@ -31,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace ql::gui {
 namespace {
@@ -51,8 +54,9 @@ class FakeScreenshotPortal : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
 
 public:
-    FakeScreenshotPortal(QDBusConnection bus, QString file) : bus_(std::move(bus)), file_(std::move(file)) {}
+    FakeScreenshotPortal(QDBusConnection bus, QString picture) : file(std::move(picture)), bus_(std::move(bus)) {}
 
+    QString file;  // the picture each answer names
     uint response = 0;
     int calls = 0;
     QVariantMap options;  // of the last call
@@ -70,7 +74,7 @@ public slots:
             QDBusMessage signal =
                 QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             signal << response
-                   << QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(file_).toString()}};
+                   << QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(file).toString()}};
             bus_.send(signal);
         });
         return QDBusObjectPath(path);
@@ -78,7 +82,6 @@ public slots:
 
 private:
     QDBusConnection bus_;
-    QString file_;
 };
 
 class PortalScreenshotRead : public ::testing::Test {
@@ -181,6 +184,49 @@ TEST_F(PortalScreenshotRead, ACancelLeavesKeywordAndListAloneAndARefusalSaysSo)
     EXPECT_EQ(window_->PanelText(1), Q("识别失败: 无法截取屏幕"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
+}
+
+// The portal names a file the program did not make: a picture is taken only
+// from a regular file of the user's own, never through a link, and nothing
+// else is removed (xdg-desktop-portal-wlr writes every picture to /tmp/out.png).
+TEST(PortalScreenshotFile, OnlyTheUsersOwnRegularFileIsReadAndRemoved)
+{
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    test::PrivateSessionBus bus(dir.Path());
+    ASSERT_TRUE(bus.Ok()) << "dbus-daemon did not start";
+    QDBusConnection service = bus.Connect(QStringLiteral("fake-portal"));
+    FakeScreenshotPortal portal(service, {});
+    ASSERT_TRUE(service.registerObject(PortalPath, &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(PortalService));
+    qt::PortalScreenshot shot(bus.Connect(QStringLiteral("qlquery")));
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const auto save = [&](const std::string& path) { EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG")); };
+    save(dir.File("target.png"));
+    fs::create_symlink(dir.File("target.png"), dir.File("link.png"));
+    save(dir.File("theirs.png"));
+    ASSERT_EQ(::chown(dir.File("theirs.png").c_str(), 65534, 65534), 0);
+    save(dir.File("mine.png"));
+
+    struct Case {
+        std::string file;
+        bool taken;
+    };
+    for (const Case& c : {Case{"link.png", false}, Case{"theirs.png", false}, Case{"mine.png", true}}) {
+        portal.file = QString::fromStdString(dir.File(c.file));
+        QSignalSpy taken(&shot, &qt::PortalScreenshot::taken);
+        QSignalSpy failed(&shot, &qt::PortalScreenshot::failed);
+        ASSERT_TRUE(shot.Take());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return taken.count() + failed.count() > 0; }, ReadTimeoutMs)) << c.file;
+        EXPECT_EQ(taken.count(), c.taken ? 1 : 0) << c.file;
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.File(c.file))), !c.taken) << c.file;
+        if (c.taken) {
+            EXPECT_EQ(taken.at(0).at(0).value<QImage>().size(), picture.size());
+        }
+    }
+    EXPECT_TRUE(fs::exists(dir.File("target.png")));
 }
 
 }  // namespace
