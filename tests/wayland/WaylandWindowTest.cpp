@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window on a real Wayland desktop (sway headless or KWin virtual,
+// with the desktop's own portals): it appears under the desktop entry's
+// name, takes a search typed on the desktop's keyboard, and reads the
+// question off the screen through the portal's Screenshot call.
+#include "app/MainWindowTexts.h"
+#include "app/config.h"
+#include "app/gui/ScreenReadAction.h"
+#include "app/gui/TFrmqlQuery.h"
+#include "app/gui/WebPane.h"
+#include "tests/ocr/OcrTestBank.h"
+#include "tests/support/FindChild.h"
+#include "tests/support/TextPicture.h"
+#include "tests/wayland/WaylandTestDesktop.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace ql::gui {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr int WaitMs = 20000;
+
+class WaylandWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QL_REQUIRE_WAYLAND_DESKTOP();
+        WebPane::SetEngineEnabled(false);
+        qputenv("QLQUERY_START_PAGE", "about:blank");
+        auto bank = CreateBank(dir_.File("GameData.mdb"));
+        test::FillPoemBank(*bank);
+        window_ = std::make_unique<TFrmqlQuery>(options_, dir_.Path() + "/");
+        ASSERT_TRUE(window_->Started());
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get(), WaitMs));
+    }
+    void TearDown() override { window_.reset(); }
+
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        return test::FindChild<T>(window_.get(), name);
+    }
+
+    test::TempDir dir_;
+    TIniOptions options_;
+    std::unique_ptr<TFrmqlQuery> window_;
+};
+
+TEST_F(WaylandWindow, AppearsUnderTheDesktopEntrysNameAndTakesATypedSearch)
+{
+    // The window is on screen once the event loop has drawn it.
+    std::string appId;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(appId = test::TestDesktop->AppIdOf(int(::getpid()))).empty(); }, WaitMs));
+    EXPECT_EQ(appId, std::string(DesktopFileName));
+    // The entry the desktop matches the window with is installed under that name.
+    EXPECT_TRUE(std::filesystem::exists(std::string(QL_DESKTOP_DIR) + "/" + appId + ".desktop")) << appId;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isActiveWindow(); }, WaitMs))
+        << "the desktop gave the new window no focus";
+    auto* keyword = Find<QLineEdit>("lbledt_content");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->hasFocus(); }, WaitMs));
+    const test::ToolResult typed = test::TestDesktop->Type("明月");
+    ASSERT_EQ(typed.exitCode, 0) << typed.err;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->text() == Q("明月"); }, WaitMs)) << keyword->text().toStdString();
+    const test::ToolResult enter = test::TestDesktop->Key("Return");
+    ASSERT_EQ(enter.exitCode, 0) << enter.err;
+    auto* questions = Find<QListWidget>("lst_backQuestion");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions->count() == 3; }, WaitMs)) << questions->count();
+    EXPECT_TRUE(Find<QTextEdit>("redt_result")->toPlainText().contains(Q("答:疑是地上霜")));
+}
+
+TEST_F(WaylandWindow, ReadsTheQuestionOffTheScreenThroughThePortal)
+{
+    // The game: a window filling the screen with the question box at its top left.
+    const QImage box = test::RenderTextPicture({.text = Q("题目：床前明月光的下一句"),
+                                                .pixelSize = 20,
+                                                .ink = QColor(250, 240, 210),
+                                                .paper = QColor(60, 40, 30)});
+    QLabel game;
+    game.setStyleSheet(QStringLiteral("background: rgb(20,60,20)"));
+    game.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    game.setPixmap(QPixmap::fromImage(box));
+    game.setContentsMargins(0, 0, 0, 0);
+    game.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&game, WaitMs));
+    QTest::qWait(500);  // the compositor shows the frame
+
+    ScreenReadAction& action = *window_->ScreenRead();
+    action.SetRegion({0, 0, box.width() + 20, box.height() + 20});
+    QSignalSpy finished(&action, &ScreenReadAction::finished);
+    action.Trigger();
+    ASSERT_TRUE(finished.wait(WaitMs * 2));
+    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光")))
+        << Find<QLineEdit>("lbledt_content")->text().toStdString() << " / " << window_->PanelText(1).toStdString();
+    auto* questions = Find<QListWidget>("lst_backQuestion");
+    ASSERT_GE(questions->count(), 1);
+    EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
+}
+
+}  // namespace
+}  // namespace ql::gui
