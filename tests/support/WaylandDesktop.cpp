@@ -274,6 +274,7 @@ bool WaylandDesktop::StartKWin()
         ChildProcess::Options{{"XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + runtime_.File("home"),
                                "QT_QPA_PLATFORM=offscreen", "WAYLAND_DISPLAY=", "DISPLAY=",
                                "XDG_CURRENT_DESKTOP=KDE", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+                               "QT_LOGGING_RULES=kwin_scripting.debug=true",
                                "DBUS_SESSION_BUS_ADDRESS=" + bus_},
                               runtime_.Path(), -1}));
     kwin_ = parts_.back().get();
@@ -281,6 +282,9 @@ bool WaylandDesktop::StartKWin()
         return Fail(kwin + " --virtual did not start: " + Tail(kwin_->Err()));
     if (!WaitForName("org.kde.KWin", kStartTimeout) || !WaitForName("org.kde.kglobalaccel", kStartTimeout))
         return Fail(kwin + " --virtual did not take its D-Bus names: " + Tail(kwin_->Err()));
+    // As on sway: one fake device for the desktop's life (see StartSway).
+    if (fs::exists(BinPath("ql_kwin_keys")))
+        parts_.push_back(Run(BinPath("ql_kwin_keys"), {"hold"}));
     parts_.push_back(Run(kde, {}));
     ChildProcess& backend = *parts_.back();
     if (!WaitForName("org.freedesktop.impl.portal.desktop.kde", kStartTimeout))

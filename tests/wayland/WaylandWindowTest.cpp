@@ -47,6 +47,9 @@ protected:
         qputenv("QLQUERY_START_PAGE", "about:blank");
         auto bank = CreateBank(dir_.File("GameData.mdb"));
         test::FillPoemBank(*bank);
+        // With their pinyin initials, for the keyboards that type only Latin letters.
+        test::AddQuestion(*bank, test::Gbk("春江潮水连海平的下一句"), test::Gbk("海上明月共潮生"), "CJCSLHPDXYJ");
+        test::AddQuestion(*bank, test::Gbk("春眠不觉晓的上一句"), test::Gbk("无"), "CMBJXDSYJ");
         window_ = std::make_unique<TFrmqlQuery>(options_, dir_.Path() + "/");
         ASSERT_TRUE(window_->Started());
         window_->show();
@@ -78,14 +81,20 @@ TEST_F(WaylandWindow, AppearsUnderTheDesktopEntrysNameAndTakesATypedSearch)
         << "the desktop gave the new window no focus";
     auto* keyword = Find<QLineEdit>("lbledt_content");
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->hasFocus(); }, WaitMs));
-    const test::ToolResult typed = test::TestDesktop->Type("明月");
+    // Pinyin initials, which every desktop's keyboard can type: "cj" for 春江.
+    const test::ToolResult mode = test::TestDesktop->Key("ctrl+F3");
+    ASSERT_EQ(mode.exitCode, 0) << mode.err;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->PanelText(0) == Q("按拼音首字母搜索"); }, WaitMs))
+        << window_->PanelText(0).toStdString();
+    const test::ToolResult typed = test::TestDesktop->Type("cj");
     ASSERT_EQ(typed.exitCode, 0) << typed.err;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->text() == Q("明月"); }, WaitMs)) << keyword->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->text() == Q("cj"); }, WaitMs)) << keyword->text().toStdString();
     const test::ToolResult enter = test::TestDesktop->Key("Return");
     ASSERT_EQ(enter.exitCode, 0) << enter.err;
     auto* questions = Find<QListWidget>("lst_backQuestion");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return questions->count() == 3; }, WaitMs)) << questions->count();
-    EXPECT_TRUE(Find<QTextEdit>("redt_result")->toPlainText().contains(Q("答:疑是地上霜")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions->count() == 1; }, WaitMs)) << questions->count();
+    EXPECT_EQ(questions->item(0)->text(), Q("1)春江潮水连海平的下一句"));
+    EXPECT_TRUE(Find<QTextEdit>("redt_result")->toPlainText().contains(Q("答:海上明月共潮生")));
 }
 
 TEST_F(WaylandWindow, ReadsTheQuestionOffTheScreenThroughThePortal)
