@@ -35,6 +35,8 @@ TEST_PACKAGES=(
   xdg-desktop-portal xdg-desktop-portal-wlr
   kwin-wayland xdg-desktop-portal-kde qtwayland5
   qml-module-org-kde-kirigami2 qml-module-qtquick-layouts qml-module-qtquick-controls2
+  # The tests' key client for KWin, built from KDE's fake-input protocol.
+  libwayland-dev plasma-wayland-protocols
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")

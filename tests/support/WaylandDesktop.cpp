@@ -292,6 +292,21 @@ bool WaylandDesktop::StartKWin()
     return StartPortal();
 }
 
+std::string WaylandDesktop::ScreenshotMissing() const
+{
+    if (kind_ == Kind::Sway)
+        return {};
+    // xdg-desktop-portal-kde builds its screenshot dialog from QML even when
+    // it asks nothing; without the dialog's modules it ends on every call.
+    // The module comes only with plasma-workspace (the whole Plasma desktop,
+    // systemd and udev with it), which these test machines leave out.
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/qt5/qml", "/usr/lib/aarch64-linux-gnu/qt5/qml"})
+        if (fs::exists(std::string(dir) + "/org/kde/plasma/workspace/dialogs/qmldir"))
+            return {};
+    return "xdg-desktop-portal-kde's Screenshot needs the QML module org.kde.plasma.workspace.dialogs "
+           "(Debian package plasma-workspace, not installed): the portal aborts on every Screenshot call";
+}
+
 ToolResult WaylandDesktop::Type(const std::string& text) const
 {
     if (kind_ == Kind::Sway)
@@ -348,12 +363,9 @@ std::string WaylandDesktop::AppIdOf(int pid) const
         RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
                               "org.kde.kwin.Scripting.loadScript", "string:" + script, "string:" + marker},
                 Env(), 5s);
-    const size_t at = load.out.find("int32 ");
-    if (at == std::string::npos)
+    if (load.out.find("int32 ") == std::string::npos)
         return {};
-    const std::string id = load.out.substr(at + 6, load.out.find('\n', at) - at - 6);
-    RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting/Script" + id,
-                          "org.kde.kwin.Script.run"},
+    RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"},
             Env(), 5s);
     WaitUntil([&] { return kwin.Err().find(marker) != std::string::npos; }, 3s);
     RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",

@@ -49,6 +49,9 @@ public:
     ToolResult Type(const std::string& text) const;
     ToolResult Key(const std::string& keys) const;
 
+    // Why the desktop's portal cannot take screenshots here (empty when it can).
+    std::string ScreenshotMissing() const;
+
     // The app_id of the window of process pid (empty when it has none on screen).
     std::string AppIdOf(int pid) const;
     // Polls until the process shows a window.

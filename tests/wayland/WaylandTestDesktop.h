@@ -20,3 +20,10 @@ extern std::string TestDesktopWhy;
         if (!::ql::test::TestDesktop)                                    \
             GTEST_SKIP() << "no Wayland desktop: " << ::ql::test::TestDesktopWhy; \
     } while (0)
+
+// Skips the test when the desktop's portal cannot take screenshots here, with the reason.
+#define QL_REQUIRE_PORTAL_SCREENSHOT()                                          \
+    do {                                                                        \
+        if (const std::string missing = ::ql::test::TestDesktop->ScreenshotMissing(); !missing.empty()) \
+            GTEST_SKIP() << missing;                                            \
+    } while (0)

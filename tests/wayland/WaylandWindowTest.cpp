@@ -14,6 +14,7 @@
 #include "tests/wayland/WaylandTestDesktop.h"
 
 #include <QGuiApplication>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,10 +83,9 @@ TEST_F(WaylandWindow, AppearsUnderTheDesktopEntrysNameAndTakesATypedSearch)
     auto* keyword = Find<QLineEdit>("lbledt_content");
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->hasFocus(); }, WaitMs));
     // Pinyin initials, which every desktop's keyboard can type: "cj" for 春江.
-    const test::ToolResult mode = test::TestDesktop->Key("ctrl+F3");
-    ASSERT_EQ(mode.exitCode, 0) << mode.err;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->PanelText(0) == Q("按拼音首字母搜索"); }, WaitMs))
-        << window_->PanelText(0).toStdString();
+    // (Through the menu: KDE keeps Ctrl+F1..F4 for its virtual desktops.)
+    test::FindChild<QAction>(window_.get(), "menu_SearchByShortSpell")->trigger();
+    ASSERT_EQ(window_->PanelText(0), Q("按拼音首字母搜索"));
     const test::ToolResult typed = test::TestDesktop->Type("cj");
     ASSERT_EQ(typed.exitCode, 0) << typed.err;
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->text() == Q("cj"); }, WaitMs)) << keyword->text().toStdString();
@@ -99,6 +99,7 @@ TEST_F(WaylandWindow, AppearsUnderTheDesktopEntrysNameAndTakesATypedSearch)
 
 TEST_F(WaylandWindow, ReadsTheQuestionOffTheScreenThroughThePortal)
 {
+    QL_REQUIRE_PORTAL_SCREENSHOT();
     // The game: a window filling the screen with the question box at its top left.
     const QImage box = test::RenderTextPicture({.text = Q("题目：床前明月光的下一句"),
                                                 .pixelSize = 20,
