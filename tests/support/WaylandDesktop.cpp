@@ -92,6 +92,10 @@ WaylandDesktop::WaylandDesktop(Kind kind, int width, int height) : kind_(kind), 
 
 WaylandDesktop::~WaylandDesktop()
 {
+    // For a person looking into a failure: every part's output, in order.
+    if (const char* dir = std::getenv("QL_WAYLAND_LOG_DIR"))
+        for (size_t i = 0; i < parts_.size(); ++i)
+            WriteText(std::string(dir) + "/part" + std::to_string(i) + ".log", parts_[i]->Out() + parts_[i]->Err());
     while (!parts_.empty())
         parts_.pop_back();
 }
