@@ -7,6 +7,7 @@
 #include "platform/qt/SingleInstance.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -15,15 +16,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ql::gui::SetUpApplication(app);
 
+    const bool readScreen = ql::gui::ReadScreenRequested(argc, argv);
     ql::qt::SingleInstance guard;  // held until the process ends
     if (!guard.IsFirst())
-        return ql::gui::RefuseSecondCopy(guard);
+        return readScreen ? ql::gui::AskFirstToReadScreen(guard) : ql::gui::RefuseSecondCopy(guard);
 
     ql::gui::TFrmqlQuery window(ql::IniOptions(), ql::ApplicationDir());
     if (!window.Started())
         return 1;
-    QObject::connect(&guard, &ql::qt::SingleInstance::raiseRequested, &window,
-                     &ql::gui::TFrmqlQuery::RaiseFromSecondCopy);
+    ql::gui::ServeLaterCopies(guard, window);
     // The program ends with its window. (quit() would first try to close every
     // other window, and the upgrade wizard asks before it lets itself be
     // closed; the upgrade ends itself when the application quits.)
@@ -38,5 +39,7 @@ int main(int argc, char** argv)
         window.close();
     });
     window.show();
+    if (readScreen)  // started by the shortcut: read once the window is up
+        QTimer::singleShot(0, &window, [&window] { ql::gui::ReadScreenNow(window); });
     return app.exec();
 }

@@ -43,7 +43,6 @@ private:
 
     QDBusConnection bus_;
     QString requestPath_;  // the request whose Response is awaited
-    int tokens_ = 0;
 };
 
 }  // namespace ql::qt

@@ -6,9 +6,13 @@
 #include "app/MainWindowTexts.h"
 #include "app/config.h"
 #include "app/gui/ScreenReadAction.h"
+#include "app/gui/StartUp.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "app/gui/WebPane.h"
 #include "platform/qt/PortalHotkey.h"
+#include "platform/qt/SingleInstance.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RunProcess.h"
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/TextPicture.h"
@@ -125,6 +129,44 @@ TEST_F(WaylandWindow, ReadsTheQuestionOffTheScreenThroughThePortal)
     auto* questions = Find<QListWidget>("lst_backQuestion");
     ASSERT_GE(questions->count(), 1);
     EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
+}
+
+// qlquery --read-screen from the desktop's own shortcut (the way in where
+// no GlobalShortcuts portal answers): the running window reads its region
+// through the portal; the second start shows no box and the game keeps the focus.
+TEST_F(WaylandWindow, ReadScreenFromASecondStartReadsTheRegionWithoutABoxOrTheFocus)
+{
+    QL_REQUIRE_PORTAL_SCREENSHOT();
+    qt::SingleInstance guard;  // in the desktop's runtime directory, as the program's
+    ASSERT_TRUE(guard.IsFirst());
+    ServeLaterCopies(guard, *window_);
+    const QImage box = test::RenderTextPicture({.text = Q("题目：床前明月光的下一句"),
+                                                .pixelSize = 20,
+                                                .ink = QColor(250, 240, 210),
+                                                .paper = QColor(60, 40, 30)});
+    QLabel game;
+    game.setStyleSheet(QStringLiteral("background: rgb(20,60,20)"));
+    game.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    game.setPixmap(QPixmap::fromImage(box));
+    game.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.isActiveWindow(); }, WaitMs));
+    QTest::qWait(500);  // the compositor shows the frame
+    window_->ScreenRead()->SetRegion({0, 0, box.width() + 20, box.height() + 20});
+
+    QSignalSpy finished(window_->ScreenRead(), &ScreenReadAction::finished);
+    const std::string boxLog = dir_.File("boxes.log");
+    std::vector<std::string> env = test::TestDesktop->Env();
+    env.push_back("QLQUERY_BOX_LOG=" + boxLog);
+    test::ChildProcess second(test::BinPath("qlquery"), {"--read-screen"}, {env, {}, -1});
+    // The answer comes from this process's event loop, so wait in it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.Running(); }, WaitMs)) << second.Err();
+    EXPECT_EQ(second.Wait(0ms), 0) << second.Err();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(WaitMs * 2));
+    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光")))
+        << Find<QLineEdit>("lbledt_content")->text().toStdString() << " / " << window_->PanelText(1).toStdString();
+    EXPECT_FALSE(std::filesystem::exists(boxLog)) << test::ReadFile(boxLog);
+    QTest::qWait(200);
+    EXPECT_TRUE(game.isActiveWindow());
 }
 
 // The desktop-wide key through the portal's GlobalShortcuts, bound by the
