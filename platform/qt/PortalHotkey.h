@@ -16,6 +16,9 @@ class QDBusObjectPath;
 
 namespace ql::qt {
 
+// keys in the notation of the portal's preferred_trigger ("CTRL+ALT+q").
+QString PortalTrigger(const QKeySequence& keys);
+
 class PortalHotkey : public QObject {
     Q_OBJECT
 

@@ -176,11 +176,14 @@ TEST(WaylandHotkey, ThePortalsGlobalShortcutReachesTheProgram)
     QL_REQUIRE_WAYLAND_DESKTOP();
     if (test::TestDesktop->Which() == test::WaylandDesktop::Kind::Sway)
         GTEST_SKIP() << "xdg-desktop-portal-wlr has no GlobalShortcuts";
-    // Seen here: the KDE portal takes the session and the binding (its log
-    // shows BindShortcuts with CTRL+ALT+Q), but the key pressed through
-    // KWin's fake input never comes back as Activated.
-    GTEST_SKIP() << "KDE: BindShortcuts reaches xdg-desktop-portal-kde, but Ctrl+Alt+Q pressed through KWin's "
-                    "fake input is not reported as Activated here (not yet understood)";
+    // Seen here: xdg-desktop-portal-kde takes the session and BindShortcuts
+    // (its log shows CTRL+ALT+q), yet no component of the program appears
+    // in KWin's kglobalaccel (allComponents: kwin, KDE_Keyboard_Layout_Switcher,
+    // kcm_touchpad), so the key pressed through fake input stays KWin's.
+    // QL_TRY_KDE_HOTKEY=1 runs it anyway.
+    if (!std::getenv("QL_TRY_KDE_HOTKEY"))
+        GTEST_SKIP() << "KDE: BindShortcuts reaches xdg-desktop-portal-kde, but it registers no shortcut with KWin's "
+                        "kglobalaccel here, so Ctrl+Alt+Q never comes back as Activated";
     ASSERT_TRUE(qt::PortalHotkey::Available());
     QWidget focus;  // KDE delivers shortcuts while any window of the desktop has the keyboard
     focus.show();
