@@ -16,6 +16,7 @@
 #include "questionbank/BankDatabase.h"
 #include "questionbank/BankFile.h"
 #include "sqlite/MkSqLite3.h"
+#include "tests/support/FakeDesktop.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextPicture.h"
@@ -185,7 +186,7 @@ Timings HotkeyToAnswer(const std::string& bankPath, int runs)
     gui::ScreenReadAction& action = *window.ScreenRead();
     const std::string question = "题目：春眠不觉晓的下一句";
     const QImage picture = test::RenderTextPicture({.text = QString::fromStdString(question), .pixelSize = 18});
-    action.SetGrab([&](const QRect&) { return picture; });
+    window.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return picture; }));
     action.SetRegion({0, 0, picture.width(), picture.height()});
 
     Timings times;

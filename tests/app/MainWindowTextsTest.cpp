@@ -2,6 +2,7 @@
 #include "app/WindowSettings.h"
 
 #include "platform/IniFile.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(MainWindowTexts, DesktopEntryNamesTheWindowsAppIdAndClass)
 
 TEST(MainWindowTexts, CaptionIsPrefixAndVersionWithoutBlank)
 {
-    EXPECT_EQ(WindowCaption(), "Quenlor科举vire1.5.5");
+    EXPECT_EQ(WindowCaption(), test::MainWindowTitle);
 }
 
 TEST(MainWindowTexts, BankOpenFailureTextDependsOnTheMessage)

@@ -11,6 +11,7 @@
 #include "tests/ocr/XTestSession.h"
 #include "platform/qt/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeDesktop.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TextPicture.h"
@@ -230,7 +231,7 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
     action.SetRegion({0, 0, 200, 40});
 
     // The platform refused the screen (as some Wayland desktops do).
-    action.SetGrab([](const QRect&) { return QImage(); });
+    w.UseDesktop(std::make_unique<test::FakeDesktop>([](const QRect&) { return QImage(); }));
     QSignalSpy finished(&action, &ScreenReadAction::finished);
     action.Trigger();
     ASSERT_EQ(finished.count(), 1);
@@ -238,7 +239,7 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
 
     // A region with nothing written in it.
     const QImage blank = test::RenderTextPicture({.text = QString()});
-    action.SetGrab([&](const QRect&) { return blank; });
+    w.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return blank; }));
     action.Trigger();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(ReadTimeoutMs));
     EXPECT_EQ(w.PanelText(1), Q("未识别到文字"));
