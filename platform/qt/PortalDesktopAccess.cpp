@@ -36,6 +36,16 @@ void PortalDesktopAccess::GrabRegion(const QRect& region, PictureUse use)
 
 bool PortalDesktopAccess::Grabbing() const { return screenshot_->Pending(); }
 
+DesktopAccess::GrabFailure PortalDesktopAccess::LastGrabFailure() const
+{
+    switch (screenshot_->LastFailure()) {
+    case PortalScreenshot::Failure::Unreachable: return GrabFailure::PortalUnreachable;
+    case PortalScreenshot::Failure::Refused: return GrabFailure::PortalRefused;
+    case PortalScreenshot::Failure::UnusablePicture: return GrabFailure::PictureUnusable;
+    }
+    return GrabFailure::PortalUnreachable;
+}
+
 QImage PortalDesktopAccess::GrabScreenNow() { return GrabPrimaryScreen(); }
 
 HotkeyResult PortalDesktopAccess::SetHotkey(const QKeySequence& keys)

@@ -44,9 +44,10 @@ void PortalScreenshot::StopListening()
     requestPath_.clear();
 }
 
-void PortalScreenshot::Fail()
+void PortalScreenshot::Fail(Failure why)
 {
     StopListening();
+    lastFailure_ = why;
     emit failed();
 }
 
@@ -55,6 +56,7 @@ bool PortalScreenshot::Take()
     if (Pending())
         return false;
     if (!bus_.isConnected()) {
+        lastFailure_ = Failure::Unreachable;
         emit failed();
         return true;
     }
@@ -74,7 +76,7 @@ bool PortalScreenshot::Take()
         w->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *w;
         if (reply.isError()) {
-            Fail();
+            Fail(Failure::Unreachable);
             return;
         }
         // Older portals ignore the token and pick a path of their own.
@@ -96,6 +98,7 @@ void PortalScreenshot::Response(uint response, const QVariantMap& results)
     }
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
     if (response != PortalResponseSuccess || !uri.isLocalFile()) {
+        lastFailure_ = response != PortalResponseSuccess ? Failure::Refused : Failure::UnusablePicture;
         emit failed();
         return;
     }
@@ -109,6 +112,7 @@ void PortalScreenshot::Response(uint response, const QVariantMap& results)
     if (bytes)
         screen.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()));
     if (screen.isNull()) {
+        lastFailure_ = Failure::UnusablePicture;
         emit failed();
         return;
     }

@@ -20,7 +20,9 @@
 
 #include <QGuiApplication>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -129,6 +131,41 @@ TEST_F(WaylandWindow, ReadsTheQuestionOffTheScreenThroughThePortal)
     auto* questions = Find<QListWidget>("lst_backQuestion");
     ASSERT_GE(questions->count(), 1);
     EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
+}
+
+// The screenshot of a miss on Wayland comes from the portal, asked without
+// a dialog: the miss shows first, the picture is saved within 5 s, and the
+// portal's file is gone.
+TEST_F(WaylandWindow, AMissWithCaptureOnSavesTheScreenThroughThePortal)
+{
+    QL_REQUIRE_PORTAL_SCREENSHOT();
+    auto* capture = test::FindChild<QAction>(window_.get(), "menu_PrintScreen");
+    if (!capture->isChecked())
+        capture->trigger();
+    ASSERT_TRUE(capture->isChecked());
+    QTest::qWait(1000);  // the portal's first answer (asked when the capture was switched on)
+    const std::filesystem::path pictures = std::filesystem::path(dir_.Path()) / "ScreenPic";
+    const auto saved = [&] {
+        std::vector<std::filesystem::path> found;
+        if (std::filesystem::is_directory(pictures))
+            for (const auto& e : std::filesystem::directory_iterator(pictures))
+                found.push_back(e.path());
+        return found;
+    };
+    ASSERT_TRUE(saved().empty()) << "switching the capture on saved a picture";
+
+    Find<QLineEdit>("lbledt_content")->setText(QStringLiteral("zzqqzzqq"));
+    Find<QPushButton>("btn_Search")->click();
+    // The search has shown its miss; the portal has not answered yet.
+    EXPECT_TRUE(window_->PanelText(1).startsWith(Q("未找到"))) << window_->PanelText(1).toStdString();
+    EXPECT_TRUE(saved().empty());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved().empty(); }, 5000)) << window_->PanelText(1).toStdString();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(saved().size(), 1u);
+    EXPECT_FALSE(Find<QTextEdit>("redt_result")->toPlainText().contains(Q("查询发生异常")));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/out.png"));
 }
 
 // qlquery --read-screen from the desktop's own shortcut (the way in where
