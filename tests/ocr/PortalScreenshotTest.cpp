@@ -17,6 +17,8 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -185,6 +187,31 @@ TEST_F(PortalScreenshotRead, ACancelLeavesKeywordAndListAloneAndARefusalSaysSo)
     EXPECT_EQ(window_->PanelText(1), Q("识别失败: 无法截取屏幕"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
+}
+
+// The screenshot of a miss through a portal that refuses: switching the
+// capture on asks the portal once (where a portal asks the player, it asks
+// then); the miss keeps the red failure line and the status bar tells the
+// reason once; no picture is saved.
+TEST_F(PortalScreenshotRead, ARefusedCaptureOfAMissKeepsTheRedLineAndSaysWhyOnce)
+{
+    portal_->response = ResponseFailed;
+    Find<QAction>("menu_PrintScreen")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->calls == 1; }, ReadTimeoutMs));
+    EXPECT_EQ(portal_->options.value(QStringLiteral("interactive")), QVariant(false));
+    QTest::qWait(200);  // its answer
+
+    Find<QLineEdit>("lbledt_content")->setText(QStringLiteral("zzqqzzqq"));
+    Find<QPushButton>("btn_Search")->click();
+    auto* pane = Find<QTextEdit>("redt_result");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().contains(Q("查询发生异常")); }, ReadTimeoutMs))
+        << pane->toPlainText().toStdString();
+    EXPECT_EQ(portal_->calls, 2);
+    const QString status = window_->PanelText(1);
+    EXPECT_TRUE(status.startsWith(Q("未找到相关记录!"))) << status.toStdString();
+    EXPECT_EQ(status.count(Q("截图失败: 桌面拒绝了截图")), 1) << status.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_.File("ScreenPic"))) &&
+                 !QDir(QString::fromStdString(dir_.File("ScreenPic"))).isEmpty());
 }
 
 // The portal names a file the program did not make: a picture is taken only
