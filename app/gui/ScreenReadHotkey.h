@@ -17,8 +17,10 @@ class QWidget;
 namespace ql::gui {
 
 // Asks for a new hotkey, current shown first: the one combination chosen
-// (empty: no hotkey), or nothing when the player cancelled.
-std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current);
+// (empty: no hotkey), or nothing when the player cancelled. A non-empty
+// note (where the desktop binds no key for the program) is shown above.
+std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current,
+                                                const QString& note = {});
 
 // The caption of 识别屏幕题目's menu item, with the hotkey after a tab when
 // there is one (keys in the desktop's own notation).

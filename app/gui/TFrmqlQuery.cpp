@@ -600,7 +600,11 @@ void TFrmqlQuery::menu_ReadScreenHotkeyClick()
 {
     if (!screenRead_)
         return;
-    const std::optional<QKeySequence> chosen = AskReadScreenHotkey(this, screenRead_->Hotkey());
+    // On Wayland without the portal's global shortcuts no key reaches the
+    // program: the dialog says how to bind one in the desktop's settings.
+    const bool desktopBindsNone = desktop_->AnswersLater() && !desktop_->DesktopBoundHotkey();
+    const std::optional<QKeySequence> chosen =
+        AskReadScreenHotkey(this, screenRead_->Hotkey(), desktopBindsNone ? U(HotkeyUnavailableText) : QString());
     if (!chosen)
         return;
     const QString keys = chosen->toString(QKeySequence::NativeText);

@@ -56,6 +56,9 @@ public:
     // Takes keys as the desktop-wide key (releasing the one held before);
     // hotkeyPressed follows each press. An empty sequence releases only.
     virtual HotkeyResult SetHotkey(const QKeySequence& keys) = 0;
+    // True where the desktop itself confirmed a binding of the key (the
+    // portal's global shortcuts); the program's own grab says so in SetHotkey.
+    virtual bool DesktopBoundHotkey() const { return false; }
 
 signals:
     void hotkeyPressed();

@@ -48,12 +48,14 @@ DesktopAccess::GrabFailure PortalDesktopAccess::LastGrabFailure() const
 
 QImage PortalDesktopAccess::GrabScreenNow() { return GrabPrimaryScreen(); }
 
+bool PortalDesktopAccess::DesktopBoundHotkey() const { return hotkey_ && hotkey_->Bound(); }
+
 HotkeyResult PortalDesktopAccess::SetHotkey(const QKeySequence& keys)
 {
     if (!std::exchange(hotkeyAsked_, true) && PortalHotkey::Available()) {
-        auto* hotkey = new PortalHotkey(bus_, this);
-        connect(hotkey, &PortalHotkey::activated, this, &DesktopAccess::hotkeyPressed);
-        hotkey->Bind(hotkeyPurpose_, keys);
+        hotkey_ = new PortalHotkey(bus_, this);
+        connect(hotkey_, &PortalHotkey::activated, this, &DesktopAccess::hotkeyPressed);
+        hotkey_->Bind(hotkeyPurpose_, keys);
     }
     return HotkeyResult::Unavailable;
 }

@@ -133,9 +133,10 @@ void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
     bus_.asyncCall(call);
 }
 
-void PortalHotkey::ShortcutBound(uint, const QVariantMap&)
+void PortalHotkey::ShortcutBound(uint response, const QVariantMap&)
 {
-    // Nothing to keep: whatever the desktop bound, Activated tells.
+    // Whatever keys the desktop chose, Activated tells; only that it bound.
+    bound_ = response == PortalResponseSuccess;
 }
 
 void PortalHotkey::Activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,

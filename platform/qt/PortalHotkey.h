@@ -35,6 +35,11 @@ public:
     // activated follows each time the desktop reports it pressed.
     void Bind(const QString& description, const QKeySequence& preferred);
 
+    // True once the desktop answered the binding with success: only then
+    // may a key reach the program (a portal front end may offer the
+    // interface while no desktop behind it binds anything).
+    bool Bound() const { return bound_; }
+
 signals:
     void activated();
 
@@ -53,6 +58,7 @@ private:
     QString description_;
     QKeySequence preferred_;
     int tokens_ = 0;
+    bool bound_ = false;
 };
 
 }  // namespace ql::qt

@@ -18,7 +18,9 @@
 #include "tests/support/TextPicture.h"
 #include "tests/wayland/WaylandTestDesktop.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -204,6 +206,25 @@ TEST_F(WaylandWindow, ReadScreenFromASecondStartReadsTheRegionWithoutABoxOrTheFo
     EXPECT_FALSE(std::filesystem::exists(boxLog)) << test::ReadFile(boxLog);
     QTest::qWait(200);
     EXPECT_TRUE(game.isActiveWindow());
+}
+
+// Where the desktop binds no key for the program (sway: no GlobalShortcuts
+// portal), the 识别快捷键 dialog says how to bind qlquery --read-screen.
+TEST_F(WaylandWindow, TheHotkeyDialogTellsHowToBindAKeyWhereTheDesktopBindsNone)
+{
+    if (test::TestDesktop->Which() != test::WaylandDesktop::Kind::Sway)
+        GTEST_SKIP() << "the desktop has a GlobalShortcuts portal";
+    QString note;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }, WaitMs))
+            return;
+        if (auto* label = dialog->findChild<QLabel*>("lbl_ReadScreenHotkeyNote"))
+            note = label->text();
+        dialog->close();
+    });
+    test::FindChild<QAction>(window_.get(), "menu_ReadScreenHotkey")->trigger();
+    EXPECT_TRUE(note.contains(QStringLiteral("qlquery --read-screen"))) << note.toStdString();
 }
 
 // The desktop-wide key through the portal's GlobalShortcuts, bound by the
