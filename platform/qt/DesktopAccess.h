@@ -40,13 +40,14 @@ public:
     // question. Nothing happens while an earlier grab is awaited (Grabbing).
     virtual void GrabRegion(const QRect& region, PictureUse use) = 0;
     virtual bool Grabbing() const = 0;
-    // True where GrabRegion answers later (the portal), after the caller
-    // has returned to the event loop.
-    virtual bool AnswersLater() const { return false; }
-
     // Why the last grab handed over a null picture.
     enum class GrabFailure { NoScreen, PortalUnreachable, PortalRefused, PictureUnusable };
     virtual GrabFailure LastGrabFailure() const { return GrabFailure::NoScreen; }
+
+    // True when the program takes the picture itself, at once and unseen by
+    // the player, so it may look several times a second (X11); false where
+    // each look is a request to the desktop (the portal).
+    virtual bool GrabsUnseen() const = 0;
 
     // The whole primary screen now, for the screenshot of a search that
     // found nothing: the program's own grab on every desktop, a null image

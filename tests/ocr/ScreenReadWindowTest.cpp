@@ -8,6 +8,7 @@
 #include "app/gui/WebPane.h"
 #include "ocr/gui/RegionPicker.h"
 #include "tests/ocr/OcrTestBank.h"
+#include "tests/ocr/OtherXProgram.h"
 #include "tests/ocr/XTestSession.h"
 #include "platform/qt/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
@@ -245,6 +246,17 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
     EXPECT_EQ(w.PanelText(1), Q("未识别到文字"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
+}
+
+// A config.ini naming a bare letter: the letter stays every program's, the
+// default key is taken instead, and the status bar says why.
+TEST_F(ScreenReadWindow, ARefusedHotkeyInTheSettingsIsNotGrabbedButTheDefaultIs)
+{
+    dir_.Write("config.ini", "[ScreenRead]\nHotkey=A\n");
+    TFrmqlQuery& w = Open();
+    EXPECT_TRUE(test::OtherProgram().Grab('a', 0));
+    EXPECT_FALSE(test::OtherProgram().Grab('q', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    EXPECT_TRUE(w.PanelText(1).startsWith(Q("config.ini 中的识别快捷键不能使用"))) << w.PanelText(1).toStdString();
 }
 
 // Until the player starts dragging, the overlay says what to do over the
