@@ -109,4 +109,13 @@ inline constexpr int GoodSayCount = 3;
 std::string GoodSayText(int index);
 int NextGoodSayIndex(int index);
 
+// The screenshot of a miss that failed on Wayland, told once in the status
+// bar after the miss (the pane shows the red failure line).
+inline constexpr std::string_view CaptureBusyText = "截图失败: 上一次截图还没有完成";
+inline constexpr std::string_view CaptureNoScreenText = "截图失败: 无法截取屏幕";
+inline constexpr std::string_view CapturePortalUnreachableText = "截图失败: 桌面的截图服务无法使用";
+inline constexpr std::string_view CapturePortalRefusedText = "截图失败: 桌面拒绝了截图";
+inline constexpr std::string_view CapturePictureUnusableText = "截图失败: 桌面给出的截图无法读取";
+inline constexpr std::string_view CaptureSaveFailedText = "截图失败: ";
+
 }  // namespace ql

@@ -29,6 +29,15 @@ TEST_PACKAGES=(
   hyperfine ripgrep
   python3 curl
   dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream
+  # Wayland test desktops: sway (headless) with its portal, which needs
+  # PipeWire running and grim for screenshots; KWin (virtual) with the KDE
+  # portal, a Qt 5 program that needs Qt's Wayland plugin and its QML modules.
+  sway wtype grim pipewire wireplumber
+  xdg-desktop-portal xdg-desktop-portal-wlr
+  kwin-wayland xdg-desktop-portal-kde qtwayland5
+  qml-module-org-kde-kirigami2 qml-module-qtquick-layouts qml-module-qtquick-controls2
+  # The tests' key client for KWin, built from KDE's fake-input protocol.
+  libwayland-dev plasma-wayland-protocols
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")

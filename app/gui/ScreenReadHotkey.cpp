@@ -44,12 +44,18 @@ private:
 
 }  // namespace
 
-std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current)
+std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current, const QString& note)
 {
     QDialog dialog(parent);
     dialog.setObjectName("dlg_ReadScreenHotkey");
     dialog.setWindowTitle(U(ReadScreenCaption));
     auto* layout = new QVBoxLayout(&dialog);
+    if (!note.isEmpty()) {
+        auto* label = new QLabel(note, &dialog);
+        label->setObjectName("lbl_ReadScreenHotkeyNote");
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     layout->addWidget(new QLabel(U(HotkeyDialogPrompt), &dialog));
     auto* keys = new QKeySequenceEdit(current, &dialog);
     keys->setObjectName("edt_ReadScreenHotkey");

@@ -1,6 +1,8 @@
 #include "app/gui/StartUp.h"
 
 #include "app/MainWindowTexts.h"
+#include "app/gui/ScreenReadAction.h"
+#include "app/gui/TFrmqlQuery.h"
 #include "platform/AppPlaces.h"
 #include "platform/ApplicationDir.h"
 #include "platform/LicenceNotice.h"
@@ -52,7 +54,7 @@ void PrintNoDisplay()
 void PrintHelp()
 {
     const AppPlaces places = FindAppPlaces();
-    std::printf("Usage: qlquery [--help | --version]\n");
+    std::printf("Usage: qlquery [--help | --version | --read-screen]\n");
     if (places.installed)
         std::printf("Opens the question search window on your own question bank,\n"
                     "  %s\n"
@@ -65,6 +67,8 @@ void PrintHelp()
                     "  %s\n"
                     "Settings, screenshots (ScreenPic/) and help.htm are beside it too.\n",
                     places.BankFile().c_str());
+    std::printf("--read-screen: the running window reads the question in its screen region now\n"
+                "(it is started first when none runs); bind it to a key in the desktop's settings.\n");
     std::printf("Environment: QLQUERY_START_PAGE, QLQUERY_SEARCH_URL (one %%s), QLQUERY_HOME_PAGE,\n"
                 "QLQUERY_REPORT_URL, QLQUERY_UPDATE_URL, QLQUERY_UPDATE_KEY (release public key, base64),\n"
                 "QLQUERY_WEBENGINE_LOG (the web engine's messages on the terminal).\n");
@@ -136,6 +140,34 @@ void ShowSecondCopyBox()
     qt::MessageBox::Show(nullptr, {QMessageBox::Information, QString::fromUtf8(SecondCopyCaption.data(), SecondCopyCaption.size()),
                                    QString::fromUtf8(SecondCopyText.data(), SecondCopyText.size()), QMessageBox::Ok,
                                    QMessageBox::NoButton, true});
+}
+
+void ServeLaterCopies(qt::SingleInstance& guard, TFrmqlQuery& window)
+{
+    QObject::connect(&guard, &qt::SingleInstance::raiseRequested, &window, &TFrmqlQuery::RaiseFromSecondCopy);
+    QObject::connect(&guard, &qt::SingleInstance::readScreenRequested, &window, [&window] { ReadScreenNow(window); });
+}
+
+void ReadScreenNow(TFrmqlQuery& window)
+{
+    if (ScreenReadAction* action = window.ScreenRead())
+        action->Trigger();
+}
+
+bool ReadScreenRequested(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--read-screen")
+            return true;
+    return false;
+}
+
+int AskFirstToReadScreen(qt::SingleInstance& guard)
+{
+    if (guard.AskFirstToReadScreen())
+        return 0;
+    std::fprintf(stderr, "qlquery: the running qlquery did not answer; the screen was not read.\n");
+    return 1;
 }
 
 int RefuseSecondCopy(qt::SingleInstance& guard)

@@ -82,7 +82,10 @@ TFrmqlQuery::TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* pare
       places_(FindAppPlaces(appDir_)),
       desktop_(qt::ChooseDesktopAccess(U(ReadScreenCaption))),
       captureScreenToFile_([this](const std::string& dir) {
-          ql::CaptureScreenToFile(dir, [this] { return desktop_->GrabScreenNow(); });
+          if (!desktop_->GrabsUnseen())
+              CaptureLater(dir);
+          else
+              ql::CaptureScreenToFile(dir, [this] { return desktop_->GrabScreenNow(); });
       })
 {
     setObjectName("FrmqlQuery");
@@ -289,6 +292,7 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword) { return QueryQu
 
 QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart start)
 {
+    ++searches_;
     const bool typing = start == SearchStart::Typing;
     QString failure;
     const SearchOutcome outcome = search_->Run(keyword, searchMode_, [this, typing, &failure](const std::string& message) {
@@ -337,6 +341,43 @@ void TFrmqlQuery::CaptureScreenToFile()
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         captureScreenToFile_(ScreenPicDir(places_, pictures.toStdString()));
     }
+}
+
+void TFrmqlQuery::CaptureLater(const std::string& dir)
+{
+    const unsigned search = searches_;
+    if (desktop_->Grabbing()) {
+        // Told after the search has shown its miss, like any late answer.
+        QTimer::singleShot(0, this, [this, search] { CaptureFailed(search, U(CaptureBusyText)); });
+        return;
+    }
+    desktop_->GrabRegion(QRect(), [this, dir, search](const QImage& screen) {
+        if (screen.isNull()) {
+            using Why = qt::DesktopAccess::GrabFailure;
+            switch (desktop_->LastGrabFailure()) {
+            case Why::PortalUnreachable: CaptureFailed(search, U(CapturePortalUnreachableText)); return;
+            case Why::PortalRefused: CaptureFailed(search, U(CapturePortalRefusedText)); return;
+            case Why::PictureUnusable: CaptureFailed(search, U(CapturePictureUnusableText)); return;
+            case Why::NoScreen: break;
+            }
+            CaptureFailed(search, U(CaptureNoScreenText));
+            return;
+        }
+        try {
+            ql::CaptureScreenToFile(dir, [&screen] { return screen; });
+        } catch (const std::exception& e) {
+            CaptureFailed(search, U(CaptureSaveFailedText) + QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+void TFrmqlQuery::CaptureFailed(unsigned search, const QString& reason)
+{
+    // A later search has replaced the miss this capture was for.
+    if (search != searches_)
+        return;
+    results_->ShowFailure(U(DisplayFailureLineText));
+    SetPanelText(SearchStatusPanel, PanelText(SearchStatusPanel) + QStringLiteral("  ") + reason);
 }
 
 void TFrmqlQuery::lbledt_contentChange()
@@ -411,7 +452,14 @@ void TFrmqlQuery::menu_SearchByChineseClick() { SwitchSearchMode(ui_.menu_Search
 void TFrmqlQuery::menu_SearchByShortSpellClick() { SwitchSearchMode(ui_.menu_SearchByShortSpell, SearchByInitials); }
 void TFrmqlQuery::menu_searchByFullSpellClick() { SwitchSearchMode(ui_.menu_searchByFullSpell, SearchByFullSpell); }
 
-void TFrmqlQuery::menu_PrintScreenClick() { autoCapture_ = ui_.menu_PrintScreen->isChecked(); }
+void TFrmqlQuery::menu_PrintScreenClick()
+{
+    autoCapture_ = ui_.menu_PrintScreen->isChecked();
+    // A portal that asks the player before its first screenshot asks now,
+    // when the player switches the capture on, not later at a miss.
+    if (autoCapture_ && !desktop_->GrabsUnseen() && !desktop_->Grabbing())
+        desktop_->GrabRegion(QRect(), [](const QImage&) {});
+}
 
 void TFrmqlQuery::SetTransparency(std::uint8_t level) { setWindowOpacity((255 - level) / 255.0); }
 
@@ -623,7 +671,11 @@ void TFrmqlQuery::menu_ReadScreenHotkeyClick()
 {
     if (!screenRead_)
         return;
-    const std::optional<QKeySequence> chosen = AskReadScreenHotkey(this, screenRead_->Hotkey());
+    // On Wayland without the portal's global shortcuts no key reaches the
+    // program: the dialog says how to bind one in the desktop's settings.
+    const bool desktopBindsNone = !desktop_->GrabsUnseen() && !desktop_->DesktopBoundHotkey();
+    const std::optional<QKeySequence> chosen =
+        AskReadScreenHotkey(this, screenRead_->Hotkey(), desktopBindsNone ? U(HotkeyUnavailableText) : QString());
     if (!chosen)
         return;
     const QString keys = chosen->toString(QKeySequence::NativeText);

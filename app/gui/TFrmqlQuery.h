@@ -105,6 +105,9 @@ public:
     void SetTransparency(std::uint8_t level);
     void InitPages();
     void CaptureScreenToFile();
+    // Wayland: the portal answers after the search has shown its result.
+    void CaptureLater(const std::string& dir);
+    void CaptureFailed(unsigned search, const QString& reason);
     void SaveSettings();
     // Shows what reading the screen found as a search shows its hits; the
     // text read goes into the keyword field without starting a search.
@@ -185,6 +188,7 @@ private:
     std::unique_ptr<qt::DesktopAccess> desktop_;
     qt::DesktopOpener* opener_ = nullptr;
     CaptureFunction captureScreenToFile_;
+    unsigned searches_ = 0;  // a capture answered late belongs to this search only
     std::string decimalSeparator_;
     bool started_ = false;
     bool settingsSaved_ = false;

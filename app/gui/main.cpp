@@ -9,6 +9,7 @@
 #include "platform/qt/SingleInstance.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -17,9 +18,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ql::gui::SetUpApplication(app);
 
+    const bool readScreen = ql::gui::ReadScreenRequested(argc, argv);
     ql::qt::SingleInstance guard;  // held until the process ends
     if (!guard.IsFirst())
-        return ql::gui::RefuseSecondCopy(guard);
+        return readScreen ? ql::gui::AskFirstToReadScreen(guard) : ql::gui::RefuseSecondCopy(guard);
 
     // Before any box: a session ending while one waits at start-up ends the
     // program too (the box's report is kept for the next start).
@@ -51,8 +53,7 @@ int main(int argc, char** argv)
         ql::RemoveEndingFailure();
     }
     shown = &window;
-    QObject::connect(&guard, &ql::qt::SingleInstance::raiseRequested, &window,
-                     &ql::gui::TFrmqlQuery::RaiseFromSecondCopy);
+    ql::gui::ServeLaterCopies(guard, window);
     // The program ends with its window. (quit() would first try to close every
     // other window, and the upgrade wizard asks before it lets itself be
     // closed; the upgrade ends itself when the application quits.)
@@ -60,5 +61,7 @@ int main(int argc, char** argv)
     // A session ending (SIGTERM) or Ctrl+C closes the window as its close
     // button does (above), so the settings are saved then too.
     window.show();
+    if (readScreen)  // started by the shortcut: read once the window is up
+        QTimer::singleShot(0, &window, [&window] { ql::gui::ReadScreenNow(window); });
     return app.exec();
 }

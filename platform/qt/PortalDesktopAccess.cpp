@@ -36,14 +36,26 @@ void PortalDesktopAccess::GrabRegion(const QRect& region, PictureUse use)
 
 bool PortalDesktopAccess::Grabbing() const { return screenshot_->Pending(); }
 
+DesktopAccess::GrabFailure PortalDesktopAccess::LastGrabFailure() const
+{
+    switch (screenshot_->LastFailure()) {
+    case PortalScreenshot::Failure::Unreachable: return GrabFailure::PortalUnreachable;
+    case PortalScreenshot::Failure::Refused: return GrabFailure::PortalRefused;
+    case PortalScreenshot::Failure::UnusablePicture: return GrabFailure::PictureUnusable;
+    }
+    return GrabFailure::PortalUnreachable;
+}
+
 QImage PortalDesktopAccess::GrabScreenNow() { return GrabPrimaryScreen(); }
+
+bool PortalDesktopAccess::DesktopBoundHotkey() const { return hotkey_ && hotkey_->Bound(); }
 
 HotkeyResult PortalDesktopAccess::SetHotkey(const QKeySequence& keys)
 {
     if (!std::exchange(hotkeyAsked_, true) && PortalHotkey::Available()) {
-        auto* hotkey = new PortalHotkey(bus_, this);
-        connect(hotkey, &PortalHotkey::activated, this, &DesktopAccess::hotkeyPressed);
-        hotkey->Bind(hotkeyPurpose_, keys);
+        hotkey_ = new PortalHotkey(bus_, this);
+        connect(hotkey_, &PortalHotkey::activated, this, &DesktopAccess::hotkeyPressed);
+        hotkey_->Bind(hotkeyPurpose_, keys);
     }
     return HotkeyResult::Unavailable;
 }

@@ -21,6 +21,7 @@ namespace {
 // One request per line; the answer is one line too.
 constexpr char kAskPath[] = "path\n";
 constexpr char kAskRaise[] = "raise\n";
+constexpr char kAskRead[] = "read\n";
 constexpr char kRaised[] = "ok";
 // A peer that sends more than this without a line end is not one of us.
 constexpr qint64 kMaxLine = 256;
@@ -106,6 +107,10 @@ void SingleInstance::Serve(QLocalSocket* socket) {
         socket->write(QByteArray(kRaised) + '\n');
         socket->flush();
         emit raiseRequested();
+      } else if (request == QByteArrayView(kAskRead).trimmed()) {
+        socket->write(QByteArray(kRaised) + '\n');
+        socket->flush();
+        emit readScreenRequested();
       } else {
         socket->disconnectFromServer();
         return;
@@ -115,18 +120,22 @@ void SingleInstance::Serve(QLocalSocket* socket) {
   });
 }
 
+bool SingleInstance::Reach(QLocalSocket& socket, const QDeadlineTimer& deadline) {
+  for (;;) {
+    socket.connectToServer(ServerPath());
+    if (socket.waitForConnected(int(deadline.remainingTime()))) return true;
+    if (deadline.hasExpired()) return false;
+    socket.abort();
+    QThread::msleep(50);
+  }
+}
+
 bool SingleInstance::AskFirstToRaise() {
   runningPath_.clear();
   if (IsFirst()) return false;
   const QDeadlineTimer deadline(kReachMs);
   QLocalSocket socket;
-  for (;;) {
-    socket.connectToServer(ServerPath());
-    if (socket.waitForConnected(int(deadline.remainingTime()))) break;
-    if (deadline.hasExpired()) return false;
-    socket.abort();
-    QThread::msleep(50);
-  }
+  if (!Reach(socket, deadline)) return false;
   // Any copy of the program answering here is the program's running window,
   // wherever it was installed, so its window is raised in either case; the
   // path only tells the caller which copy that is.
@@ -136,6 +145,16 @@ bool SingleInstance::AskFirstToRaise() {
   const bool raised = Ask(socket, kAskRaise, deadline) == kRaised;
   socket.disconnectFromServer();
   return raised;
+}
+
+bool SingleInstance::AskFirstToReadScreen() {
+  if (IsFirst()) return false;
+  const QDeadlineTimer deadline(kReachMs);
+  QLocalSocket socket;
+  if (!Reach(socket, deadline)) return false;
+  const bool asked = Ask(socket, kAskRead, deadline) == kRaised;
+  socket.disconnectFromServer();
+  return asked;
 }
 
 }  // namespace ql::qt

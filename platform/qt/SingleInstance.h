@@ -5,6 +5,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QDeadlineTimer;
 
 namespace ql::qt {
 
@@ -36,6 +37,12 @@ class SingleInstance : public QObject {
   // when it could not be reached within a couple of seconds.
   bool AskFirstToRaise();
 
+  // For a second copy started to read the screen (qlquery --read-screen,
+  // bound to a key in the desktop's own settings): asks the first copy to
+  // read its screen region now, without raising its window. True when it
+  // answered within a couple of seconds.
+  bool AskFirstToReadScreen();
+
   // The executable path the first copy gave in AskFirstToRaise (empty before,
   // or when it was not reached).
   const QString& RunningExecutablePath() const { return runningPath_; }
@@ -47,10 +54,14 @@ class SingleInstance : public QObject {
  signals:
   // In the first copy: a second copy asked for the window.
   void raiseRequested();
+  // In the first copy: a second copy asked to read the screen.
+  void readScreenRequested();
 
  private:
   void Listen();
   void Serve(QLocalSocket* socket);
+  // Connects to the first copy, retrying until the deadline.
+  bool Reach(QLocalSocket& socket, const QDeadlineTimer& deadline);
 
   QString lockPath_;
   int lockFd_ = -1;

@@ -3,14 +3,18 @@
 #include "app/ScreenReadSettings.h"
 #include "app/config.h"
 #include "app/gui/ScreenReadAction.h"
+#include "app/gui/StartUp.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "app/gui/WebPane.h"
 #include "ocr/gui/RegionPicker.h"
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/ocr/OtherXProgram.h"
 #include "tests/ocr/XTestSession.h"
+#include "platform/qt/SingleInstance.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FindChild.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/TextPicture.h"
 
 #include <QAction>
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace ql::gui {
@@ -109,6 +114,41 @@ protected:
     QLabel game_;
     std::unique_ptr<TFrmqlQuery> window_;
 };
+
+// qlquery --read-screen, as a desktop's own shortcut runs it while the
+// program runs: the running window reads its region at once; the second
+// start shows no box, and the game keeps the focus.
+TEST_F(ScreenReadWindow, ReadScreenFromASecondStartReadsTheRegionWithoutABoxOrTheFocus)
+{
+    test::TempDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.Path()));
+    qt::SingleInstance guard;
+    ASSERT_TRUE(guard.IsFirst());
+    TFrmqlQuery& w = Open();
+    ServeLaterCopies(guard, w);
+    w.ScreenRead()->SetRegion({PictureAt.x() - 4, PictureAt.y() - 4, game_.width() + 8, game_.height() + 8});
+    game_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game_.isActiveWindow(); }, 5000));
+
+    QSignalSpy finished(w.ScreenRead(), &ScreenReadAction::finished);
+    const std::string boxLog = runtime.File("boxes.log");
+    test::ChildProcess second(test::BinPath("qlquery"), {"--read-screen"},
+                              {{"XDG_RUNTIME_DIR=" + runtime.Path(), "DISPLAY=" + test::TestSession->Display(),
+                                "QT_QPA_PLATFORM=xcb", "QLQUERY_BOX_LOG=" + boxLog},
+                               {},
+                               -1});
+    // The answer comes from this process's event loop, so wait in it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.Running(); }, ReadTimeoutMs)) << second.Err();
+    EXPECT_EQ(second.Wait(std::chrono::milliseconds(0)), 0) << second.Err();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(ReadTimeoutMs));
+    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光")))
+        << Find<QLineEdit>("lbledt_content")->text().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(boxLog)) << test::ReadFile(boxLog);
+    QTest::qWait(200);
+    EXPECT_TRUE(game_.isActiveWindow());
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
 
 TEST_F(ScreenReadWindow, TheFirstUsePicksTheRegionThenShowsTheBestQuestionWithoutASearch)
 {

@@ -48,7 +48,8 @@ protected:
 
     std::unique_ptr<ChildProcess> Start(const XSession& x, const std::string& exe,
                                         const std::string& startPage = "about:blank",
-                                        const std::vector<std::string>& moreEnv = {}) const
+                                        const std::vector<std::string>& moreEnv = {},
+                                        const std::vector<std::string>& args = {}) const
     {
         std::vector<std::string> env = x.Env();
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
@@ -56,7 +57,7 @@ protected:
                                "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=" + startPage,
                                "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
                                "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
-        return std::make_unique<ChildProcess>(exe, std::vector<std::string>{}, ChildProcess::Options{env, {}, -1});
+        return std::make_unique<ChildProcess>(exe, args, ChildProcess::Options{env, {}, -1});
     }
 
     std::string BoxLogPath() const { return logs_.File("boxes.log"); }
@@ -134,6 +135,30 @@ TEST_F(QlQueryProcessTest, SecondCopyIsRefusedWithItsBoxAndAKilledFirstCopyMakes
     EXPECT_FALSE(WaitForMainWindow(x, *next).empty()) << next->Err();
     EXPECT_EQ(Boxes().size(), 2u);
     EXPECT_TRUE(next->Running());
+}
+
+// A desktop shortcut bound to qlquery --read-screen when the program is not
+// running: it starts, with no box; its window's class is the one the
+// desktop entry names for docks (StartupWMClass).
+TEST_F(QlQueryProcessTest, ReadScreenWithNoCopyRunningStartsTheProgram)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    app.Write("config.ini", "[ScreenRead]\r\nRegionLeft=0\r\nRegionTop=0\r\nRegionWidth=200\r\nRegionHeight=40\r\n");
+    auto program = Start(x, exe, "about:blank", {}, {"--read-screen"});
+    const std::string window = WaitForMainWindow(x, *program);
+    ASSERT_FALSE(window.empty()) << program->Err();
+    EXPECT_TRUE(program->Running());
+    EXPECT_TRUE(Boxes().empty());
+
+    const ToolResult wmClass = RunTool("xprop", {"-id", window, "WM_CLASS"}, x.Env());
+    const std::string entry = ReadFile(std::string(QL_DESKTOP_ENTRY));
+    const size_t at = entry.find("\nStartupWMClass=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string named = entry.substr(at + 16, entry.find('\n', at + 1) - at - 16);
+    EXPECT_NE(wmClass.out.find(", \"" + named + "\""), std::string::npos) << wmClass.out << " / " << named;
 }
 
 TEST_F(QlQueryProcessTest, MissingBankWarnsEndsAndStillWritesTheSettings)
