@@ -1,10 +1,14 @@
 #include "ocr/OcrLookup.h"
 
+#include "ocr/AnswerOption.h"
+#include "ocr/PanelText.h"
 #include "ocr/PicturePrep.h"
 #include "ocr/RecognizedText.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
+
+#include <algorithm>
 
 namespace ql::ocr {
 
@@ -13,7 +17,7 @@ std::string RecognizeQuestion(const GrayImage& picture, TextRecognizer& recogniz
     const PreparedPicture prepared = PrepareForRecognition(picture);
     if (prepared.image.Empty())
         return {};
-    return TidyRecognizedText(recognizer.Recognize(prepared.image));
+    return recognizer.Recognize(prepared.image);
 }
 
 bool IsReadable(const std::string& recognizedUtf8) { return !MatchCharsOf(Utf8ToGbk(recognizedUtf8)).empty(); }
@@ -21,9 +25,12 @@ bool IsReadable(const std::string& recognizedUtf8) { return !MatchCharsOf(Utf8To
 std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const QuestionTexts& texts, TMkSqlite& bank,
                                   size_t maxHits)
 {
-    const std::string question = Utf8ToGbk(WithoutLayoutPrefix(recognizedUtf8));
+    const PanelText panel = ReadPanelText(recognizedUtf8);
+    std::vector<std::vector<MatchChar>> options;
+    for (const PanelOption& option : panel.options)
+        options.push_back(MatchCharsOf(Utf8ToGbk(option.text)));
     std::vector<OcrHit> hits;
-    for (const QuestionMatch& match : QuestionMatcher(texts).Match(question, maxHits)) {
+    for (const QuestionMatch& match : QuestionMatcher(texts).Match(Utf8ToGbk(panel.question), maxHits)) {
         OcrHit hit;
         hit.rowId = texts.RowId(match.index);
         hit.score = match.score;
@@ -33,7 +40,16 @@ std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const Quest
         hit.question = VarToStr(row->FieldValue(0));
         hit.answer = Decrypt(VarToStr(row->FieldValue(1)), AnswerKey);
         hit.spell = row->FieldIsNull(2) ? std::string() : VarToStr(row->FieldValue(2));
+        if (const auto k = OptionOfAnswer(MatchCharsOf(hit.answer), options))
+            hit.option = panel.options[*k].label;
         hits.push_back(std::move(hit));
+    }
+    if (!hits.empty() && hits[0].option.empty()) {
+        const auto shown = std::find_if(hits.begin(), hits.end(), [&](const OcrHit& h) {
+            return h.question == hits[0].question && !h.option.empty();
+        });
+        if (shown != hits.end())
+            std::rotate(hits.begin(), shown, shown + 1);
     }
     return hits;
 }

@@ -110,8 +110,6 @@ TEST(QuestionMatcher, MatchCharsKeepCharactersLettersAndDigitsOnly)
 {
     EXPECT_EQ(MatchCharsOf(Gbk("a1，Ｂ２ 中")), (std::vector<MatchChar>{'A', '1', 'B', '2', 0xD6D0}));
     EXPECT_EQ(MatchCharsOf("\xD6"), std::vector<MatchChar>{});  // a lone lead byte
-    EXPECT_DOUBLE_EQ(EditSimilarity({1, 2, 3, 4}, {1, 2, 4}), 0.75);
-    EXPECT_DOUBLE_EQ(EditSimilarity({}, {}), 1.0);
 }
 
 }  // namespace

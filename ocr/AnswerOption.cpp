@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ocr/AnswerOption.h"
+
+#include "ocr/TextAlignment.h"
+
+#include <utility>
+
+namespace ql::ocr {
+
+std::optional<size_t> OptionOfAnswer(const std::vector<MatchChar>& answer,
+                                     const std::vector<std::vector<MatchChar>>& options)
+{
+    if (answer.empty())
+        return std::nullopt;
+    using Score = std::pair<double, double>;  // held, then similar as a whole
+    std::optional<size_t> best;
+    Score bestScore{-1, -1};
+    Score second{-1, -1};
+    for (size_t k = 0; k < options.size(); ++k) {
+        const Score score{ContainedSimilarity(answer, options[k]), EditSimilarity(answer, options[k])};
+        if (score > bestScore) {
+            second = bestScore;
+            bestScore = score;
+            best = k;
+        } else if (score > second) {
+            second = score;
+        }
+    }
+    if (!best || bestScore.first < MinOptionScore || second == bestScore)
+        return std::nullopt;
+    return best;
+}
+
+}  // namespace ql::ocr

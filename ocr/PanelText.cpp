@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ocr/PanelText.h"
+
+#include "ocr/RecognizedText.h"
+
+#include <optional>
+
+namespace ql::ocr {
+namespace {
+
+using CodePoints32 = std::vector<CodePoint>;
+
+// How many option labels a panel may show: A to D, or ① to ⑩.
+constexpr char32_t LastLetter = U'D';
+constexpr char32_t FirstCircled = U'①';
+constexpr char32_t LastCircled = U'⑩';
+// A line with header words is the header when at most this many of its
+// characters are not part of them (a misread word of the header).
+constexpr size_t MaxHeaderRest = 2;
+
+bool IsAsciiAlnum(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+bool IsDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９'); }
+bool IsChineseNumeral(char32_t c) { return std::u32string_view(U"零〇一二三四五六七八九十百两").find(c) != std::u32string_view::npos; }
+// Chinese characters and the CJK blocks around them.
+bool IsWide(char32_t c) { return c >= 0x2E80 && !(c >= 0xFF00 && c <= 0xFFEF) && !(c >= 0x3000 && c <= 0x303F); }
+// What the matcher compares: letters, digits, Chinese characters.
+bool IsMatchable(char32_t c)
+{
+    return IsAsciiAlnum(c) || IsWide(c) || (c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') ||
+           (c >= U'ａ' && c <= U'ｚ');
+}
+// What follows an option's letter: A、 A. A: A)
+bool IsLabelSeparator(char32_t c) { return std::u32string_view(U"、.．:：)）,，").find(c) != std::u32string_view::npos; }
+
+// The option letter c stands for (upper-case ASCII), or 0.
+char32_t OptionLetter(char32_t c)
+{
+    if (c >= U'Ａ' && c <= U'Ｚ')
+        c = c - U'Ａ' + U'A';
+    if (c >= U'ａ' && c <= U'ｚ')
+        c = c - U'ａ' + U'a';
+    if (c >= U'a' && c <= U'z')
+        c = c - U'a' + U'A';
+    return c >= U'A' && c <= LastLetter ? c : 0;
+}
+
+struct Label {
+    size_t length = 0;  // code points, the separator and an opening bracket included
+    std::string name;
+};
+
+std::string Utf8Of(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The option label at cps[i], if one is there. At the start of a line a
+// letter needs only a Chinese character after it (OCR drops the 、 at
+// times); inside a line it needs its separator, or else must be the letter
+// after the previous one standing between Chinese characters, so a letter
+// of an option's own text (DNA, A股) does not split it.
+std::optional<Label> LabelAt(const CodePoints32& cps, size_t i, char32_t previousLetter)
+{
+    const size_t n = cps.size();
+    auto at = [&](size_t k) { return k < n ? cps[k].c : U'\0'; };
+    const bool lineStart = i == 0;
+    if (!lineStart && IsAsciiAlnum(at(i - 1)))
+        return std::nullopt;
+    if (at(i) >= FirstCircled && at(i) <= LastCircled) {
+        const size_t length = IsLabelSeparator(at(i + 1)) ? 2 : 1;
+        return Label{length, Utf8Of(at(i))};
+    }
+    // (A) （A）
+    if ((at(i) == U'(' || at(i) == U'（') && OptionLetter(at(i + 1)) && (at(i + 2) == U')' || at(i + 2) == U'）'))
+        return Label{3, std::string(1, static_cast<char>(OptionLetter(at(i + 1))))};
+    const char32_t letter = OptionLetter(at(i));
+    if (!letter || IsAsciiAlnum(at(i + 1)))
+        return std::nullopt;
+    const std::string name(1, static_cast<char>(letter));
+    if (IsLabelSeparator(at(i + 1)))
+        return Label{2, name};
+    const bool upper = at(i) == letter || (at(i) >= U'Ａ' && at(i) <= U'Ｚ');
+    if (upper && IsWide(at(i + 1)) && (lineStart || (letter == previousLetter + 1 && IsWide(at(i - 1)))))
+        return Label{1, name};
+    return std::nullopt;
+}
+
+// Length in code points of a word of the header at cps[i], or 0: 第7题,
+// 第7/20题, 剩余, 倒计时, 12秒, 7/20, and the examination's stages.
+size_t HeaderWordAt(const CodePoints32& cps, size_t i)
+{
+    const size_t n = cps.size();
+    auto at = [&](size_t k) { return k < n ? cps[k].c : U'\0'; };
+    auto digitsFrom = [&](size_t k, bool numerals) {
+        while (IsDigit(at(k)) || (numerals && IsChineseNumeral(at(k))))
+            ++k;
+        return k;
+    };
+    if (at(i) == U'第') {
+        size_t j = digitsFrom(i + 1, true);
+        if (j > i + 1 && (at(j) == U'/' || at(j) == U'／'))
+            j = digitsFrom(j + 1, true);
+        if (j > i + 1 && std::u32string_view(U"题道轮关场").find(at(j)) != std::u32string_view::npos)
+            return j + 1 - i;
+        return 0;
+    }
+    if (IsDigit(at(i))) {
+        const size_t j = digitsFrom(i, false);
+        if (at(j) == U'秒' || at(j) == U's' || at(j) == U'S' || at(j) == U'题')
+            return j + 1 - i;
+        if (at(j) == U'/' || at(j) == U'／') {
+            const size_t k = digitsFrom(j + 1, false);
+            return k > j + 1 ? k - i : 0;
+        }
+        return 0;
+    }
+    for (std::u32string_view word : {U"剩余时间", U"剩余", U"倒计时", U"限时", U"时间", U"科举", U"乡试", U"会试",
+                                     U"殿试", U"县试", U"府试", U"院试", U"童试", U"省试", U"答题"}) {
+        if (cps.size() - i >= word.size()) {
+            size_t k = 0;
+            while (k < word.size() && at(i + k) == word[k])
+                ++k;
+            if (k == word.size())
+                return k;
+        }
+    }
+    return 0;
+}
+
+struct LineParts {
+    LineKind kind = LineKind::Blank;
+    std::vector<PanelOption> options;  // of an options line
+};
+
+std::string Slice(std::string_view utf8, const CodePoints32& cps, size_t from, size_t to)
+{
+    const size_t begin = from < cps.size() ? cps[from].begin : utf8.size();
+    const size_t end = to < cps.size() ? cps[to].begin : utf8.size();
+    std::string_view slice = utf8.substr(begin, end - begin);
+    while (!slice.empty() && slice.front() == ' ')
+        slice.remove_prefix(1);
+    while (!slice.empty() && slice.back() == ' ')
+        slice.remove_suffix(1);
+    return std::string(slice);
+}
+
+LineParts PartsOf(std::string_view tidy)
+{
+    const CodePoints32 cps = CodePoints(tidy);
+    LineParts parts;
+    size_t matchable = 0;
+    for (const CodePoint& cp : cps)
+        matchable += IsMatchable(cp.c) ? 1 : 0;
+    if (matchable == 0)
+        return parts;
+
+    if (const auto first = LabelAt(cps, 0, 0)) {
+        parts.kind = LineKind::Options;
+        size_t textBegin = first->length;
+        std::string name = first->name;
+        char32_t letter = name.size() == 1 ? static_cast<char32_t>(name[0]) : 0;
+        for (size_t i = textBegin; i <= cps.size(); ++i) {
+            const auto next = i < cps.size() ? LabelAt(cps, i, letter) : std::nullopt;
+            if (i < cps.size() && !next)
+                continue;
+            parts.options.push_back({name, Slice(tidy, cps, textBegin, i)});
+            if (next) {
+                name = next->name;
+                letter = name.size() == 1 ? static_cast<char32_t>(name[0]) : 0;
+                textBegin = i + next->length;
+                i = textBegin - 1;
+            }
+        }
+        return parts;
+    }
+
+    size_t headerWords = 0;
+    size_t rest = 0;
+    for (size_t i = 0; i < cps.size();) {
+        if (const size_t word = HeaderWordAt(cps, i)) {
+            ++headerWords;
+            i += word;
+            continue;
+        }
+        rest += IsMatchable(cps[i].c) && !IsDigit(cps[i].c) ? 1 : 0;
+        ++i;
+    }
+    parts.kind = headerWords > 0 && rest <= MaxHeaderRest ? LineKind::Header : LineKind::Question;
+    return parts;
+}
+
+std::vector<std::string> TidyLines(std::string_view utf8)
+{
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin <= utf8.size()) {
+        size_t end = utf8.find('\n', begin);
+        if (end == std::string_view::npos)
+            end = utf8.size();
+        lines.push_back(TidyRecognizedText(utf8.substr(begin, end - begin)));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+LineKind KindOfLine(std::string_view tidyUtf8) { return PartsOf(tidyUtf8).kind; }
+
+PanelText ReadPanelText(std::string_view recognizedUtf8)
+{
+    PanelText panel;
+    std::string question;
+    std::string allButOptions;
+    std::string all;
+    for (const std::string& line : TidyLines(recognizedUtf8)) {
+        LineParts parts = PartsOf(line);
+        all += line;
+        switch (parts.kind) {
+        case LineKind::Blank:
+            break;
+        case LineKind::Options:
+            for (PanelOption& option : parts.options)
+                panel.options.push_back(std::move(option));
+            break;
+        case LineKind::Header:
+            allButOptions += line;
+            break;
+        case LineKind::Question:
+            allButOptions += line;
+            if (panel.options.empty())
+                question += line;
+            else
+                panel.options.back().text += line;  // an option's text wrapped onto the next line
+            break;
+        }
+    }
+    panel.question = WithoutLayoutPrefix(!question.empty() ? question : !allButOptions.empty() ? allButOptions : all);
+    return panel;
+}
+
+}  // namespace ql::ocr
