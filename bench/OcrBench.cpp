@@ -177,6 +177,15 @@ std::string DescribePanel(const test::PanelPicture& p, size_t k)
            (p.scale != 1.0 ? " 125%" : "") + (p.jpegQuality ? " jpeg" + std::to_string(p.jpegQuality) : " png");
 }
 
+// Tesseract's text on one line, its line breaks shown as " / " and the gaps of a grid as " | ".
+std::string Marked(const std::string& read)
+{
+    std::string out;
+    for (const char c : read)
+        out += c == '\n' ? std::string(" / ") : c == '\t' ? std::string(" | ") : std::string(1, c);
+    return out;
+}
+
 struct PanelAccuracy {
     size_t pictures = 0, first = 0, inFive = 0, option = 0, wrapped = 0;
     std::vector<double> recognizeMs, matchCpuMs;
@@ -229,7 +238,7 @@ PanelAccuracy MeasurePanels(const std::string& bankPath, size_t pictures, ocr::T
             ++a.inFive;
         if (!first || !option)
             a.misses.push_back(DescribePanel(style, k) + ": " + GbkToUtf8(question) + " [" + rightLabel + " " +
-                               GbkToUtf8(answer) + "] read as " + ocr::TidyRecognizedText(read) +
+                               GbkToUtf8(answer) + "] read as " + Marked(read) +
                                (hits.empty() ? " (no match)"
                                              : " -> " + GbkToUtf8(hits[0].question) + " [" +
                                                    (hits[0].option.empty() ? "-" : hits[0].option) + " " +
@@ -340,9 +349,6 @@ ProcessTime RunTimed(const std::string& program, const std::vector<std::string>&
         std::printf("  %s exited %d: %s\n", program.c_str(), r.exitCode, r.err.c_str());
     return {MsSince(start), ChildrenCpuMs() - cpu};
 }
-
-}  // namespace
-}  // namespace ql::bench
 
 // The panel the timings read: a wrapped question, the options in a grid.
 test::PanelPicture TimingPanel()

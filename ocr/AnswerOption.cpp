@@ -3,6 +3,7 @@
 
 #include "ocr/TextAlignment.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ql::ocr {
@@ -13,6 +14,7 @@ std::optional<size_t> OptionOfAnswer(const std::vector<MatchChar>& answer,
     if (answer.empty())
         return std::nullopt;
     using Score = std::pair<double, double>;  // held, then similar as a whole
+    const double enoughChars = static_cast<double>(std::min(MinOptionChars, answer.size())) / answer.size();
     std::optional<size_t> best;
     Score bestScore{-1, -1};
     Score second{-1, -1};
@@ -26,7 +28,7 @@ std::optional<size_t> OptionOfAnswer(const std::vector<MatchChar>& answer,
             second = score;
         }
     }
-    if (!best || bestScore.first < MinOptionScore || second == bestScore)
+    if (!best || bestScore.first < MinOptionScore || bestScore.first < enoughChars - 1e-9 || second == bestScore)
         return std::nullopt;
     return best;
 }

@@ -29,8 +29,17 @@ std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const Quest
     std::vector<std::vector<MatchChar>> options;
     for (const PanelOption& option : panel.options)
         options.push_back(MatchCharsOf(Utf8ToGbk(option.text)));
-    std::vector<OcrHit> hits;
-    for (const QuestionMatch& match : QuestionMatcher(texts).Match(Utf8ToGbk(panel.question), maxHits)) {
+    // With options shown, every question aligned is looked at: one read
+    // less well may be the one they answer.
+    const bool withOptions = !options.empty();
+    const auto matches = QuestionMatcher(texts).Match(Utf8ToGbk(panel.question), withOptions ? RerankCount : maxHits,
+                                                      withOptions ? MinScoreWithOption : MinMatchScore);
+    struct Ranked {
+        OcrHit hit;
+        double rank;
+    };
+    std::vector<Ranked> ranked;
+    for (const QuestionMatch& match : matches) {
         OcrHit hit;
         hit.rowId = texts.RowId(match.index);
         hit.score = match.score;
@@ -42,15 +51,16 @@ std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const Quest
         hit.spell = row->FieldIsNull(2) ? std::string() : VarToStr(row->FieldValue(2));
         if (const auto k = OptionOfAnswer(MatchCharsOf(hit.answer), options))
             hit.option = panel.options[*k].label;
-        hits.push_back(std::move(hit));
+        if (hit.option.empty() && hit.score < MinMatchScore)
+            continue;
+        const double rank = hit.score + (hit.option.empty() ? 0.0 : OptionBonus);
+        ranked.push_back({std::move(hit), rank});
     }
-    if (!hits.empty() && hits[0].option.empty()) {
-        const auto shown = std::find_if(hits.begin(), hits.end(), [&](const OcrHit& h) {
-            return h.question == hits[0].question && !h.option.empty();
-        });
-        if (shown != hits.end())
-            std::rotate(hits.begin(), shown, shown + 1);
-    }
+    // The matcher's order stands among equal ranks.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.rank > b.rank; });
+    std::vector<OcrHit> hits;
+    for (size_t k = 0; k < ranked.size() && k < maxHits; ++k)
+        hits.push_back(std::move(ranked[k].hit));
     return hits;
 }
 

@@ -41,9 +41,9 @@ bool IsReadable(const std::string& recognizedUtf8);
 // The questions of texts found in the recognised text (UTF-8, as
 // RecognizeQuestion gives it), best first, with their rows read from bank
 // and the option each answer is shown in. Only the question's lines are
-// compared, without the header, the options and layout labels. Of hits of
-// the same question text (the bank holds it with several answers), one
-// whose answer is among the options comes first. Throws the bank's failures.
+// compared, without the header, the options and layout labels. A question
+// whose answer is among the options ranks higher and is offered from a
+// lower similarity (AnswerOption.h). Throws the bank's failures.
 std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const QuestionTexts& texts, TMkSqlite& bank,
                                   size_t maxHits = OcrMaxHits);
 

@@ -143,11 +143,6 @@ size_t HeaderWordAt(const CodePoints32& cps, size_t i)
     return 0;
 }
 
-struct LineParts {
-    LineKind kind = LineKind::Blank;
-    std::vector<PanelOption> options;  // of an options line
-};
-
 std::string Slice(std::string_view utf8, const CodePoints32& cps, size_t from, size_t to)
 {
     const size_t begin = from < cps.size() ? cps[from].begin : utf8.size();
@@ -160,36 +155,16 @@ std::string Slice(std::string_view utf8, const CodePoints32& cps, size_t from, s
     return std::string(slice);
 }
 
-LineParts PartsOf(std::string_view tidy)
+size_t MatchableCount(const CodePoints32& cps)
 {
-    const CodePoints32 cps = CodePoints(tidy);
-    LineParts parts;
-    size_t matchable = 0;
+    size_t n = 0;
     for (const CodePoint& cp : cps)
-        matchable += IsMatchable(cp.c) ? 1 : 0;
-    if (matchable == 0)
-        return parts;
+        n += IsMatchable(cp.c) ? 1 : 0;
+    return n;
+}
 
-    if (const auto first = LabelAt(cps, 0, 0)) {
-        parts.kind = LineKind::Options;
-        size_t textBegin = first->length;
-        std::string name = first->name;
-        char32_t letter = name.size() == 1 ? static_cast<char32_t>(name[0]) : 0;
-        for (size_t i = textBegin; i <= cps.size(); ++i) {
-            const auto next = i < cps.size() ? LabelAt(cps, i, letter) : std::nullopt;
-            if (i < cps.size() && !next)
-                continue;
-            parts.options.push_back({name, Slice(tidy, cps, textBegin, i)});
-            if (next) {
-                name = next->name;
-                letter = name.size() == 1 ? static_cast<char32_t>(name[0]) : 0;
-                textBegin = i + next->length;
-                i = textBegin - 1;
-            }
-        }
-        return parts;
-    }
-
+bool IsHeader(const CodePoints32& cps)
+{
     size_t headerWords = 0;
     size_t rest = 0;
     for (size_t i = 0; i < cps.size();) {
@@ -201,56 +176,197 @@ LineParts PartsOf(std::string_view tidy)
         rest += IsMatchable(cps[i].c) && !IsDigit(cps[i].c) ? 1 : 0;
         ++i;
     }
-    parts.kind = headerWords > 0 && rest <= MaxHeaderRest ? LineKind::Header : LineKind::Question;
-    return parts;
+    return headerWords > 0 && rest <= MaxHeaderRest;
 }
 
-std::vector<std::string> TidyLines(std::string_view utf8)
+// An option as read: the label when it could be read, and the text.
+struct Segment {
+    std::string label;  // empty when none was read
+    std::string text;
+};
+
+// The options in one cell of a line: split at each label.
+void AppendSegments(std::string_view cell, std::vector<Segment>& out)
 {
-    std::vector<std::string> lines;
+    const CodePoints32 cps = CodePoints(cell);
+    if (MatchableCount(cps) == 0)
+        return;
+    std::string name;
+    size_t textBegin = 0;
+    if (const auto first = LabelAt(cps, 0, 0)) {
+        name = first->name;
+        textBegin = first->length;
+    }
+    auto letterOf = [](const std::string& n) { return n.size() == 1 ? static_cast<char32_t>(n[0]) : char32_t{0}; };
+    for (size_t i = textBegin + 1; i <= cps.size(); ++i) {
+        const auto next = i < cps.size() ? LabelAt(cps, i, letterOf(name)) : std::nullopt;
+        if (i < cps.size() && !next)
+            continue;
+        out.push_back({name, Slice(cell, cps, textBegin, i)});
+        if (next) {
+            name = next->name;
+            textBegin = i + next->length;
+            i = textBegin;
+        }
+    }
+}
+
+// Where an option label stands in its series: A and ① are 0.
+std::optional<int> OrdinalOf(const std::string& label)
+{
+    if (label.size() == 1 && label[0] >= 'A' && label[0] <= static_cast<char>(LastLetter))
+        return label[0] - 'A';
+    const CodePoints32 cps = CodePoints(label);
+    if (cps.size() == 1 && cps[0].c >= FirstCircled && cps[0].c <= LastCircled)
+        return static_cast<int>(cps[0].c - FirstCircled);
+    return std::nullopt;
+}
+
+struct Line {
+    std::vector<std::string> cells;  // tidy
+    std::string text;                // the cells joined
+    LineKind kind = LineKind::Blank;
+};
+
+Line LineOf(std::string_view raw)
+{
+    Line line;
+    size_t begin = 0;
+    while (begin <= raw.size()) {
+        size_t end = raw.find('\t', begin);
+        if (end == std::string_view::npos)
+            end = raw.size();
+        std::string cell = TidyRecognizedText(raw.substr(begin, end - begin));
+        if (!cell.empty()) {
+            line.text += cell;
+            line.cells.push_back(std::move(cell));
+        }
+        begin = end + 1;
+    }
+    // The first cell tells an options line; the whole line a header.
+    line.kind = KindOfLine(line.text);
+    if (line.kind == LineKind::Options && !LabelAt(CodePoints(line.cells[0]), 0, 0))
+        line.kind = IsHeader(CodePoints(line.text)) ? LineKind::Header : LineKind::Question;
+    return line;
+}
+
+std::vector<Line> LinesOf(std::string_view utf8)
+{
+    std::vector<Line> lines;
     size_t begin = 0;
     while (begin <= utf8.size()) {
         size_t end = utf8.find('\n', begin);
         if (end == std::string_view::npos)
             end = utf8.size();
-        lines.push_back(TidyRecognizedText(utf8.substr(begin, end - begin)));
+        Line line = LineOf(utf8.substr(begin, end - begin));
+        if (line.kind != LineKind::Blank)
+            lines.push_back(std::move(line));
         begin = end + 1;
     }
     return lines;
 }
 
+// Options whose labels could not be read are read in order, so each takes
+// the label after the one before it; the series is the one of the labels
+// read, else ①②…, as Tesseract reads letters but not circled numbers.
+std::vector<PanelOption> Named(const std::vector<Segment>& segments)
+{
+    bool circled = true;
+    for (const Segment& s : segments)
+        if (OrdinalOf(s.label))
+            circled = s.label.size() > 1;
+    std::vector<PanelOption> out;
+    int ordinal = -1;
+    for (const Segment& s : segments) {
+        const auto read = OrdinalOf(s.label);
+        ordinal = read ? *read : ordinal + 1;
+        out.push_back({!s.label.empty() ? s.label
+                       : circled       ? Utf8Of(FirstCircled + static_cast<char32_t>(std::min(ordinal, 9)))
+                                       : std::string(1, static_cast<char>('A' + std::min(ordinal, 25))),
+                       s.text});
+    }
+    return out;
+}
+
+// Where the options begin among lines: at the first line that begins with
+// a label, taking before it the lines of the options whose labels were
+// misread (B first means A's line is the one before); without labels read,
+// at the last lines that are cells of a grid, else at the last four lines.
+// lines.size() when the panel shows no options. At least one line is left
+// for the question.
+size_t OptionsBegin(const std::vector<Line>& lines)
+{
+    const size_t n = lines.size();
+    auto questionLinesBefore = [&](size_t end) {
+        size_t q = 0;
+        for (size_t k = 0; k < end; ++k)
+            q += lines[k].kind == LineKind::Question ? 1 : 0;
+        return q;
+    };
+    for (size_t k = 0; k < n; ++k) {
+        if (lines[k].kind != LineKind::Options)
+            continue;
+        std::vector<Segment> first;
+        AppendSegments(lines[k].cells[0], first);
+        int missing = first.empty() ? 0 : OrdinalOf(first[0].label).value_or(0);
+        size_t begin = k;
+        while (missing > 0 && begin > 0 && lines[begin - 1].kind == LineKind::Question &&
+               questionLinesBefore(begin - 1) > 0) {
+            --begin;
+            missing -= static_cast<int>(lines[begin].cells.size());
+        }
+        return begin;
+    }
+    size_t grid = n;
+    while (grid > 0 && lines[grid - 1].cells.size() >= 2 && lines[grid - 1].kind != LineKind::Header)
+        --grid;
+    if (grid < n && questionLinesBefore(grid) > 0)
+        return grid;
+    constexpr size_t ColumnOfFour = 4;
+    size_t column = n;
+    size_t taken = 0;
+    while (column > 0 && taken < ColumnOfFour && lines[column - 1].kind != LineKind::Header) {
+        --column;
+        ++taken;
+    }
+    return taken == ColumnOfFour && questionLinesBefore(column) > 0 ? column : n;
+}
+
 }  // namespace
 
-LineKind KindOfLine(std::string_view tidyUtf8) { return PartsOf(tidyUtf8).kind; }
+LineKind KindOfLine(std::string_view tidyUtf8)
+{
+    const CodePoints32 cps = CodePoints(tidyUtf8);
+    if (MatchableCount(cps) == 0)
+        return LineKind::Blank;
+    if (LabelAt(cps, 0, 0))
+        return LineKind::Options;
+    return IsHeader(cps) ? LineKind::Header : LineKind::Question;
+}
 
 PanelText ReadPanelText(std::string_view recognizedUtf8)
 {
-    PanelText panel;
+    const std::vector<Line> lines = LinesOf(recognizedUtf8);
+    const size_t optionsBegin = OptionsBegin(lines);
     std::string question;
     std::string allButOptions;
     std::string all;
-    for (const std::string& line : TidyLines(recognizedUtf8)) {
-        LineParts parts = PartsOf(line);
-        all += line;
-        switch (parts.kind) {
-        case LineKind::Blank:
-            break;
-        case LineKind::Options:
-            for (PanelOption& option : parts.options)
-                panel.options.push_back(std::move(option));
-            break;
-        case LineKind::Header:
-            allButOptions += line;
-            break;
-        case LineKind::Question:
-            allButOptions += line;
-            if (panel.options.empty())
-                question += line;
-            else
-                panel.options.back().text += line;  // an option's text wrapped onto the next line
-            break;
+    std::vector<Segment> segments;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const Line& line = lines[k];
+        all += line.text;
+        if (k >= optionsBegin) {
+            if (line.kind != LineKind::Header)
+                for (const std::string& cell : line.cells)
+                    AppendSegments(cell, segments);
+            continue;
         }
+        allButOptions += line.text;
+        if (line.kind == LineKind::Question)
+            question += line.text;
     }
+    PanelText panel;
+    panel.options = Named(segments);
     panel.question = WithoutLayoutPrefix(!question.empty() ? question : !allButOptions.empty() ? allButOptions : all);
     return panel;
 }

@@ -1,6 +1,9 @@
 #include "ocr/TextRecognizer.h"
 
+#include "ocr/RecognizedLines.h"
+
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 namespace ql::ocr {
 namespace {
@@ -63,9 +66,28 @@ std::string TextRecognizer::Recognize(const GrayImage& prepared)
         return {};
     api_->SetImage(prepared.pixels.data(), prepared.width, prepared.height, 1, prepared.width);
     api_->SetSourceResolution(PreparedResolution);
-    std::unique_ptr<char, TextFree> text(api_->GetUTF8Text());
+    if (api_->Recognize(nullptr) != 0) {
+        api_->Clear();
+        return {};
+    }
+    std::vector<ReadLine> lines;
+    if (const std::unique_ptr<tesseract::ResultIterator> it{api_->GetIterator()}) {
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                int left = 0, top = 0, right = 0, bottom = 0;
+                it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+                lines.push_back({bottom - top, {}});
+            }
+            std::unique_ptr<char, TextFree> word(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (!word || lines.empty())
+                continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+            lines.back().words.push_back({word.get(), left, right});
+        } while (it->Next(tesseract::RIL_WORD));
+    }
     api_->Clear();
-    return text ? std::string(text.get()) : std::string();
+    return TextOfLines(lines);
 }
 
 }  // namespace ql::ocr

@@ -34,9 +34,19 @@ TEST(PanelText, TheQuestionIsToldFromTheHeaderAndTheOptions)
         {"《静夜思》的作者是\n①李白 ②杜甫 ③王维 ④白居易", "《静夜思》的作者是", "①=李白|②=杜甫|③=王维|④=白居易"},
         {"春眠不觉晓的下一句\nＡ．处处闻啼鸟 b、夜来风雨声\nC花落知多少 D处处闻啼鸟", "春眠不觉晓的下一句",
          "A=处处闻啼鸟|B=夜来风雨声|C=花落知多少|D=处处闻啼鸟"},
-        // Letters inside an option's text do not split it; an option wrapped onto a second line.
-        {"遗传物质是\nA、DNA B、RNA\nC、蛋白质 D、很长的一个选项\n写到第二行", "遗传物质是",
-         "A=DNA|B=RNA|C=蛋白质|D=很长的一个选项写到第二行"},
+        // Letters inside an option's text do not split it.
+        {"遗传物质是\nA、DNA B、RNA\nC、蛋白质 D、脂肪", "遗传物质是", "A=DNA|B=RNA|C=蛋白质|D=脂肪"},
+        // Labels misread or not read at all (circled numbers): the options
+        // are told by the gaps of the grid (tabs) or as the last four lines,
+        // and each takes the label after the one before it.
+        {"科举 第1题\n士茂先兴学的下一名\nA:僧事新年始更多\tB:斯须九重真龙出\n5:在锁皇欢洽\tD:子贤勤读书",
+         "士茂先兴学的下一名", "A=僧事新年始更多|B=斯须九重真龙出|C=5:在锁皇欢洽|D=子贤勤读书"},
+        {"第19题剩余7秒\n生平定四知的下一名\n义乡人荣衣缚\nB)云藏天外六\nGO)酌酒持君诗\nD)况此两乘壶",
+         "生平定四知的下一名", "A=义乡人荣衣缚|B=云藏天外六|C=GO)酌酒持君诗|D=况此两乘壶"},
+        {"科举第10题剩余4秒\n性见与意会的\n下一各\n霜雪惨毛染\n@间气于今五百年\n@@如何体空色\n外开元皇帝虽圣神",
+         "性见与意会的下一各", "①=霜雪惨毛染|②=@间气于今五百年|③=@@如何体空色|④=外开元皇帝虽圣神"},
+        {"怅望君家绿玉杯的下一多\n人发怒土祖口\t2，美酒应容步兵酬\n@@黄若予史\t4物象涕泣悉乔疲",
+         "怅望君家绿玉杯的下一多", "①=人发怒土祖口|②=2，美酒应容步兵酬|③=@@黄若予史|④=4物象涕泣悉乔疲"},
         // No options: a single line, a label before it, noise lines around.
         {"题目：床前明月光的下一句\n", "床前明月光的下一句", ""},
         {"— ~ .\n【科举】只在小池东的下一句\n_", "【科举】只在小池东的下一句", ""},

@@ -92,12 +92,13 @@ QImage RenderPanelPicture(const PanelPicture& p)
     int optionWidth = 0;
     for (const QString& o : options)
         optionWidth = std::max(optionWidth, metrics.horizontalAdvance(o));
-    const int gap = 2 * p.pixelSize;
+    const int gap = 3 * p.pixelSize;  // between the columns of the grid
     const bool grid = p.layout == OptionLayout::Grid;
     int contentWidth = headerMetrics.horizontalAdvance(p.header);
     for (const QString& q : questionLines)
         contentWidth = std::max(contentWidth, metrics.horizontalAdvance(q));
     contentWidth = std::max(contentWidth, grid ? 2 * optionWidth + gap : optionWidth);
+    const int columnWidth = grid ? std::max(optionWidth + gap, contentWidth / 2) : 0;  // the grid's cells span the panel
     const int optionRows = grid ? (static_cast<int>(options.size()) + 1) / 2 : static_cast<int>(options.size());
     const int height = 2 * margin + headerMetrics.height() * 2 + static_cast<int>(questionLines.size()) * lineHeight +
                        p.pixelSize / 2 + optionRows * lineHeight;
@@ -126,7 +127,7 @@ QImage RenderPanelPicture(const PanelPicture& p)
         for (int k = 0; k < options.size(); ++k) {
             const int column = grid ? k % 2 : 0;
             const int row = grid ? k / 2 : k;
-            painter.drawText(margin + column * (optionWidth + gap), y + row * lineHeight + metrics.ascent(), options[k]);
+            painter.drawText(margin + column * columnWidth, y + row * lineHeight + metrics.ascent(), options[k]);
         }
     }
     if (p.scale != 1.0)
