@@ -386,6 +386,9 @@ int main(int argc, char** argv)
     const ql::test::TempDir cacheHome;
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.Path()));
     const std::string what = argc > 1 ? argv[1] : "all";
+    if (what == "picture" && argc > 2) {  // the panel of the timings, to try other programs on
+        return ql::test::RenderPanelPicture(TimingPanel()).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
     const size_t pictures = argc > 2 ? std::stoul(argv[2]) : 200;
     const std::string poetry = PoetryBank();
     if (!std::filesystem::exists(poetry)) {
@@ -441,6 +444,9 @@ int main(int argc, char** argv)
     };
     std::vector<Side> sides = {
         {"tesseract", "/usr/bin/tesseract", {png, "-", "-l", "chi_sim", "--psm", "6"}, {}, {}},
+        // The same with OpenMP's threads turned off, as qlq turns them off.
+        {"tesseract, OMP_THREAD_LIMIT=1", "/usr/bin/env",
+         {"OMP_THREAD_LIMIT=1", "/usr/bin/tesseract", png, "-", "-l", "chi_sim", "--psm", "6"}, {}, {}},
         {"qlq ocr, 1M poem bank", "qlq", {"ocr", "--bank", poetry, png}, {}, {}},
         {"qlq ocr, 4M synthetic bank", "qlq", {"ocr", "--bank", fourMillion, png}, {}, {}},
     };

@@ -5,12 +5,20 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <omp.h>
+
 namespace ql::ocr {
 namespace {
 
 // Tesseract's size rules assume a resolution; the prepared picture's lines
 // are about TargetLineHeight pixels, ordinary print at this resolution.
 constexpr int PreparedResolution = 300;
+
+// Tesseract's OpenMP threads, four to a line, wait for work by spinning: on
+// a small machine, and beside the game, that costs more CPU time than it
+// saves real time. No level of parallel regions is active on the
+// recognizing thread, so each runs on that thread alone.
+void RecognizeOnThisThreadOnly() { omp_set_max_active_levels(0); }
 
 struct TextFree {
     void operator()(char* text) const { delete[] text; }
@@ -64,6 +72,7 @@ std::string TextRecognizer::Recognize(const GrayImage& prepared)
     LoadLocked();
     if (prepared.Empty())
         return {};
+    RecognizeOnThisThreadOnly();
     api_->SetImage(prepared.pixels.data(), prepared.width, prepared.height, 1, prepared.width);
     api_->SetSourceResolution(PreparedResolution);
     if (api_->Recognize(nullptr) != 0) {
