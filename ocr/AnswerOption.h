@@ -24,7 +24,7 @@ inline constexpr size_t MinOptionChars = 2;
 // and ranked as if this much more similar than it is, so that of two
 // questions read about as well, the one the options answer comes first (and
 // of two equal questions of the bank, the one whose answer is shown).
-inline constexpr double MinScoreWithOption = 0.5;
+inline constexpr double MinScoreWithOption = 0.6;
 inline constexpr double OptionBonus = 0.15;
 
 // The position of the option whose text holds the answer best, or none when
