@@ -14,9 +14,10 @@ namespace ql::ocr {
 
 // Least similarity of the answer to the text of the option it names, as
 // ContainedSimilarity, with at least two of its characters found (or its one
-// character): an option read with a few characters wrong is still named, one
-// merely sharing a character with a short answer is not.
-inline constexpr double MinOptionScore = 0.5;
+// character): an option read with half its characters wrong is still named
+// (Tesseract reads options in brush faces badly), one merely sharing a
+// character with a short answer is not.
+inline constexpr double MinOptionScore = 0.4;
 inline constexpr size_t MinOptionChars = 2;
 
 // A question whose answer is among the options shown is all but certainly
@@ -24,7 +25,7 @@ inline constexpr size_t MinOptionChars = 2;
 // and ranked as if this much more similar than it is, so that of two
 // questions read about as well, the one the options answer comes first (and
 // of two equal questions of the bank, the one whose answer is shown).
-inline constexpr double MinScoreWithOption = 0.6;
+inline constexpr double MinScoreWithOption = 0.5;
 inline constexpr double OptionBonus = 0.15;
 
 // The position of the option whose text holds the answer best, or none when

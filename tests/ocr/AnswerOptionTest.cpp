@@ -23,6 +23,7 @@ TEST(AnswerOption, TheOptionHoldingTheAnswerIsNamedAndOnlyThen)
         {"低头思故乡", {"疑是地上霜", "低头思故乡", "举头望明月", "白日依山尽"}, 1},
         {"低头思故乡", {"疑是地上霜", "低头思故多", "举头望明月", "白日依山尽"}, 1},    // misread
         {"低头思故乡", {"疑是地上霜", "低头思故乡。", "举头望明月", "白日依山尽"}, 1},  // punctuation
+        {"欲寻兰蕙径", {"窝奸兰莱径", "帖眼输长以姻刀", "回望红楼不敢听", "笔精妙入神"}, 0},  // read badly
         {"李白", {"李贺", "杜甫", "王维", "白居易"}, std::nullopt},                    // one character shared
         {"李白", {"李白的朋友", "李白", "王维"}, 1},                                   // nearer as a whole
         {"处处闻啼鸟", {"处处闻啼鸟", "夜来风雨声", "处处闻啼鸟"}, std::nullopt},        // shown twice: no telling
