@@ -3,6 +3,7 @@
 
 #include "ocr/RecognizedText.h"
 
+#include <cstddef>
 #include <optional>
 
 namespace ql::ocr {
@@ -332,6 +333,36 @@ size_t OptionsBegin(const std::vector<Line>& lines)
     return taken == ColumnOfFour && questionLinesBefore(column) > 0 ? column : n;
 }
 
+// The question without the header's words before it ("【科举】…", "乡试·第7题 …"
+// on the question's own line), when something is left.
+std::string WithoutHeaderWords(const std::string& question)
+{
+    const CodePoints32 cps = CodePoints(question);
+    size_t i = 0;
+    size_t from = 0;
+    while (i < cps.size()) {
+        if (!IsMatchable(cps[i].c)) {
+            ++i;
+            continue;
+        }
+        const size_t word = HeaderWordAt(cps, i);
+        // A stage's name right before the question's first character is the
+        // question's own word (科举始于哪个朝代); a number or seconds are not.
+        const bool numbered = cps[i].c == U'第' || IsDigit(cps[i].c);
+        if (word == 0 || (!numbered && i + word < cps.size() && IsMatchable(cps[i + word].c) &&
+                          !HeaderWordAt(cps, i + word)))
+            break;
+        i += word;
+        from = i;
+    }
+    if (from == 0)
+        return question;
+    while (from < cps.size() && !IsMatchable(cps[from].c))
+        ++from;
+    const CodePoints32 rest(cps.begin() + static_cast<std::ptrdiff_t>(from), cps.end());
+    return MatchableCount(rest) >= 2 ? Slice(question, cps, from, cps.size()) : question;
+}
+
 }  // namespace
 
 LineKind KindOfLine(std::string_view tidyUtf8)
@@ -367,7 +398,8 @@ PanelText ReadPanelText(std::string_view recognizedUtf8)
     }
     PanelText panel;
     panel.options = Named(segments);
-    panel.question = WithoutLayoutPrefix(!question.empty() ? question : !allButOptions.empty() ? allButOptions : all);
+    panel.question = WithoutLayoutPrefix(
+        WithoutHeaderWords(!question.empty() ? question : !allButOptions.empty() ? allButOptions : all));
     return panel;
 }
 

@@ -25,6 +25,18 @@ inline constexpr size_t RerankCount = 40;
 // sharing their "的下一句" and a word already come near two thirds.
 inline constexpr double MinMatchScore = 0.7;
 
+// A question below MinMatchScore is still offered, alone, when it scores at
+// least MinLeadingScore and every other question aligned scores LeadMargin
+// less: one question read with a few characters wrong stands out, while a
+// question the bank lacks resembles several about equally.
+inline constexpr double MinLeadingScore = 0.55;
+inline constexpr double LeadMargin = 0.15;
+// What a character of the text read outside a question's stretch costs in
+// ranking (not in its score), against a changed character's 1: of two
+// questions read about as well, the one explaining more of the text read
+// comes first, unless more than half the characters it adds were misread.
+inline constexpr double UncoveredCost = 0.5;
+
 struct QuestionMatch {
     size_t index = 0;      // position in the QuestionTexts
     double score = 0;      // ContainedSimilarity in the text read, 0 to 1
@@ -37,10 +49,12 @@ public:
     explicit QuestionMatcher(const QuestionTexts& texts) : texts_(texts) {}
 
     // The questions found in the GBK text, best first: at most maxResults,
-    // each scoring at least minScore. Of equal scores the one covering more
-    // of the text read comes first (of two questions found whole, the
-    // longer), then the one sharing more rare characters, then the bank's
-    // order.
+    // each scoring at least minScore (or a clear leader, see
+    // MinLeadingScore). Ranked by score less UncoveredCost for each
+    // character of the text read left outside the question's stretch, then
+    // the one covering more of the text read (of two questions found whole,
+    // the longer), then the one sharing more rare characters, then the
+    // bank's order.
     std::vector<QuestionMatch> Match(std::string_view recognizedGbk, size_t maxResults,
                                      double minScore = MinMatchScore) const;
 

@@ -33,7 +33,7 @@ Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const MatchCha
     }
     Stretch out{row[0].distance, row[0].begin, 0};
     for (size_t j = 1; j <= text.size(); ++j)
-        if (row[j].distance < out.distance)
+        if (row[j].distance <= out.distance)
             out = {row[j].distance, row[j].begin, j};
     return out;
 }

@@ -23,8 +23,9 @@ struct Stretch {
 };
 
 // The stretch of text with the least edit distance to pattern; of equally
-// close ones, the one ending first. An empty pattern fits the empty stretch
-// at 0; an empty text leaves every character of the pattern missing.
+// close ones, the one ending last (a misread last character is taken as
+// changed, not as missing). An empty pattern fits an empty stretch; an
+// empty text leaves every character of the pattern missing.
 Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const MatchChar> text);
 
 // 1 - BestStretch distance / pattern length, 0 to 1: 1 when text holds the

@@ -49,12 +49,14 @@ TEST(PanelText, TheQuestionIsToldFromTheHeaderAndTheOptions)
          "怅望君家绿玉杯的下一多", "①=人发怒土祖口|②=2，美酒应容步兵酬|③=@@黄若予史|④=4物象涕泣悉乔疲"},
         // No options: a single line, a label before it, noise lines around.
         {"题目：床前明月光的下一句\n", "床前明月光的下一句", ""},
-        {"— ~ .\n【科举】只在小池东的下一句\n_", "【科举】只在小池东的下一句", ""},
+        {"— ~ .\n【科举】只在小池东的下一句\n_", "只在小池东的下一句", ""},  // the header's words before it too
+        {"科举·乡试 第7题 床前明月光的下一句", "床前明月光的下一句", ""},
         // Header words inside a question keep it a question; a header alone on the line is left out.
         {"第3题\n科举始于哪个朝代", "科举始于哪个朝代", ""},
         {"剰余12秒 第7题\n一分钟有几秒", "一分钟有几秒", ""},
         // Nothing but a header: it is all there is to match.
         {"科举 剩余12秒", "科举剩余12秒", ""},
+        {"科举考试始于哪个朝代", "科举考试始于哪个朝代", ""},
         {"", "", ""},
     };
     for (const auto& c : cases) {

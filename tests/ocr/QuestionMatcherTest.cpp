@@ -155,6 +155,18 @@ TEST(GramRanking, QuestionsSharingTheSameCharactersAreKeptInTheBanksOrderUpToThe
     EXPECT_TRUE(RankByGrams(MatchCharsOf(Gbk("天气")), texts, 5).empty());
 }
 
+TEST(QuestionMatcher, AQuestionReadBadlyIsOfferedWhenItStandsOutAndOfTwoTheOneExplainingMoreComesFirst)
+{
+    // Three of nine characters misread: below MinMatchScore, but far ahead of the rest.
+    const auto badly = QuestionMatcher(Poems).Match(Gbk("床前朋月元的下一旬"), 5);
+    ASSERT_EQ(Indexes(badly), std::vector<size_t>{0});
+    EXPECT_LT(badly[0].score, MinMatchScore);
+    // A shorter question fits a part of the text read better; the longer
+    // one, read with one more error, explains all of it.
+    const Texts wine({"倾白酒的下一句", "殷勤倾白酒的下一句"});
+    EXPECT_EQ(Indexes(QuestionMatcher(wine).Match(Gbk("段勤颁白酒的下一句"), 5)), (std::vector<size_t>{1, 0}));
+}
+
 TEST(QuestionMatcher, EqualScoresKeepTheBanksOrder)
 {
     const Texts twins({"甲乙丙丁戊", "甲乙丙丁戊", "甲乙丙丁己"});

@@ -19,13 +19,13 @@ TEST(TextAlignment, TheBankTextIsFoundInsideTheTextReadAndWhatSurroundsItIsFree)
     } cases[] = {
         {"明月光", "床前明月光的下一句", 0, 2, 5},
         {"床前明月光的下一句", "科举乡试第7题剩余12秒床前明月光的下一句", 0, 12, 21},
-        {"床前明月光的下一句", "第7题床前朋月光的下一旬A", 2, 3, 11},      // two misread: the last as well left out
+        {"床前明月光的下一句", "第7题床前朋月光的下一旬A", 2, 3, 12},      // two misread
         {"床前明月光的下一句", "床前明光的下一句", 1, 0, 8},                 // one missing
         {"床前明月光", "床前明X月光", 1, 0, 6},                              // one extra
         {"雨声只在小池东的下一句", "科举只在小池东的下一句", 2, 0, 11},      // two changed, not two missing
         {"只在小池东的下一句", "科举只在小池东的下一句", 0, 2, 11},
         {"明月", "", 2, 0, 0},
-        {"", "明月", 0, 0, 0},
+        {"", "明月", 0, 2, 2},
     };
     for (const auto& c : cases) {
         const Stretch s = BestStretch(Chars(c.pattern), Chars(c.text));
