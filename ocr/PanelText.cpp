@@ -50,25 +50,12 @@ struct Label {
     std::string name;
 };
 
-std::string Utf8Of(char32_t c)
+// The label of the circled number at ordinal (0 for ①), as UTF-8.
+std::string CircledLabel(char32_t ordinal)
 {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
+    constexpr std::string_view Circled = "①②③④⑤⑥⑦⑧⑨⑩";  // three bytes each
+    constexpr size_t Bytes = 3;
+    return std::string(Circled.substr(std::min<size_t>(ordinal, LastCircled - FirstCircled) * Bytes, Bytes));
 }
 
 // The option label at cps[i], if one is there. At the start of a line a
@@ -85,7 +72,7 @@ std::optional<Label> LabelAt(const CodePoints32& cps, size_t i, char32_t previou
         return std::nullopt;
     if (at(i) >= FirstCircled && at(i) <= LastCircled) {
         const size_t length = IsLabelSeparator(at(i + 1)) ? 2 : 1;
-        return Label{length, Utf8Of(at(i))};
+        return Label{length, CircledLabel(at(i) - FirstCircled)};
     }
     // (A) （A）
     if ((at(i) == U'(' || at(i) == U'（') && OptionLetter(at(i + 1)) && (at(i + 2) == U')' || at(i + 2) == U'）'))
@@ -282,7 +269,7 @@ std::vector<PanelOption> Named(const std::vector<Segment>& segments)
         const auto read = OrdinalOf(s.label);
         ordinal = read ? *read : ordinal + 1;
         out.push_back({!s.label.empty() ? s.label
-                       : circled       ? Utf8Of(FirstCircled + static_cast<char32_t>(std::min(ordinal, 9)))
+                       : circled       ? CircledLabel(static_cast<char32_t>(ordinal))
                                        : std::string(1, static_cast<char>('A' + std::min(ordinal, 25))),
                        s.text});
     }
