@@ -6,8 +6,9 @@
 
 #include "platform/AppPlaces.h"
 #include "platform/BuildInfo.h"
-#include "upgrade/ReleaseSignature.h"
+#include "upgrade/install/ReleaseSignature.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,33 @@ inline constexpr std::string_view BankMissingText = "题库文件不存在，请
 // The line under the web pane. It says where it leads: the help's section
 // on reporting wrong answers and sending new questions (surveyPage below).
 inline constexpr std::string_view SurveyLabelText = "发现错题或新题?点此打开帮助中的“反馈与新题”一节";
+
+// The menus' captions ("&" marks the mnemonic).
+inline constexpr std::string_view OptionMenuCaption = "选项(&O)";
+inline constexpr std::string_view SearchByChineseCaption = "按汉字搜索(&C)";
+inline constexpr std::string_view SearchByShortSpellCaption = "拼音首字母搜索(&S)";
+inline constexpr std::string_view SearchByFullSpellCaption = "拼音全拼搜索(&F)";
+inline constexpr std::string_view AutoCaptureCaption = "无答案自动截图(&P)";
+inline constexpr std::string_view SearchAsYouTypeCaption = "输入即搜索";
+inline constexpr std::string_view AlphaMenuCaption = "透明度(&A)";
+inline constexpr std::string_view ToolsMenuCaption = "工具(&T)";
+inline constexpr std::string_view CustomerDataCaption = "自定义题库(&C)";
+inline constexpr std::string_view ReportQuestionCaption = "新题提交(&R)";
+inline constexpr std::string_view HelpMenuCaption = "帮助(&H)";
+inline constexpr std::string_view HelpTopicsCaption = "帮助主题(&I)";
+inline constexpr std::string_view UpdateCaption = "更新(&U)";
+inline constexpr std::string_view WebsiteCaption = "主页(&M)";
+inline constexpr std::string_view AboutCaption = "关于(&A)";
+// 透明度's items: the caption and how far the window lets the desktop
+// through (0 opaque .. 255).
+struct AlphaChoice {
+    std::string_view caption;
+    std::uint8_t level;
+};
+inline constexpr AlphaChoice AlphaChoices[] = {{"80%", 200}, {"50%", 128}, {"20%", 55}, {"0", 0}};
+// The tray icon's menu; it shares 更新, 主页 and 关于 with the help menu.
+inline constexpr std::string_view ShowMainFormCaption = "显示主窗体";
+inline constexpr std::string_view ExitCaption = "退出(&E)";
 
 // "Quenlor科举vire1.5.5": the prefix and the version with no blank between.
 std::string WindowCaption();

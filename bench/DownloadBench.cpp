@@ -6,7 +6,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
-#include "upgrade/TauCustomHTTP.h"
+#include "upgrade/http/TauCustomHTTP.h"
 #include "upgrade/gui/QtUiThread.h"
 
 #include <QCoreApplication>

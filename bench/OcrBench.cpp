@@ -18,6 +18,7 @@
 #include "questionbank/BankFile.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
+#include "tests/support/FakeDesktop.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/PanelPicture.h"
 #include "tests/support/TempDir.h"
@@ -304,7 +305,7 @@ Timings HotkeyToAnswer(const std::string& bankPath, const QImage& picture, int r
     gui::TFrmqlQuery window(options, dir.Path() + "/");
     window.show();
     gui::ScreenReadAction& action = *window.ScreenRead();
-    action.SetGrab([&](const QRect&) { return picture; });
+    window.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return picture; }));
     action.SetRegion({0, 0, picture.width(), picture.height()});
 
     Timings times;

@@ -5,7 +5,7 @@
 #include "cli/CliTexts.h"
 #include "cli/Command.h"
 #include "cli/HelperCommands.h"
-#include "upgrade/ReleaseSignature.h"
+#include "upgrade/install/ReleaseSignature.h"
 
 #include <iostream>
 

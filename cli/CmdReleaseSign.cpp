@@ -4,7 +4,7 @@
 #include "cli/Command.h"
 #include "cli/HelperCommands.h"
 #include "platform/FileDescriptor.h"
-#include "upgrade/ReleaseSignature.h"
+#include "upgrade/install/ReleaseSignature.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 // its one spelling.
 #include "fuzz/FuzzSupport.h"
 #include "platform/Base64.h"
-#include "upgrade/ReleaseSignature.h"
+#include "upgrade/install/ReleaseSignature.h"
 #include "upgrade/UpdateInfo.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "platform/AsciiCase.h"
 #include "platform/PrivateDir.h"
 
-#include "upgrade/UpgradeFiles.h"
-#include "upgrade/UpgradeLauncher.h"
+#include "upgrade/install/UpgradeFiles.h"
+#include "upgrade/install/UpgradeLauncher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +22,6 @@ namespace {
 
 // A download is this user's alone until the self-upgrade program gives it its mode.
 constexpr mode_t kDownloadMode = 0600;
-
-std::string LastPathComponent(const std::string& address)
-{
-    return address.substr(address.find_last_of("/\\") + 1);
-}
 
 bool ExistingFileSize(const std::string& path, int64_t& size)
 {
@@ -68,15 +63,20 @@ bool HasNetworkInterface()
     return online;
 }
 
-void TestTrace(const std::string& line)
+TauUpgradeTrace TraceToFile(const std::string& path)
 {
-    static const char* const path = std::getenv("QLQUERY_UPGRADE_LOG");
-    if (path && *path)
-        std::ofstream(path, std::ios::app) << line << '\n' << std::flush;
+    if (path.empty())
+        return {};
+    return [path](const std::string& line) { std::ofstream(path, std::ios::app) << line << '\n' << std::flush; };
 }
 
-TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places)
-    : TauCustomHTTP(ui), screen_(screen), places_(std::move(places)), onlineProbe_(&HasNetworkInterface)
+TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places,
+                                 TauUpgradeTrace trace)
+    : TauCustomHTTP(ui),
+      screen_(screen),
+      places_(std::move(places)),
+      trace_(std::move(trace)),
+      onlineProbe_(&HasNetworkInterface)
 {
     OutputFileAttributes.Incomplete = atrHidden | atrTemporary;
     OutputFileAttributes.Complete = atrArchive | atrHidden | atrTemporary;
@@ -97,6 +97,12 @@ TauVevuVavividu::~TauVevuVavividu()
     Thread().Shutdown();
     // Downloads never handed over are not left for anyone to install.
     ForgetDownloads();
+}
+
+void TauVevuVavividu::Trace(const std::string& line) const
+{
+    if (trace_)
+        trace_(line);
 }
 
 void TauVevuVavividu::SetAutoCheck(bool on)
@@ -120,11 +126,11 @@ void TauVevuVavividu::AutoCheckTimerFired()
     // Offline: nothing now; the periodic timer comes back after the delay.
     if (!IsOnline() || !autoCheck_ || terminating_)
         return;
-    TestTrace("automatic check");
+    Trace("automatic check");
     autoChecked_ = true;
     UpdateCheckTimer();
     CheckForUpdate(false);
-    autoCheckRunning_ = true;
+    checkBy_ = TauCheckStarter::Timer;
 }
 
 bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
@@ -134,14 +140,13 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
     if (queryOnly)
         queryOnly_ = true;
     aborted_ = false;
-    autoCheckRunning_ = false;
+    checkBy_ = TauCheckStarter::Player;
     // A transfer ends before its outcome is told, so a check asked for from
-    // there (or while the last worker winds down) starts at once.
-    if (!IsTransferring()) {
-        TestTrace("check");
-        checkPending_ = true;
-        infoMode_ = true;
-        signatureMode_ = false;
+    // there (or while the last worker winds down) starts at once. An accepted
+    // update is not interrupted by one, not even between its files.
+    if (!IsTransferring() && !Upgrading()) {
+        Trace("check");
+        phase_ = TauUpgradePhase::Info;
         CacheFlags = CacheOptions | coPragmaNoCache;
         URL = InfoFileURL;
         // Its own address may use every scheme; a file too large is refused.
@@ -153,7 +158,7 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         Download(false);
     }
     // Only a check under way answers; the downloads of an upgrade never would.
-    if (queryOnly && checkPending_)
+    if (queryOnly && Checking())
         WaitForSignal();
     queryOnly_ = false;
     return updateFound_;
@@ -163,11 +168,11 @@ void TauVevuVavividu::Terminate()
 {
     if (terminating_)
         return;
-    TestTrace("terminate");
+    Trace("terminate");
     terminating_ = true;
     UpdateCheckTimer();
     // Once handed over, the downloads are the self-upgrade program's.
-    if (upgrading_)
+    if (Upgrading())
         AbortUpgrade();
     else
         StopEverything();
@@ -175,7 +180,6 @@ void TauVevuVavividu::Terminate()
 
 void TauVevuVavividu::SignalWait()
 {
-    checkPending_ = false;
     if (waitEvent_)
         *waitEvent_ = true;
 }
@@ -195,7 +199,7 @@ UiThread::WaitResult TauVevuVavividu::WaitForSignal()
 
 void TauVevuVavividu::ShowOutcome(TauCheckOutcome outcome, const std::string& hostName)
 {
-    if (const auto message = OutcomeMessage(outcome, ShowMessages, autoCheckRunning_, hostName))
+    if (const auto message = OutcomeMessage(outcome, ShowMessages, AutoCheckRunning(), hostName))
         screen_.Message(*message);
 }
 
@@ -216,27 +220,37 @@ void TauVevuVavividu::ConnectTransfer()
 {
     OnTransferDone = [this](TauCustomHTTP&, const std::string&, int64_t, const std::string* data) {
         const std::string body = data ? *data : std::string();
-        if (!infoMode_)
-            FileDownloaded();
-        else if (!signatureMode_)
+        switch (phase_) {
+        case TauUpgradePhase::Info:
             InfoFileFetched(body);
-        else
+            break;
+        case TauUpgradePhase::Signature:
             SignatureFetched(body);
+            break;
+        case TauUpgradePhase::Downloading:
+            FileDownloaded();
+            break;
+        case TauUpgradePhase::Idle:
+        case TauUpgradePhase::Finishing:
+        case TauUpgradePhase::HandedOver:
+            break;  // nothing of theirs is fetched
+        }
     };
     OnHttpError = [this](TauCustomHTTP&, int status, const std::string*) {
-        if (!infoMode_) {
+        if (!Checking()) {
             LostFile(status);
             return;
         }
-        TestTrace((signatureMode_ ? "no signature " : "no information file ") + std::to_string(status));
+        Trace((phase_ == TauUpgradePhase::Signature ? "no signature " : "no information file ") +
+              std::to_string(status));
         NoInfoFile();
     };
     OnNoResponse = [this](TauCustomHTTP&) {
         const std::string host = UrlHostName();
-        TestTrace("host unreachable " + host);
+        Trace("host unreachable " + host);
         if (OnHostUnreachable)
             OnHostUnreachable(*this, URL, host);
-        if (autoCheckRunning_) {
+        if (AutoCheckRunning()) {
             // Tried again after the delay, silently.
             autoChecked_ = false;
             UpdateCheckTimer();
@@ -245,7 +259,7 @@ void TauVevuVavividu::ConnectTransfer()
         StopEverything();
     };
     OnTransferBroken = [this](TauCustomHTTP&, const std::string&, int64_t, int64_t, const std::string*) {
-        TestTrace("connection lost");
+        Trace("connection lost");
         if (OnConnLost)
             OnConnLost(*this);
         ShowOutcome(TauCheckOutcome::ConnectionLost);
@@ -253,15 +267,15 @@ void TauVevuVavividu::ConnectTransfer()
     };
     // Larger than an information file may be, or than the file's entry declares.
     OnSizeExceeded = [this](TauCustomHTTP&, int64_t limit) {
-        TestTrace("too large " + URL + " " + std::to_string(limit));
-        if (infoMode_)
+        Trace("too large " + URL + " " + std::to_string(limit));
+        if (Checking())
             NoInfoFile();
         else
             LostFile(kLocalFailureCode);
     };
     // A full disk, for one: the upgrade stops, saying which file and why.
     OnOutputFailed = [this](TauCustomHTTP&, const std::string& file, int error) {
-        TestTrace("cannot write " + file);
+        Trace("cannot write " + file);
         screen_.Message(OutputFailedMessage(file, error));
         StopEverything();
     };
@@ -270,7 +284,7 @@ void TauVevuVavividu::ConnectTransfer()
             OnPasswordRequest(*this, realm, tryAgain);
         if (tryAgain || !ShowMessages.Has(TauShowMessage::mPasswordRequest))
             return;
-        TestTrace("password " + UrlFileName());
+        Trace("password " + UrlFileName());
         if (screen_.AskPassword(UrlFileName(), HTTPUsername, HTTPPassword))
             tryAgain = true;
         else
@@ -279,7 +293,7 @@ void TauVevuVavividu::ConnectTransfer()
     OnResponseHeaders = [this](TauCustomHTTP&, int, const std::string&, const std::string&, const std::string&,
                                const std::string&, int64_t contentLength, const std::string&, HttpTime,
                                HttpTime lastModified, HttpTime, const std::string&, bool& keepGoing) {
-        if (infoMode_)
+        if (phase_ != TauUpgradePhase::Downloading)
             return;
         fileTime_ = lastModified;
         if (wizardOpen_)
@@ -297,7 +311,7 @@ void TauVevuVavividu::ConnectTransfer()
     OnTransferProgress = [this](TauCustomHTTP&, const std::string&, int64_t totalSize, int64_t bytesSoFar,
                                 uint32_t elapsed, int64_t secondsLeft, uint8_t percentDone, float rate,
                                 const std::string*) {
-        if (infoMode_)
+        if (phase_ != TauUpgradePhase::Downloading)
             return;
         const int count = std::max(1, fileList_.Count());
         const auto total = uint8_t(std::lround(double(fileIndex_) * 100.0 / count) + percentDone / count);
@@ -313,7 +327,7 @@ void TauVevuVavividu::InfoFileFetched(const std::string& text)
     // Whoever serves the information file does not decide alone what is
     // installed: its signature, beside it, is fetched next.
     infoText_ = text;
-    signatureMode_ = true;
+    phase_ = TauUpgradePhase::Signature;
     // What a file from the web names, its signature too, comes from the web only.
     AllowedSchemes = SchemesNamedFrom(URL);
     URL = InfoFileURL + std::string(kSignatureSuffix);
@@ -325,11 +339,11 @@ void TauVevuVavividu::InfoFileFetched(const std::string& text)
 
 void TauVevuVavividu::SignatureFetched(const std::string& signature)
 {
-    signatureMode_ = false;
+    phase_ = TauUpgradePhase::Info;
     const std::string text = std::move(infoText_);
     infoText_.clear();
     if (!VerifyReleaseSignature(text, signature, ReleaseKey)) {
-        TestTrace("bad signature");
+        Trace("bad signature");
         NoInfoFile();
         return;
     }
@@ -339,8 +353,8 @@ void TauVevuVavividu::SignatureFetched(const std::string& signature)
 // The check ends without an information file (none, or none with a valid signature).
 void TauVevuVavividu::NoInfoFile()
 {
-    signatureMode_ = false;
     infoText_.clear();
+    EndCheck();
     SignalWait();
     if (OnNoInfoFile)
         OnNoInfoFile(*this);
@@ -354,8 +368,8 @@ void TauVevuVavividu::InfoFileRead(const std::string& text)
     fileDigests_ = info.sha256;
     fileSizeLimits_ = info.sizeLimit;
     const TauVersionSettings version{VersionControl, VersionDate, VersionNumber};
-    if (IsNewer(text, version) && !fileList_.Empty()) {
-        TestTrace("update found " + std::to_string(fileList_.Count()));
+    if (IsNewer(info, version) && !fileList_.Empty()) {
+        Trace("update found " + std::to_string(fileList_.Count()));
         updateFound_ = true;
         upgradeMsg_ = info.message;
         upgradeMethodCode_ = int(info.method);
@@ -366,115 +380,135 @@ void TauVevuVavividu::InfoFileRead(const std::string& text)
         if (!queryOnly_) {
             if (!canUpgrade || (ShowMessages.Has(TauShowMessage::mAskUpgrade) && !screen_.AskUpgrade(upgradeMsg_)) ||
                 terminating_) {
-                TestTrace("later");
+                Trace("later");
                 if (OnLaterUpgrade)
                     OnLaterUpgrade(*this);
             } else if (info.method == TacUpgradeMethod::umRedirectToURL) {
                 if (SchemeAllowed(fileList_[0], AllowedSchemes))
                     OpenWebAddress(fileList_[0], true);
                 else
-                    TestTrace("refused address " + fileList_[0]);
+                    Trace("refused address " + fileList_[0]);
             } else {
                 DownloadNextFile(true);
             }
         }
     } else {
-        TestTrace("no update");
+        Trace("no update");
         if (OnNoUpdateAvailable)
             OnNoUpdateAvailable(*this);
         ShowOutcome(TauCheckOutcome::NoUpdateAvailable);
     }
+    EndCheck();
     SignalWait();
+}
+
+// The check is over, unless it started the downloads or a newer check is
+// under way (asked for while a question of this one waited).
+void TauVevuVavividu::EndCheck()
+{
+    if (Checking() && !IsTransferring())
+        phase_ = TauUpgradePhase::Idle;
 }
 
 void TauVevuVavividu::DownloadNextFile(bool first)
 {
     if (terminating_)
         return;
-    if (first) {
-        infoMode_ = false;
-        CacheFlags = CacheOptions;
-        fileIndex_ = 0;
-        downloads_.clear();
-        checked_.clear();
-        upgrading_ = true;
-        if (Wizard.Enabled) {
-            wizardOpen_ = true;
-            screen_.OpenWizard({Wizard.StayOnTop, Wizard.HideFileLocation}, [this](bool abortConfirmed) {
-                wizardOpen_ = false;
-                SignalWait();
-                if (abortConfirmed)
-                    AbortUpgrade();
-            });
-        }
-    } else {
+    if (first)
+        StartDownloads();
+    else
         ++fileIndex_;
-    }
 
-    while (fileIndex_ < fileList_.Count()) {
-        const std::string address = fileList_.Name(fileIndex_);
-        if (wizardOpen_)
-            screen_.WizardFile(address, fileIndex_ + 1, fileList_.Count());
-        URL = address;
-        if (!SchemeAllowed(address, AllowedSchemes)) {
-            TestTrace("refused address " + address);
-            currentFile_.clear();
-            LostFile(kLocalFailureCode);
-            return;
-        }
-        // Every file of a signed release carries its digest; one without
-        // cannot be checked and is never installed.
-        if (size_t(fileIndex_) >= fileDigests_.size() || fileDigests_[size_t(fileIndex_)].empty()) {
-            TestTrace("no digest " + address);
-            currentFile_.clear();
-            LostFile(kLocalFailureCode);
-            return;
-        }
-        std::string target;
-        if (const std::string value = fileList_.Value(fileIndex_); !value.empty()) {
-            std::string expanded = ExpandPathVariables(value, true, places_);
-            if (expanded.find('/') == std::string::npos)
-                expanded = places_.appDir + expanded;
-            // A target that climbs out of every allowed place is never written.
-            const auto contained = ContainedTarget(expanded, places_);
-            if (!contained) {
-                TestTrace("refused target " + value);
-                fileList_.SetValue(fileIndex_, "");
-                currentFile_.clear();
-                LostFile(kLocalFailureCode);
-                return;
-            }
-            target = *contained;
-            fileList_.SetValue(fileIndex_, target);
-            ForceDirectories(target);
-        } else {
-            target = places_.appDir + LastPathComponent(address);
-        }
-        currentFile_ = target + kTempSuffix;
-        downloads_.push_back(currentFile_);
-        // A file of its own, started empty: whatever stood under the name (a
-        // download a killed run left, a link) is neither resumed nor followed.
-        ::unlink(currentFile_.c_str());
-        if (!WriteNewFile(currentFile_, {}, kDownloadMode)) {
-            LostFile(kLocalFailureCode);
-            return;
-        }
-        OutputFileName = currentFile_;
-        // Hashed by the transfer's worker, where a large file keeps no window waiting.
-        DigestOutput = true;
-        MaxBodySize = size_t(fileIndex_) < fileSizeLimits_.size() ? fileSizeLimits_[size_t(fileIndex_)]
-                                                                   : kDefaultDownloadLimit;
-        fileTime_ = 0;
-        TestTrace("download " + address);
-        ReleaseTransfer();
-        Download(false);
+    if (fileIndex_ >= fileList_.Count()) {
+        FinishDownloads();
         return;
     }
+    const std::string address = fileList_.Name(fileIndex_);
+    if (wizardOpen_)
+        screen_.WizardFile(address, fileIndex_ + 1, fileList_.Count());
+    URL = address;
+    const size_t index = size_t(fileIndex_);
+    const std::string target = fileList_.Value(fileIndex_);
+    const DownloadPlan plan = PlanDownload(address, target, index < fileDigests_.size() ? fileDigests_[index] : "",
+                                           places_, AllowedSchemes);
+    if (plan.refused) {
+        RefuseDownload(*plan.refused, address, target);
+        return;
+    }
+    if (plan.namedTarget) {
+        fileList_.SetValue(fileIndex_, plan.target);
+        ForceDirectories(plan.target);
+    }
+    FetchFile(address, plan.download);
+}
 
-    // Every entry done: the finished wizard waits for its OK.
+void TauVevuVavividu::StartDownloads()
+{
+    phase_ = TauUpgradePhase::Downloading;
+    CacheFlags = CacheOptions;
+    fileIndex_ = 0;
+    downloads_.clear();
+    checked_.clear();
+    if (Wizard.Enabled) {
+        wizardOpen_ = true;
+        screen_.OpenWizard({Wizard.StayOnTop, Wizard.HideFileLocation}, [this](bool abortConfirmed) {
+            wizardOpen_ = false;
+            SignalWait();
+            if (abortConfirmed)
+                AbortUpgrade();
+        });
+    }
+}
+
+void TauVevuVavividu::RefuseDownload(DownloadRefusal why, const std::string& address, const std::string& target)
+{
+    switch (why) {
+    case DownloadRefusal::Address:
+        Trace("refused address " + address);
+        break;
+    case DownloadRefusal::NoDigest:
+        Trace("no digest " + address);
+        break;
+    case DownloadRefusal::Target:
+        // A target that climbs out of every allowed place is never written.
+        Trace("refused target " + target);
+        fileList_.SetValue(fileIndex_, "");
+        break;
+    }
+    currentFile_.clear();
+    LostFile(kLocalFailureCode);
+}
+
+void TauVevuVavividu::FetchFile(const std::string& address, const std::string& download)
+{
+    currentFile_ = download;
+    downloads_.push_back(currentFile_);
+    // A file of its own, started empty: whatever stood under the name (a
+    // download a killed run left, a link) is neither resumed nor followed.
+    ::unlink(currentFile_.c_str());
+    if (!WriteNewFile(currentFile_, {}, kDownloadMode)) {
+        LostFile(kLocalFailureCode);
+        return;
+    }
+    OutputFileName = currentFile_;
+    // Hashed by the transfer's worker, where a large file keeps no window waiting.
+    DigestOutput = true;
+    const size_t index = size_t(fileIndex_);
+    MaxBodySize = index < fileSizeLimits_.size() ? fileSizeLimits_[index] : kDefaultDownloadLimit;
+    fileTime_ = 0;
+    Trace("download " + address);
+    ReleaseTransfer();
+    Download(false);
+}
+
+// Every entry done: the finished wizard waits for its OK, then the downloads
+// are handed over.
+void TauVevuVavividu::FinishDownloads()
+{
+    phase_ = TauUpgradePhase::Finishing;
     if (wizardOpen_) {
         screen_.WizardFinished();
-        TestTrace("wizard finished");
+        Trace("wizard finished");
         // A screen may close the finished wizard before it returns.
         const auto waited = wizardOpen_ ? WaitForSignal() : UiThread::WaitResult::Done;
         if (aborted_)
@@ -498,7 +532,7 @@ void TauVevuVavividu::FileDownloaded()
     const size_t index = size_t(fileIndex_);
     if (index >= fileDigests_.size() || OutputSha256 != fileDigests_[index]) {
         // Never installed: the download is not what the release names.
-        TestTrace("digest mismatch " + URL);
+        Trace("digest mismatch " + URL);
         ::unlink(currentFile_.c_str());
         LostFile(kLocalFailureCode);
         return;
@@ -509,7 +543,7 @@ void TauVevuVavividu::FileDownloaded()
         ::utimes(currentFile_.c_str(), times);
     }
     checked_.push_back(currentFile_);
-    TestTrace("file done " + currentFile_);
+    Trace("file done " + currentFile_);
     if (OnFileDone)
         OnFileDone(*this, currentFile_);
     DownloadNextFile(false);
@@ -517,7 +551,7 @@ void TauVevuVavividu::FileDownloaded()
 
 void TauVevuVavividu::LostFile(int errorCode)
 {
-    TestTrace("lost file " + URL + " " + std::to_string(errorCode));
+    Trace("lost file " + URL + " " + std::to_string(errorCode));
     // A lost file is left out of the upgrade: nothing of it may be installed.
     if (!currentFile_.empty())
         ::unlink(currentFile_.c_str());
@@ -549,10 +583,10 @@ void TauVevuVavividu::StopEverything()
     AbortTransfer(true, false);
     CloseWizard();
     // A stopped upgrade installs nothing later: its downloads go.
-    if (!infoMode_) {
+    if (!Checking())
         ForgetDownloads();
-        upgrading_ = false;
-    }
+    if (phase_ != TauUpgradePhase::HandedOver)
+        phase_ = TauUpgradePhase::Idle;
 }
 
 void TauVevuVavividu::ForgetDownloads()
@@ -565,7 +599,7 @@ void TauVevuVavividu::ForgetDownloads()
 
 void TauVevuVavividu::AbortUpgrade()
 {
-    TestTrace("aborted");
+    Trace("aborted");
     aborted_ = true;
     StopEverything();
     DeleteTempFiles();
@@ -598,11 +632,11 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
         // Without the self-upgrade program nothing would install the downloads:
         // the program keeps running as it is, and nothing is left for a later
         // upgrade to pick up by mistake.
-        TestTrace("upgrade program not started");
+        Trace("upgrade program not started");
         if (handOver)
             RemoveHandOver(*handOver);
         DeleteTempFiles();
-        upgrading_ = false;
+        phase_ = TauUpgradePhase::Idle;
         screen_.Message(UpgradeMessage(FormatText(kTextUpgraderNotStarted, places_.tempDir), kErrorBox));
         if (OnAborted)
             OnAborted(*this);
@@ -610,8 +644,8 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
-    upgrading_ = false;
-    TestTrace("upgrade program started " + places_.exeName + " +" + arguments);
+    phase_ = TauUpgradePhase::HandedOver;
+    Trace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
         OnDoOwnCloseAppMethod(*this);
     else
@@ -623,7 +657,7 @@ void TauVevuVavividu::OpenWebAddress(const std::string& address, bool)
     // The desktop's own choice of browser stands in for the registered
     // ".html" program.
     const std::string full = address.find("://") == std::string::npos ? "http://" + address : address;
-    TestTrace("open " + full);
+    Trace("open " + full);
     screen_.OpenAddress(full);
 }
 
@@ -642,7 +676,7 @@ void TauVevuVavividu::Loaded(const std::vector<std::string>& arguments)
                             first.back() >= '0' && first.back() <= '9');
     if (!restarted)
         return;
-    TestTrace("after restart " + first);
+    Trace("after restart " + first);
     if (OnAfterRestart)
         OnAfterRestart(*this);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "upgrade/ReleaseSignature.h"
-#include "upgrade/TauCustomHTTP.h"
+#include "upgrade/install/ReleaseSignature.h"
+#include "upgrade/http/TauCustomHTTP.h"
+#include "upgrade/DownloadPlan.h"
 #include "upgrade/UpdateInfo.h"
-#include "upgrade/UpgradePlaces.h"
+#include "upgrade/install/UpgradePlaces.h"
 #include "upgrade/UpgradeScreen.h"
-#include "upgrade/UpgradeTexts.h"
+#include "upgrade/texts/UpgradeTexts.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,28 @@ private:
     TauVevuVavividuLanguage language_ = TauVevuVavividuLanguage::wlAuto;
 };
 
+// Where an upgrade stands. A check goes Info -> Signature -> Info (the file is
+// weighed) and back to Idle, or on to the downloads of an accepted update:
+// Downloading -> Finishing -> HandedOver, or back to Idle when it stops.
+enum class TauUpgradePhase {
+    Idle,         // no check and no upgrade under way
+    Info,         // a check: the information file is fetched, then weighed
+    Signature,    // a check: the information file is in, its signature is fetched
+    Downloading,  // an accepted update: its files are fetched one by one
+    Finishing,    // every file fetched: the finished wizard, then the hand-over
+    HandedOver,   // the self-upgrade program has the downloads
+};
+
+// Who started the check in progress (or the last one).
+enum class TauCheckStarter { Player, Timer };
+
+// Where the component reports each of its steps, one line each; tests that
+// run the program as a process read them (the wizard finished, the restart
+// recognised). Empty: nowhere.
+using TauUpgradeTrace = std::function<void(const std::string& line)>;
+// A trace that adds each line to the file; none for an empty path.
+TauUpgradeTrace TraceToFile(const std::string& path);
+
 // The lost-file code of a download that never reached the server's status:
 // a digest that does not match, a target outside every allowed place, a file
 // that could not be written.
@@ -42,7 +65,8 @@ inline constexpr int kLocalFailureCode = 0;
 // its callers; outcomes go to its events and its screen.
 class TauVevuVavividu : public TauCustomHTTP {
 public:
-    TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places = TauUpgradePlaces::Current());
+    TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places = TauUpgradePlaces::Current(),
+                    TauUpgradeTrace trace = {});
     ~TauVevuVavividu() override;
 
     // Settings.
@@ -127,8 +151,13 @@ public:
     const std::string& UpgradeMsg() const { return upgradeMsg_; }
     bool UpdateFound() const { return updateFound_; }
     bool AutoChecked() const { return autoChecked_; }
-    bool AutoCheckRunning() const { return autoCheckRunning_; }
-    bool InfoMode() const { return infoMode_; }
+    bool QueryOnly() const { return queryOnly_; }
+    // The check in progress was started by the timer.
+    bool AutoCheckRunning() const { return checkBy_ == TauCheckStarter::Timer; }
+    TauCheckStarter CheckStarter() const { return checkBy_; }
+    // The transfer in progress fetches the information file (or its signature).
+    bool InfoMode() const { return Checking(); }
+    TauUpgradePhase Phase() const { return phase_; }
     int UpgradeMethodCode() const { return upgradeMethodCode_; }
     bool Aborted() const { return aborted_; }
     bool DownloadsComplete() const { return downloadsComplete_; }
@@ -143,7 +172,19 @@ protected:
     virtual void ScheduleCheck(int delayMs) { (void)delayMs; }
 
 private:
+    bool Checking() const { return phase_ == TauUpgradePhase::Info || phase_ == TauUpgradePhase::Signature; }
+    // From the acceptance of an update until it is handed over or given up.
+    bool Upgrading() const
+    {
+        return phase_ == TauUpgradePhase::Downloading || phase_ == TauUpgradePhase::Finishing;
+    }
+    void Trace(const std::string& line) const;
     void ConnectTransfer();
+    void EndCheck();
+    void StartDownloads();
+    void RefuseDownload(DownloadRefusal why, const std::string& address, const std::string& target);
+    void FetchFile(const std::string& address, const std::string& download);
+    void FinishDownloads();
     void InfoFileFetched(const std::string& text);
     void SignatureFetched(const std::string& signature);
     void NoInfoFile();
@@ -160,6 +201,7 @@ private:
 
     TauUpgradeScreen& screen_;
     TauUpgradePlaces places_;
+    TauUpgradeTrace trace_;
     bool autoCheck_ = false;
     bool checkArmed_ = false;
     std::string restartParams_ = "/afterupgrade";
@@ -170,20 +212,17 @@ private:
     std::vector<std::string> fileDigests_;
     std::vector<int64_t> fileSizeLimits_;
     std::string upgradeMsg_;
+    TauUpgradePhase phase_ = TauUpgradePhase::Idle;
+    TauCheckStarter checkBy_ = TauCheckStarter::Player;
+    std::string infoText_;  // the information file, until its signature is checked
+    int upgradeMethodCode_ = 0;
     bool updateFound_ = false;
     bool queryOnly_ = false;
     bool autoChecked_ = false;
-    bool autoCheckRunning_ = false;
-    bool infoMode_ = false;
-    bool signatureMode_ = false;  // the information file is in, its signature is being fetched
-    std::string infoText_;        // the information file, until its signature is checked
-    int upgradeMethodCode_ = 0;
     bool aborted_ = false;
-    bool downloadsComplete_ = false;
+    bool downloadsComplete_ = false;  // stays set once reached, also through later checks
     bool terminating_ = false;
     bool wizardOpen_ = false;
-    bool checkPending_ = false;  // a check started whose outcome has not come yet
-    bool upgrading_ = false;  // from the first download until handed over or given up
     int fileIndex_ = 0;
     std::string currentFile_;
     HttpTime fileTime_ = 0;
@@ -195,10 +234,5 @@ private:
 // address; HasNetworkInterface asks the system's list (getifaddrs).
 bool AnyInterfaceOnline(const ::ifaddrs* list);
 bool HasNetworkInterface();
-
-// Tests that run the program as a process cannot see the upgrade's state
-// (the wizard finished, the restart recognised): when QLQUERY_UPGRADE_LOG
-// names a file, each step adds a line to it; nothing otherwise.
-void TestTrace(const std::string& line);
 
 }  // namespace ql::upgrade

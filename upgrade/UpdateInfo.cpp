@@ -130,38 +130,6 @@ std::optional<int64_t> ByteCount(std::string_view s) { return Number<int64_t>(s,
 
 }  // namespace
 
-std::string TauStringList::Name(int i) const
-{
-    const std::string& e = entries_[size_t(i)];
-    return e.substr(0, e.find('='));
-}
-
-std::string TauStringList::Value(int i) const
-{
-    const std::string& e = entries_[size_t(i)];
-    const auto eq = e.find('=');
-    return eq == std::string::npos ? std::string() : e.substr(eq + 1);
-}
-
-void TauStringList::SetValue(int i, const std::string& value)
-{
-    std::string& e = entries_[size_t(i)];
-    const auto eq = e.find('=');
-    if (eq != std::string::npos)
-        e = e.substr(0, eq + 1) + value;
-}
-
-bool TauStringList::Add(const std::string& entry)
-{
-    // Every entry is compared: duplicates of a release's file would otherwise
-    // be downloaded twice.
-    for (const std::string& e : entries_)
-        if (EqualNoCaseAscii(e, entry))
-            return false;
-    entries_.push_back(entry);
-    return true;
-}
-
 std::string InfoValue(std::string_view text, std::string_view key, bool braced, const std::string& def)
 {
     const std::string_view value = InfoText(text).Value(key, braced);
@@ -273,17 +241,22 @@ int CompareVersions(std::string_view a, std::string_view b)
     return 0;
 }
 
-bool IsNewer(std::string_view infoText, const TauVersionSettings& settings, VersionDate today)
+bool IsNewer(const TauUpdateInfo& info, const TauVersionSettings& settings, VersionDate today)
 {
     if (settings.control == TauVevuVavividuVersionControl::byNumber)
-        return CompareVersions(InfoValue(infoText, "#version", false), settings.versionNumber) > 0;
-    return ParseVersionDate(InfoValue(infoText, "#date", false), today) >
-           ParseVersionDate(settings.versionDate, today);
+        return CompareVersions(info.version, settings.versionNumber) > 0;
+    return ParseVersionDate(info.date, today) > ParseVersionDate(settings.versionDate, today);
+}
+
+bool IsNewer(std::string_view infoText, const TauVersionSettings& settings, VersionDate today)
+{
+    return IsNewer(ParseUpdateInfo(infoText), settings, today);
 }
 
 bool UpdateAvailable(std::string_view infoText, const TauVersionSettings& settings, VersionDate today)
 {
-    return IsNewer(infoText, settings, today) && !ParseUpdateInfo(infoText).files.Empty();
+    const TauUpdateInfo info = ParseUpdateInfo(infoText);
+    return IsNewer(info, settings, today) && !info.files.Empty();
 }
 
 }  // namespace ql::upgrade

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upgrade/install/FileList.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -8,27 +10,6 @@
 #include <vector>
 
 namespace ql::upgrade {
-
-// A list of name=value entries: the name is the text before the first "=",
-// the value the text after it.
-class TauStringList {
-public:
-    int Count() const { return int(entries_.size()); }
-    bool Empty() const { return entries_.empty(); }
-    const std::string& operator[](int i) const { return entries_[size_t(i)]; }
-    std::string Name(int i) const;
-    std::string Value(int i) const;
-    // Rewrites an entry that has a separator as name=value; one without is
-    // left unchanged.
-    void SetValue(int i, const std::string& value);
-    // Adds the entry unless an equal one (ignoring case) is already listed;
-    // returns whether it was added.
-    bool Add(const std::string& entry);
-    void Clear() { entries_.clear(); }
-
-private:
-    std::vector<std::string> entries_;
-};
 
 enum class TacUpgradeMethod { umSelfUpgrade = 0, umUseExternalSetup = 1, umRedirectToURL = 2 };
 enum class TauVevuVavividuVersionControl { byDate, byNumber };
@@ -85,7 +66,10 @@ struct TauVersionSettings {
     std::string versionNumber;  // of the running program
 };
 
-// Whether the information text describes a release newer than the program.
+// Whether the information describes a release newer than the program: its
+// "#version" by number, or its "#date" (today's date when unreadable).
+bool IsNewer(const TauUpdateInfo& info, const TauVersionSettings& settings, VersionDate today = Today());
+// The same for the information text.
 bool IsNewer(std::string_view infoText, const TauVersionSettings& settings, VersionDate today = Today());
 
 // Whether the information text offers an update: newer, with at least one file.

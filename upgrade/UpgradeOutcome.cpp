@@ -1,7 +1,7 @@
 #include "upgrade/UpgradeOutcome.h"
 
-#include "upgrade/UpgradeDialogTexts.h"
-#include "upgrade/UpgradeTexts.h"
+#include "upgrade/texts/UpgradeDialogTexts.h"
+#include "upgrade/texts/UpgradeTexts.h"
 
 #include <system_error>
 

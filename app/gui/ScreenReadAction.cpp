@@ -2,11 +2,6 @@
 
 #include "app/ScreenReadTexts.h"
 #include "ocr/gui/RegionPicker.h"
-#include "platform/qt/PortalHotkey.h"
-#include "platform/qt/PortalScreenshot.h"
-#include "platform/qt/ScreenGrab.h"
-
-#include <QDBusConnection>
 
 #include <exception>
 #include <utility>
@@ -23,42 +18,41 @@ ocr::gui::ScreenReadResult Failure(std::string message)
 
 }  // namespace
 
-ScreenReadAction::ScreenReadAction(std::string configFile, std::string bankPath, QObject* parent)
+ScreenReadAction::ScreenReadAction(std::string configFile, std::string bankPath, qt::DesktopAccess& desktop,
+                                   QObject* parent)
     : QObject(parent),
       configFile_(std::move(configFile)),
       bankPath_(std::move(bankPath)),
       settings_(LoadScreenReadSettings(configFile_)),
-      grab_(&qt::GrabScreenRegion)
+      desktop_(&desktop)
 {
-    connect(&hotkey_, &qt::GlobalHotkey::activated, this, &ScreenReadAction::Trigger);
-    hotkeyState_ = hotkey_.Grab(Hotkey());
-    if (hotkeyState_ == qt::GlobalHotkey::GrabResult::Unavailable && qt::PortalHotkey::Available()) {
-        // Wayland: only the desktop may bind keys; it is asked through its portal.
-        auto* portal = new qt::PortalHotkey(this);
-        connect(portal, &qt::PortalHotkey::activated, this, &ScreenReadAction::Trigger);
-        portal->Bind(QString::fromUtf8(ReadScreenCaption.data(), static_cast<qsizetype>(ReadScreenCaption.size())),
-                     Hotkey());
-    }
-    if (qt::PortalScreenshot::OnWayland())
-        UsePortalScreenshot(QDBusConnection::sessionBus());
+    UseDesktop(desktop);
 }
 
 ScreenReadAction::~ScreenReadAction() = default;
+
+void ScreenReadAction::UseDesktop(qt::DesktopAccess& desktop)
+{
+    disconnect(hotkeyPressed_);
+    desktop_ = &desktop;
+    hotkeyPressed_ = connect(desktop_, &qt::DesktopAccess::hotkeyPressed, this, &ScreenReadAction::Trigger);
+    hotkeyState_ = desktop_->SetHotkey(Hotkey());
+}
 
 QKeySequence ScreenReadAction::Hotkey() const
 {
     return QKeySequence::fromString(QString::fromStdString(settings_.hotkey), QKeySequence::PortableText);
 }
 
-qt::GlobalHotkey::GrabResult ScreenReadAction::SetHotkey(const QKeySequence& keys)
+qt::HotkeyResult ScreenReadAction::SetHotkey(const QKeySequence& keys)
 {
-    const auto result = hotkey_.Grab(keys);
-    if (result == qt::GlobalHotkey::GrabResult::Grabbed) {
+    const auto result = desktop_->SetHotkey(keys);
+    if (result == qt::HotkeyResult::Grabbed) {
         settings_.hotkey = keys.toString(QKeySequence::PortableText).toStdString();
         SaveScreenReadHotkey(configFile_, settings_.hotkey);
     } else {
         // Keep the one that worked.
-        hotkey_.Grab(Hotkey());
+        desktop_->SetHotkey(Hotkey());
     }
     return result;
 }
@@ -78,7 +72,7 @@ void ScreenReadAction::PickRegion(bool readAfter)
 {
     if (picking_ || Grabbing())
         return;
-    GrabThen(QRect(), [this, readAfter](const QImage& screen) { ShowPicker(screen, readAfter); });
+    desktop_->GrabRegion(QRect(), [this, readAfter](const QImage& screen) { ShowPicker(screen, readAfter); });
 }
 
 void ScreenReadAction::ShowPicker(const QImage& screen, bool readAfter)
@@ -114,7 +108,7 @@ void ScreenReadAction::SetRegion(const ScreenRegion& region)
 void ScreenReadAction::ReadRegion()
 {
     const ScreenRegion& r = *settings_.region;
-    GrabThen(QRect(r.left, r.top, r.width, r.height), [this](const QImage& picture) { Read(picture); });
+    desktop_->GrabRegion(QRect(r.left, r.top, r.width, r.height), [this](const QImage& picture) { Read(picture); });
 }
 
 void ScreenReadAction::Read(const QImage& picture)
@@ -129,32 +123,6 @@ void ScreenReadAction::Read(const QImage& picture)
     }
     if (reader_->Read(picture))
         emit started();
-}
-
-void ScreenReadAction::UsePortalScreenshot(const QDBusConnection& bus)
-{
-    portal_ = std::make_unique<qt::PortalScreenshot>(bus);
-    const auto hand = [this](const QImage& picture) {
-        if (auto use = std::exchange(afterGrab_, {}))
-            use(picture);
-    };
-    connect(portal_.get(), &qt::PortalScreenshot::taken, this,
-            [this, hand](const QImage& screen) { hand(qt::CropScreenPicture(screen, portalRegion_)); });
-    connect(portal_.get(), &qt::PortalScreenshot::failed, this, [hand] { hand(QImage()); });
-    connect(portal_.get(), &qt::PortalScreenshot::cancelled, this, [this] { afterGrab_ = {}; });
-}
-
-bool ScreenReadAction::Grabbing() const { return portal_ && portal_->Pending(); }
-
-void ScreenReadAction::GrabThen(const QRect& region, std::function<void(const QImage&)> use)
-{
-    if (!portal_) {
-        use(grab_(region));
-        return;
-    }
-    portalRegion_ = region;
-    afterGrab_ = std::move(use);
-    portal_->Take();
 }
 
 }  // namespace ql::gui

@@ -5,7 +5,7 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/WebEngineSetup.h"
-#include "upgrade/UpgradeTexts.h"
+#include "upgrade/texts/UpgradeTexts.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,15 +1,17 @@
 #pragma once
 
 // The main window: the keyword field, the result lists and answer pane, the
-// web pane, the menus, the status bar and the tray icon. It builds widgets,
-// wires them and shows results; the search, settings and capture rules live
-// in the core (questionbank/, app/).
+// web pane, the menus, the status bar and the tray icon. It wires its widgets
+// (built by TFrmqlQueryUi) and shows what the parts found; the search,
+// settings and capture rules live in the core (questionbank/, app/), the
+// results in ResultsPane, reading the screen in ScreenReadAction.
 
 #include "app/MainWindowTexts.h"
+#include "app/gui/ResultsPane.h"
+#include "app/gui/TFrmqlQueryUi.h"
 #include "questionbank/KeywordSearch.h"
 #include "sqlite/MkSqLite3.h"
 
-#include <QColor>
 #include <QMainWindow>
 #include <QString>
 
@@ -19,23 +21,12 @@
 #include <string>
 
 class QAction;
-class QDockWidget;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPushButton;
-class QStatusBar;
-class QTabWidget;
-class QTextEdit;
-class QTimer;
-class QToolButton;
 class QWidget;
 
 namespace ql {
 class TIniOptions;
 namespace qt {
-class TrayIcon;
+class DesktopAccess;
 }
 }
 namespace ql::upgrade::gui {
@@ -49,11 +40,6 @@ namespace ql::gui {
 
 class ColumnLoader;
 class ScreenReadAction;
-class WebPane;
-
-// Appends text as a new last paragraph of the pane in the colour given,
-// leaving the user's selection and caret where they were.
-void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color);
 
 class TFrmqlQuery : public QMainWindow {
     Q_OBJECT
@@ -74,7 +60,7 @@ public:
     bool Started() const { return started_; }
 
     // The status bar's panels, left to right.
-    enum Panel : int { ModePanel, SearchStatusPanel, GoodSayPanel, SparePanel, PanelCount };
+    using Panel = MainPanel;
 
     // Search state.
     std::uint8_t SearchMode() const { return searchMode_; }
@@ -94,6 +80,10 @@ public:
     // Replaces the screenshot taken on a miss (tests); the window starts with
     // the real one, CaptureScreenToFile of app/capture.
     void SetCaptureScreenToFile(CaptureFunction capture) { captureScreenToFile_ = std::move(capture); }
+    // The desktop the screen and the hotkey come from, chosen at start;
+    // tests put another in its place (a fake, or a portal on a private bus).
+    qt::DesktopAccess& Desktop() const { return *desktop_; }
+    void UseDesktop(std::unique_ptr<qt::DesktopAccess> desktop);
 
     // Text of a status bar panel (Panel).
     QString PanelText(int panel) const;
@@ -157,17 +147,8 @@ private:
     enum class SearchStart { Button, Typing };
     QString QueryQuestions(const std::string& keyword, SearchStart start);
     void SearchAsYouType(const std::string& keyword);
-    void BuildWidgets();
-    void BuildMenus();
-    QWidget* BuildTopStrip();
-    // The page control with its two pages: the local results (question list,
-    // answer pane, answer list) and the web pane.
-    QWidget* BuildPages();
-    void BuildLocalPage();
-    void BuildWebPage();
-    void BuildStatusBar();
-    void ApplyPaletteColours();
-    void BuildTray();
+    // Connects the widgets' signals to the slots.
+    void Wire();
     void BuildUpgrade();
     void BuildScreenRead();
     void FormCreate();
@@ -183,6 +164,7 @@ private:
     AppPlaces places_;
     std::string config_file;
     WindowAddresses addresses_;
+    std::unique_ptr<qt::DesktopAccess> desktop_;
     CaptureFunction captureScreenToFile_;
     std::string decimalSeparator_;
     bool started_ = false;
@@ -201,45 +183,8 @@ private:
     bool columnsRequested_ = false;
 
     // Components, by their object names.
-    QStatusBar* stat_main = nullptr;
-    QLabel* statPanels_[PanelCount] = {};
-    QMenu* menu_Option = nullptr;
-    QAction* menu_SearchByChinese = nullptr;
-    QAction* menu_SearchByShortSpell = nullptr;
-    QAction* menu_searchByFullSpell = nullptr;
-    QAction* menu_PrintScreen = nullptr;
-    QAction* menu_SearchAsYouType = nullptr;
-    QMenu* menu_Alpha = nullptr;
-    QMenu* menu_Tools = nullptr;
-    QAction* menu_CustomerData = nullptr;
-    QAction* menu_ReportQuestion = nullptr;
-    QAction* menu_ReadScreen = nullptr;
-    QAction* menu_ReadScreenRegion = nullptr;
-    QAction* menu_ReadScreenHotkey = nullptr;
-    QMenu* menu_Help = nullptr;
-    QAction* I1 = nullptr;
-    QAction* menu_Update = nullptr;
-    QAction* menu_website = nullptr;
-    QAction* menu_About = nullptr;
-    QMenu* pm_zt = nullptr;
-    QWidget* pnl_top = nullptr;
-    QLineEdit* lbledt_content = nullptr;
-    QPushButton* btn_Search = nullptr;
-    QPushButton* btn_baidu = nullptr;
-    QToolButton* btn_PrintScreen = nullptr;
-    QToolButton* btn_ReadScreen = nullptr;
-    QTimer* tmr_goodsay = nullptr;
-    qt::TrayIcon* TrayIco_zt = nullptr;
-    QTabWidget* pgc_search = nullptr;
-    QWidget* ts_local = nullptr;
-    QWidget* ts_google = nullptr;
-    QDockWidget* SizePnl_answer = nullptr;
-    QListWidget* lst_backAnswer = nullptr;
-    QListWidget* lst_backQuestion = nullptr;
-    QLabel* pnl_answer = nullptr;
-    QTextEdit* redt_result = nullptr;
-    WebPane* wbAds = nullptr;
-    QLabel* lbl_PleaseClick = nullptr;
+    TFrmqlQueryUi ui_;
+    std::unique_ptr<ResultsPane> results_;
     upgrade::gui::TauVevuVavividu* AutoUpdate_ql = nullptr;
     ScreenReadAction* screenRead_ = nullptr;
 };

@@ -4,6 +4,8 @@
 // reaches this one. On X11 through a passive key grab on the root window;
 // elsewhere (Wayland) Grab says no and the caller offers its menu instead.
 
+#include "platform/qt/DesktopAccess.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QKeySequence>
 #include <QObject>
@@ -23,7 +25,7 @@ public:
     // True when the platform lets a program take keys for the whole desktop (X11).
     static bool Available();
 
-    enum class GrabResult { Grabbed, Unavailable, UnknownKey, Taken };
+    using GrabResult = HotkeyResult;
     // Takes the first combination of keys (one key with any of Ctrl, Alt,
     // Shift, Meta), releasing the one held before. Taken: another program
     // holds it. An empty sequence only releases.

@@ -2,6 +2,7 @@
 #include "app/WindowSettings.h"
 
 #include "platform/IniFile.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 
 TEST(MainWindowTexts, CaptionIsPrefixAndVersionWithoutBlank)
 {
-    EXPECT_EQ(WindowCaption(), "Quenlor科举vire1.5.5");
+    EXPECT_EQ(WindowCaption(), test::MainWindowTitle);
 }
 
 TEST(MainWindowTexts, BankOpenFailureTextDependsOnTheMessage)

@@ -1,4 +1,5 @@
 #include "tests/support/RunProcess.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(Qlq, VersionLongAndShort)
     for (const char* flag : {"--version", "-V"}) {
         const auto r = RunProcess("qlq", {flag});
         EXPECT_EQ(r.exitCode, 0) << flag;
-        EXPECT_EQ(r.out, "qlq 1.5.5\n") << flag;
+        EXPECT_EQ(r.out, "qlq " + test::Version + "\n") << flag;
         EXPECT_EQ(r.err, "") << flag;
     }
 }

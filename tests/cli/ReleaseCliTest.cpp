@@ -1,6 +1,6 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
-#include "upgrade/ReleaseSignature.h"
+#include "upgrade/install/ReleaseSignature.h"
 
 #include <gtest/gtest.h>
 

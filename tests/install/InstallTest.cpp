@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -134,9 +135,9 @@ TEST(Install, PutsEveryFileInPlace)
         EXPECT_EQ(be32(20), size);
     }
     // The version is CMake's, the same everywhere.
-    EXPECT_EQ(RunTool(in.File("bin/qlquery"), {"--version"}, {}).out, "qlquery 1.5.5\n");
+    EXPECT_EQ(RunTool(in.File("bin/qlquery"), {"--version"}, {}).out, "qlquery " + test::Version + "\n");
     EXPECT_NE(ReadFile(in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml"))
-                  .find(R"(<release version="1.5.5" date="2011-09-05"/>)"),
+                  .find("<release version=\"" + test::Version + "\" date=\"" + test::ReleaseDateIso + "\"/>"),
               std::string::npos);
 }
 
@@ -354,7 +355,7 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, InstalledUse, ::testing::Values("nobody", "root"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& user) { return std::string(user.param); });
 
 }  // namespace
 }  // namespace ql::test

@@ -6,6 +6,7 @@
 #include "app/gui/ScreenReadAction.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "app/gui/WebPane.h"
+#include "platform/qt/PortalDesktopAccess.h"
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/ocr/PrivateSessionBus.h"
 #include "tests/support/FindChild.h"
@@ -99,7 +100,7 @@ protected:
         ASSERT_TRUE(window_->Started());
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        action().UsePortalScreenshot(bus_.Connect(QStringLiteral("qlquery")));
+        window_->UseDesktop(std::make_unique<qt::PortalDesktopAccess>(bus_.Connect(QStringLiteral("qlquery")), QString()));
     }
 
     ScreenReadAction& action() { return *window_->ScreenRead(); }

@@ -8,6 +8,7 @@
 #include "ocr/gui/RegionPicker.h"
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/ocr/XTestSession.h"
+#include "tests/support/FakeDesktop.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/TextPicture.h"
 
@@ -190,7 +191,7 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
     action.SetRegion({0, 0, 200, 40});
 
     // The platform refused the screen (as some Wayland desktops do).
-    action.SetGrab([](const QRect&) { return QImage(); });
+    w.UseDesktop(std::make_unique<test::FakeDesktop>([](const QRect&) { return QImage(); }));
     QSignalSpy finished(&action, &ScreenReadAction::finished);
     action.Trigger();
     ASSERT_EQ(finished.count(), 1);
@@ -198,7 +199,7 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
 
     // A region with nothing written in it.
     const QImage blank = test::RenderTextPicture({.text = QString()});
-    action.SetGrab([&](const QRect&) { return blank; });
+    w.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return blank; }));
     action.Trigger();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(ReadTimeoutMs));
     EXPECT_EQ(w.PanelText(1), Q("未识别到文字"));

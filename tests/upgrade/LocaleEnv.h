@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upgrade/UpgradeTexts.h"
+#include "upgrade/texts/UpgradeTexts.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upgrade/UiThread.h"
+#include "upgrade/http/UiThread.h"
 
 #include <atomic>
 #include <chrono>

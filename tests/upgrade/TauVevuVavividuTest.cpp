@@ -4,11 +4,11 @@
 // test, its user interface thread the test's own.
 #include "upgrade/TauVevuVavividu.h"
 
-#include "upgrade/FileDigest.h"
-#include "upgrade/ReleaseSignature.h"
-#include "upgrade/UpgradeDialogTexts.h"
-#include "upgrade/UpgradeFiles.h"
-#include "upgrade/UpgradeLauncher.h"
+#include "upgrade/install/FileDigest.h"
+#include "upgrade/install/ReleaseSignature.h"
+#include "upgrade/texts/UpgradeDialogTexts.h"
+#include "upgrade/install/UpgradeFiles.h"
+#include "upgrade/install/UpgradeLauncher.h"
 
 #include "platform/PrivateDir.h"
 #include "tests/support/HttpTestServer.h"

@@ -1,7 +1,7 @@
 #include "upgrade/UpdateInfo.h"
 
 #include "upgrade/UpgradeOutcome.h"
-#include "upgrade/UpgradeTexts.h"
+#include "upgrade/texts/UpgradeTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,14 @@
 // with a key made for the test, which the program is given through
 // QLQUERY_UPDATE_KEY.
 #include "platform/PrivateDir.h"
-#include "upgrade/UpgradeFiles.h"
-#include "upgrade/FileDigest.h"
-#include "upgrade/ReleaseSignature.h"
-#include "upgrade/UpgradeLauncher.h"
+#include "upgrade/install/UpgradeFiles.h"
+#include "upgrade/install/FileDigest.h"
+#include "upgrade/install/ReleaseSignature.h"
+#include "upgrade/install/UpgradeLauncher.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -38,7 +39,7 @@ using test::WaitUntil;
 using test::XSession;
 namespace fs = std::filesystem;
 
-const std::string kMainTitle = "Quenlor科举vire1.5.5";
+const std::string kMainTitle = test::MainWindowTitle;
 const std::string kUpgradeTitle = "Application update wizard";  // text 0 in English
 
 // Every file under a directory with its SHA-256: the installation as it is.

@@ -14,6 +14,7 @@ namespace ql::upgrade::gui {
 
 QtUpgradeScreen::~QtUpgradeScreen()
 {
+    *self_ = nullptr;
     if (closed_)
         *closed_ = nullptr;
     CloseWizard();
@@ -40,38 +41,46 @@ void QtUpgradeScreen::OpenWizard(const TauWizardLook& look, std::function<void(b
     options.stayOnTop = look.stayOnTop;
     options.hideFileLocation = look.hideFileLocation;
     options.picture = WizardPicture;
-    options.onClosed = [report = closed_](bool abortConfirmed) {
+    options.onClosed = [self = self_, report = closed_](bool abortConfirmed) {
+        if (QtUpgradeScreen* screen = *self)
+            screen->wizard_ = nullptr;
         if (const auto call = std::exchange(*report, nullptr))
             call(abortConfirmed);
     };
-    TauVevuVavividuWizardForm::Open(std::move(options));
+    if (!wizard_)
+        wizard_ = new TauVevuVavividuWizardForm(std::move(options));
+    wizard_->show();
 }
 
 void QtUpgradeScreen::WizardFile(const std::string& address, int fileNumber, int fileCount)
 {
-    if (auto* wizard = TauVevuVavividuWizardForm::Current())
+    if (auto* wizard = Wizard())
         wizard->SetFile(address, fileNumber, fileCount);
 }
 
 void QtUpgradeScreen::WizardSize(int64_t contentLength)
 {
-    if (auto* wizard = TauVevuVavividuWizardForm::Current())
+    if (auto* wizard = Wizard())
         wizard->SetSize(contentLength);
 }
 
 void QtUpgradeScreen::WizardProgress(int filePercent, int totalPercent, float kbPerSecond, int64_t secondsLeft)
 {
-    if (auto* wizard = TauVevuVavividuWizardForm::Current())
+    if (auto* wizard = Wizard())
         wizard->SetProgress(filePercent, totalPercent, kbPerSecond, secondsLeft);
 }
 
 void QtUpgradeScreen::WizardFinished()
 {
-    if (auto* wizard = TauVevuVavividuWizardForm::Current())
+    if (auto* wizard = Wizard())
         wizard->ShowFinished();
 }
 
-void QtUpgradeScreen::CloseWizard() { TauVevuVavividuWizardForm::CloseWithoutAsking(); }
+void QtUpgradeScreen::CloseWizard()
+{
+    if (auto* wizard = std::exchange(wizard_, nullptr).data())
+        wizard->CloseWithoutAsking();
+}
 
 void QtUpgradeScreen::OpenAddress(const std::string& address)
 {

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "upgrade/UpgradeScreen.h"
+#include "upgrade/gui/UpgradeForms.h"
 
 #include <QPixmap>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace ql::upgrade::gui {
-
-class TauVevuVavividuWizardForm;
 
 // The upgrade's screen made of the program's forms and message boxes.
 class QtUpgradeScreen final : public TauUpgradeScreen {
@@ -39,10 +39,17 @@ public:
     void OpenAddress(const std::string& address) override;
     void CloseProgram() override;
 
+    // The open wizard, or null.
+    TauVevuVavividuWizardForm* Wizard() const { return wizard_; }
+
 private:
     QPointer<QWidget> mainWindow_;
+    // At most one at a time; it deletes itself once closed.
+    QPointer<TauVevuVavividuWizardForm> wizard_;
     // Outlives no screen: a wizard still open when the screen goes reports to nobody.
     std::shared_ptr<std::function<void(bool)>> closed_;
+    // This screen while it lives, for the wizard that tells it it closed.
+    std::shared_ptr<QtUpgradeScreen*> self_ = std::make_shared<QtUpgradeScreen*>(this);
 };
 
 }  // namespace ql::upgrade::gui

@@ -6,12 +6,26 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace ql::upgrade::gui {
+
+namespace {
+
+// Tests that run the program as a process follow its steps in the file
+// QLQUERY_UPGRADE_LOG names; without it nothing is written.
+TauUpgradeTrace TraceFromEnvironment()
+{
+    const char* path = std::getenv("QLQUERY_UPGRADE_LOG");
+    return TraceToFile(path ? path : "");
+}
+
+}  // namespace
 
 detail::TauVevuVavividuParts::TauVevuVavividuParts() : ui(QtUiThread::Acquire()) {}
 
 TauVevuVavividu::TauVevuVavividu(QObject* parent, TauUpgradePlaces places)
-    : QObject(parent), upgrade::TauVevuVavividu(*ui, screen, std::move(places))
+    : QObject(parent), upgrade::TauVevuVavividu(*ui, screen, std::move(places), TraceFromEnvironment())
 {
     screen.SetMainWindow(qobject_cast<QWidget*>(parent));
     checkTimer_ = new QTimer(this);

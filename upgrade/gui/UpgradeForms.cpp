@@ -1,8 +1,8 @@
 #include "upgrade/gui/UpgradeForms.h"
 
 #include "platform/qt/FormParts.h"
-#include "upgrade/UpgradeDialogTexts.h"
-#include "upgrade/UpgradeTexts.h"
+#include "upgrade/texts/UpgradeDialogTexts.h"
+#include "upgrade/texts/UpgradeTexts.h"
 #include "upgrade/gui/UpgradeMessages.h"
 
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -66,8 +65,6 @@ void PlainTextLabels(QWidget* form)
     for (QLabel* label : form->findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
 }
-
-QPointer<TauVevuVavividuWizardForm> g_wizard;
 
 }  // namespace
 
@@ -318,22 +315,10 @@ TauVevuVavividuWizardForm::TauVevuVavividuWizardForm(TauWizardOptions options) :
         l->adjustSize();
 }
 
-TauVevuVavividuWizardForm* TauVevuVavividuWizardForm::Open(TauWizardOptions options)
-{
-    if (!g_wizard)
-        g_wizard = new TauVevuVavividuWizardForm(std::move(options));
-    g_wizard->show();
-    return g_wizard;
-}
-
-TauVevuVavividuWizardForm* TauVevuVavividuWizardForm::Current() { return g_wizard; }
-
 void TauVevuVavividuWizardForm::CloseWithoutAsking()
 {
-    if (!g_wizard)
-        return;
-    g_wizard->finishing_ = true;
-    g_wizard->close();
+    finishing_ = true;
+    close();
 }
 
 void TauVevuVavividuWizardForm::SetFile(const std::string& address, int fileNumber, int fileCount)
@@ -394,8 +379,6 @@ void TauVevuVavividuWizardForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    if (g_wizard == this)
-        g_wizard = nullptr;
     // The callback may end the upgrade and with it this form's owner: take it first.
     const auto onClosed = std::move(options_.onClosed);
     options_.onClosed = nullptr;

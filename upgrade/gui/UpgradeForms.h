@@ -68,12 +68,10 @@ struct TauWizardOptions {
 class TauVevuVavividuWizardForm : public QDialog {
     Q_OBJECT
 public:
-    // Opens the wizard (not modal), or returns the open one.
-    static TauVevuVavividuWizardForm* Open(TauWizardOptions options);
-    // The open wizard, or null.
-    static TauVevuVavividuWizardForm* Current();
-    // Closes the open wizard without asking (the upgrade stopped by itself).
-    static void CloseWithoutAsking();
+    // Made hidden; it deletes itself once closed.
+    explicit TauVevuVavividuWizardForm(TauWizardOptions options);
+    // Closes the wizard without asking (the upgrade stopped by itself).
+    void CloseWithoutAsking();
 
     void SetFile(const std::string& address, int fileNumber, int fileCount);
     void SetSize(int64_t contentLength);
@@ -103,7 +101,6 @@ protected:
     void reject() override;  // Esc asks like the close button
 
 private:
-    explicit TauVevuVavividuWizardForm(TauWizardOptions options);
     TauWizardOptions options_;
     bool finishing_ = false;  // closed by FinishBtn or by the upgrade itself
 };

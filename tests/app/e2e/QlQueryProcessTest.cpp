@@ -9,6 +9,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/JpegHeader.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/SharedTestData.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -27,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The main window's title, "Quenlor科举vire1.5.5", as an xdotool pattern.
-constexpr char kMainTitle[] = "Quenlor.*vire1\\.5\\.5";
+// The main window's title as an xdotool pattern.
+const std::string kMainTitle = MainWindowTitlePattern();
 // Start-up includes the web engine's first steps on a loaded machine.
 constexpr auto kStartTimeout = 60s;
 
@@ -297,7 +298,7 @@ TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
     const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
     ChildProcess version(exe, {"--version"}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(version.Wait(20s), 0);
-    EXPECT_EQ(version.Out(), "qlquery 1.5.5\n");
+    EXPECT_EQ(version.Out(), "qlquery " + Version + "\n");
 
     ChildProcess plain(exe, {}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(plain.Wait(20s), 1);

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The hotkey of "识别屏幕题目" as the window asks for it and tells about it:
+// the dialog of 工具 > 识别快捷键, the menu item's caption with the key, and
+// why a key was not taken.
+
+#include "platform/qt/DesktopAccess.h"
+
+#include <QKeySequence>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace ql::gui {
+
+// Asks for a new hotkey, current shown first: the one combination chosen
+// (empty: no hotkey), or nothing when the player cancelled.
+std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current);
+
+// The caption of 识别屏幕题目's menu item, with the hotkey after a tab when
+// there is one (keys in the desktop's own notation).
+QString ReadScreenMenuText(const QString& keys);
+
+// Why keys were not taken, for the player; empty when they were.
+QString HotkeyRefusalText(qt::HotkeyResult result, const QString& keys);
+
+}  // namespace ql::gui
