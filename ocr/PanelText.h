@@ -24,8 +24,10 @@ enum class LineKind {
 LineKind KindOfLine(std::string_view tidyUtf8);
 
 struct PanelOption {
-    std::string label;  // "A" to "D" (full-width and lower case folded) or the circled number as shown
-    std::string text;   // UTF-8, tidy, the label left out
+    // "A" to "D" (full-width and lower case folded) or "①" to "④": as read,
+    // or, where the label was misread, the one after the option before it.
+    std::string label;
+    std::string text;  // UTF-8, tidy, the label left out
 };
 
 struct PanelText {
@@ -33,11 +35,16 @@ struct PanelText {
     std::vector<PanelOption> options;  // in the order read; empty when the picture shows none
 };
 
-// The panel in Tesseract's text (UTF-8, lines separated by '\n'). Lines
-// after the first options that carry no label continue the option before
-// them. When no line is taken for the question (a single line that looks
-// like a header or an option), the question is all lines but the options,
-// else all lines, so that a question is never lost to the layout rules.
+// The panel in Tesseract's text (UTF-8, lines separated by '\n', the cells
+// of a grid by '\t'). The options begin at the first line that begins with
+// a label, taking in the lines before it whose labels were misread (a first
+// label B means the line before is A); where no label was read at all,
+// they are the last lines with cells of a grid, else the last four lines.
+// Each line or cell of them is an option, split further at labels. The
+// header's words before the question are left out. When no line is taken
+// for the question (a single line that looks like a header or an option),
+// the question is all lines but the options, else all lines, so that a
+// question is never lost to the layout rules.
 PanelText ReadPanelText(std::string_view recognizedUtf8);
 
 }  // namespace ql::ocr
