@@ -11,7 +11,6 @@
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
-#include "ocr/PanelText.h"
 #include "ocr/gui/ScreenReader.h"
 #include "platform/qt/DesktopAccess.h"
 #include "platform/qt/MessageBox.h"
@@ -582,7 +581,7 @@ void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
     // shows what it matched instead.
     // Of a quiz panel, the question alone: not its header and options.
     fillingFromScreen_ = true;
-    ui_.lbledt_content->setText(QString::fromStdString(ocr::ReadPanelText(result.recognized).question));
+    ui_.lbledt_content->setText(QString::fromStdString(result.question));
     fillingFromScreen_ = false;
     std::vector<ResultsPane::Row> rows;
     for (const ocr::OcrHit& hit : result.hits)
