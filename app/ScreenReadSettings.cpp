@@ -13,6 +13,7 @@ constexpr std::string_view TopKey = "RegionTop";
 constexpr std::string_view WidthKey = "RegionWidth";
 constexpr std::string_view HeightKey = "RegionHeight";
 constexpr std::string_view HotkeyKey = "Hotkey";
+constexpr std::string_view WatchKey = "Watch";
 
 std::optional<int> ReadInt(const IniFile& ini, std::string_view key)
 {
@@ -46,6 +47,7 @@ ScreenReadSettings LoadScreenReadSettings(const std::string& configFile)
         settings.region = ScreenRegion{*left, *top, *width, *height};
     if (const auto hotkey = ini.ReadString(ScreenReadSection, HotkeyKey))
         settings.hotkey = *hotkey;
+    settings.watch = ini.ReadString(ScreenReadSection, WatchKey) == "1";
     return settings;
 }
 
@@ -62,6 +64,12 @@ void SaveScreenReadHotkey(const std::string& configFile, std::string_view hotkey
 {
     IniFile ini(configFile);
     Write(ini, HotkeyKey, hotkey);
+}
+
+void SaveScreenReadWatch(const std::string& configFile, bool watch)
+{
+    IniFile ini(configFile);
+    Write(ini, WatchKey, watch ? "1" : "0");
 }
 
 }  // namespace ql

@@ -2,7 +2,7 @@
 
 // The settings of reading the question off the screen, in config.ini's
 // section [ScreenRead]: the region of the screen the game shows its question
-// in, and the hotkey. Written only when the player picks a region or a key,
+// in, the hotkey, and whether the region is watched. Written only when the player picks a region or a key,
 // so a config.ini of a player who never does keeps its first-run form.
 
 #include <optional>
@@ -26,6 +26,7 @@ struct ScreenRegion {
 struct ScreenReadSettings {
     std::optional<ScreenRegion> region;  // none until the player picks one
     std::string hotkey{DefaultScreenReadHotkey};  // Qt's portable key text; empty: no hotkey
+    bool watch = false;  // 自动识别: Watch=1
 };
 
 // The settings in configFile; defaults for what is missing or malformed (a
@@ -35,5 +36,6 @@ ScreenReadSettings LoadScreenReadSettings(const std::string& configFile);
 // Each writes its keys; throws IniWriteError when the file cannot be written.
 void SaveScreenRegion(const std::string& configFile, const ScreenRegion& region);
 void SaveScreenReadHotkey(const std::string& configFile, std::string_view hotkey);
+void SaveScreenReadWatch(const std::string& configFile, bool watch);
 
 }  // namespace ql

@@ -1,6 +1,8 @@
 #include "app/gui/ScreenReadAction.h"
 
 #include "app/ScreenReadTexts.h"
+#include "app/gui/HotkeyRules.h"
+#include "app/gui/ScreenReadHotkey.h"
 #include "ocr/gui/RegionPicker.h"
 
 #include <exception>
@@ -26,6 +28,16 @@ ScreenReadAction::ScreenReadAction(std::string configFile, std::string bankPath,
       settings_(LoadScreenReadSettings(configFile_)),
       desktop_(&desktop)
 {
+    // A key the rules refuse (typed by hand into config.ini, or kept by an
+    // older version) is not taken: it would take the key from every program.
+    const HotkeyVerdict verdict = CheckHotkey(Hotkey());
+    if (!HotkeyAllowed(verdict)) {
+        const QString keys = Hotkey().toString(QKeySequence::NativeText);
+        settings_.hotkey = std::string(DefaultScreenReadHotkey);
+        const QString fallback = Hotkey().toString(QKeySequence::NativeText);
+        configHotkeyRefusal_ = QString::fromStdString(
+            ConfigHotkeyRefusedText(HotkeyVerdictText(verdict, keys).toStdString(), fallback.toStdString()));
+    }
     UseDesktop(desktop);
 }
 
@@ -111,18 +123,52 @@ void ScreenReadAction::ReadRegion()
     desktop_->GrabRegion(QRect(r.left, r.top, r.width, r.height), [this](const QImage& picture) { Read(picture); });
 }
 
-void ScreenReadAction::Read(const QImage& picture)
+void ScreenReadAction::Read(const QImage& picture, bool watched)
 {
     if (picture.isNull()) {
-        emit finished(Failure(std::string(ScreenGrabFailedText)));
+        const auto failure = Failure(std::string(ScreenGrabFailedText));
+        if (watched)
+            emit watchedFinished(failure);
+        else
+            emit finished(failure);
         return;
     }
     if (!reader_) {
         reader_ = std::make_unique<ocr::gui::ScreenReader>(bankPath_);
-        connect(reader_.get(), &ocr::gui::ScreenReader::finished, this, &ScreenReadAction::finished);
+        connect(reader_.get(), &ocr::gui::ScreenReader::finished, this,
+                [this](const ocr::gui::ScreenReadResult& result) {
+                    if (std::exchange(watchedRead_, false))
+                        emit watchedFinished(result);
+                    else
+                        emit finished(result);
+                });
     }
-    if (reader_->Read(picture))
+    if (!reader_->Read(picture))
+        return;
+    watchedRead_ = watched;
+    if (!watched)
         emit started();
+}
+
+void ScreenReadAction::SetWatch(bool on)
+{
+    settings_.watch = on;
+    SaveScreenReadWatch(configFile_, on);
+}
+
+bool ScreenReadAction::LookAtRegion(const qt::DesktopAccess::PictureUse& use)
+{
+    if (!settings_.region || picking_ || !desktop_->GrabsUnseen())
+        return false;
+    const ScreenRegion& r = *settings_.region;
+    desktop_->GrabRegion(QRect(r.left, r.top, r.width, r.height), use);
+    return true;
+}
+
+void ScreenReadAction::ReadLook(const QImage& picture)
+{
+    if (!Busy())
+        Read(picture, true);
 }
 
 }  // namespace ql::gui

@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -46,8 +47,22 @@ public:
     QKeySequence Hotkey() const;
     // How taking the hotkey of config.ini went at start.
     qt::HotkeyResult HotkeyState() const { return hotkeyState_; }
+    // Why config.ini's hotkey was refused and the default taken instead;
+    // empty when it was not.
+    const QString& ConfigHotkeyRefusal() const { return configHotkeyRefusal_; }
 
     const ScreenReadSettings& Settings() const { return settings_; }
+    // Turns watching on or off and keeps that in config.ini; throws IniWriteError.
+    void SetWatch(bool on);
+
+    // For watching: hands use the picture of the region now, unless there is
+    // no region, the player is picking one, or the desktop cannot grab
+    // unseen (false then, and use is not called).
+    bool LookAtRegion(const qt::DesktopAccess::PictureUse& use);
+    // Reads a picture looked at; watchedFinished follows, not finished, and
+    // no started. Nothing while a read is under way.
+    void ReadLook(const QImage& picture);
+    qt::DesktopAccess& Desktop() const { return *desktop_; }
     bool Busy() const { return reader_ && reader_->Busy(); }
 
     // Takes the screen and the hotkey from another desktop from now on (the
@@ -57,11 +72,13 @@ public:
 signals:
     void started();  // the region was grabbed; recognition runs
     void finished(const ql::ocr::gui::ScreenReadResult& result);
+    void watchedFinished(const ql::ocr::gui::ScreenReadResult& result);  // of ReadLook
     void pickerShown();  // tests find the overlay by its object name then
 
 private:
     void ReadRegion();
-    void Read(const QImage& picture);
+    // Starts reading picture; watched: for ReadLook.
+    void Read(const QImage& picture, bool watched = false);
     void ShowPicker(const QImage& screen, bool readAfter);
     bool Grabbing() const { return desktop_->Grabbing(); }
 
@@ -71,8 +88,10 @@ private:
     qt::DesktopAccess* desktop_;
     QMetaObject::Connection hotkeyPressed_;
     qt::HotkeyResult hotkeyState_ = qt::HotkeyResult::Unavailable;
+    QString configHotkeyRefusal_;
     std::unique_ptr<ocr::gui::ScreenReader> reader_;  // made on first use
     bool picking_ = false;
+    bool watchedRead_ = false;  // the read under way is ReadLook's
 };
 
 }  // namespace ql::gui

@@ -2,11 +2,15 @@
 #include "app/gui/ScreenReadHotkey.h"
 
 #include "app/ScreenReadTexts.h"
+#include "platform/qt/FormParts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
+#include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <string_view>
@@ -15,6 +19,28 @@ namespace ql::gui {
 namespace {
 
 QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// Esc alone rejects the dialog instead of reaching the key field.
+class EscapeRejects : public QObject {
+public:
+    explicit EscapeRejects(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            dialog_->reject();
+        event->accept();
+        return true;
+    }
+
+private:
+    QDialog* dialog_;
+};
 
 }  // namespace
 
@@ -27,15 +53,66 @@ std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySeque
     layout->addWidget(new QLabel(U(HotkeyDialogPrompt), &dialog));
     auto* keys = new QKeySequenceEdit(current, &dialog);
     keys->setObjectName("edt_ReadScreenHotkey");
+    keys->setClearButtonEnabled(true);
     layout->addWidget(keys);
+    // Why the key pressed cannot be the hotkey; empty while it can.
+    auto* reason = new QLabel(&dialog);
+    reason->setObjectName("lbl_ReadScreenHotkeyReason");
+    reason->setWordWrap(true);
+    qt::SetTextColour(reason, QColor(255, 0, 0), dialog.palette().color(QPalette::Window));
+    layout->addWidget(reason);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+
+    // One combination of keys: the first of what was pressed.
+    const auto chosen = [keys] {
+        return keys->keySequence().isEmpty() ? QKeySequence() : QKeySequence(keys->keySequence()[0]);
+    };
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    const auto judge = [&] {
+        const HotkeyVerdict verdict = CheckHotkey(chosen());
+        reason->setText(HotkeyVerdictText(verdict, chosen().toString(QKeySequence::NativeText)));
+        ok->setEnabled(HotkeyAllowed(verdict));
+    };
+    // The edit tells its new keys only once the player has stopped pressing
+    // for a second; its text changes with each key.
+    QObject::connect(keys, &QKeySequenceEdit::keySequenceChanged, &dialog, judge);
+    if (auto* text = keys->findChild<QLineEdit*>())
+        QObject::connect(text, &QLineEdit::textChanged, &dialog, judge);
+    judge();
+    // The key field would take Esc as the new key; here it cancels, as in
+    // any dialog. With Ctrl, Alt or Super it is a key like the others.
+    auto* escape = new EscapeRejects(&dialog);
+    keys->installEventFilter(escape);
+    for (QWidget* inner : keys->findChildren<QWidget*>())
+        inner->installEventFilter(escape);
+
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    // One combination of keys: the first of what was pressed.
-    return keys->keySequence().isEmpty() ? QKeySequence() : QKeySequence(keys->keySequence()[0]);
+    return chosen();
+}
+
+QString HotkeyVerdictText(HotkeyVerdict verdict, const QString& keys)
+{
+    const std::string k = keys.toStdString();
+    switch (verdict) {
+    case HotkeyVerdict::Allowed:
+    case HotkeyVerdict::NoHotkey:
+        return {};
+    case HotkeyVerdict::TypesText:
+        return QString::fromStdString(HotkeyTypesTextText(k));
+    case HotkeyVerdict::MovesCaret:
+        return QString::fromStdString(HotkeyMovesCaretText(k));
+    case HotkeyVerdict::NeedsModifier:
+        return QString::fromStdString(HotkeyNeedsModifierText(k));
+    case HotkeyVerdict::ModifierOnly:
+        return U(HotkeyModifierOnlyText);
+    case HotkeyVerdict::CannotGrab:
+        return QString::fromStdString(HotkeyCannotGrabText(k));
+    }
+    return {};
 }
 
 QString ReadScreenMenuText(const QString& keys)

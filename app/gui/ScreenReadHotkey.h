@@ -5,6 +5,7 @@
 // the dialog of 工具 > 识别快捷键, the menu item's caption with the key, and
 // why a key was not taken.
 
+#include "app/gui/HotkeyRules.h"
 #include "platform/qt/DesktopAccess.h"
 
 #include <QKeySequence>
@@ -17,12 +18,16 @@ class QWidget;
 namespace ql::gui {
 
 // Asks for a new hotkey, current shown first: the one combination chosen
-// (empty: no hotkey), or nothing when the player cancelled.
+// (empty: no hotkey), or nothing when the player cancelled (Esc or 取消).
+// A key the rules refuse is told under the key field, with 确定 disabled.
 std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current);
 
 // The caption of 识别屏幕题目's menu item, with the hotkey after a tab when
 // there is one (keys in the desktop's own notation).
 QString ReadScreenMenuText(const QString& keys);
+
+// Why keys may not be the hotkey (HotkeyRules), for the player; empty when they may.
+QString HotkeyVerdictText(HotkeyVerdict verdict, const QString& keys);
 
 // Why keys were not taken, for the player; empty when they were.
 QString HotkeyRefusalText(qt::HotkeyResult result, const QString& keys);

@@ -8,6 +8,8 @@
 #include "app/gui/ColumnLoader.h"
 #include "app/gui/ScreenReadAction.h"
 #include "app/gui/ScreenReadHotkey.h"
+#include "app/gui/ScreenWatch.h"
+#include "app/ScreenWatch.h"
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
@@ -116,6 +118,7 @@ void TFrmqlQuery::Wire()
     connect(ui_.menu_ReadScreenRegion, &QAction::triggered, this,
             [this] { QTimer::singleShot(MenuGoneMs, this, &TFrmqlQuery::menu_ReadScreenRegionClick); });
     connect(ui_.menu_ReadScreenHotkey, &QAction::triggered, this, &TFrmqlQuery::menu_ReadScreenHotkeyClick);
+    connect(ui_.menu_ReadScreenWatch, &QAction::triggered, this, &TFrmqlQuery::menu_ReadScreenWatchClick);
     connect(ui_.I1, &QAction::triggered, this, &TFrmqlQuery::I1Click);
     connect(ui_.menu_Update, &QAction::triggered, this, &TFrmqlQuery::menu_UpdateClick);
     connect(ui_.menu_website, &QAction::triggered, this, &TFrmqlQuery::menu_websiteClick);
@@ -127,6 +130,7 @@ void TFrmqlQuery::Wire()
 
     ui_.lbledt_content->installEventFilter(this);
     connect(ui_.lbledt_content, &QLineEdit::textChanged, this, &TFrmqlQuery::lbledt_contentChange);
+    connect(ui_.lbledt_content, &QLineEdit::textEdited, this, [this] { keywordEdited_.start(); });
     connect(ui_.btn_Search, &QPushButton::clicked, this, &TFrmqlQuery::btn_SearchClick);
     connect(ui_.btn_baidu, &QPushButton::clicked, this, &TFrmqlQuery::btn_baiduClick);
     connect(ui_.btn_PrintScreen, &QToolButton::clicked, this, &TFrmqlQuery::btn_PrintScreenClick);
@@ -147,6 +151,7 @@ void TFrmqlQuery::UseDesktop(std::unique_ptr<qt::DesktopAccess> desktop)
     std::swap(desktop_, desktop);
     if (screenRead_)
         screenRead_->UseDesktop(*desktop_);
+    ApplyWatch();
 }
 
 void TFrmqlQuery::FormCreate()
@@ -534,6 +539,47 @@ void TFrmqlQuery::BuildScreenRead()
         ui_.menu_ReadScreen->setText(ReadScreenMenuText(keys));
     else if (state != qt::HotkeyResult::Unavailable)  // without desktop-wide keys the menu and the button remain
         SetPanelText(SearchStatusPanel, HotkeyRefusalText(state, keys));
+    if (!screenRead_->ConfigHotkeyRefusal().isEmpty())
+        SetPanelText(SearchStatusPanel, screenRead_->ConfigHotkeyRefusal());
+
+    watch_ = new ScreenWatch(*screenRead_, [this] { return WatchMayLook(); }, this);
+    connect(watch_, &ScreenWatch::answered, this, &TFrmqlQuery::ShowScreenRead);
+    ui_.menu_ReadScreenWatch->setChecked(screenRead_->Settings().watch);
+    ApplyWatch();
+}
+
+void TFrmqlQuery::ApplyWatch()
+{
+    const bool canWatch = desktop_->GrabsUnseen();
+    ui_.menu_ReadScreenWatch->setVisible(canWatch);
+    if (watch_)
+        watch_->SetOn(canWatch && screenRead_->Settings().watch);
+}
+
+bool TFrmqlQuery::WatchMayLook() const
+{
+    const std::optional<std::uint32_t> sinceEdit =
+        keywordEdited_.isValid() ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(keywordEdited_.elapsed()))
+                                 : std::nullopt;
+    return ScreenWatchRules::MayLook(isVisible() && !isMinimized(),
+                                     PlayerTyping(ui_.lbledt_content->hasFocus(), sinceEdit));
+}
+
+void TFrmqlQuery::menu_ReadScreenWatchClick()
+{
+    if (!screenRead_)
+        return;
+    const bool on = ui_.menu_ReadScreenWatch->isChecked();
+    try {
+        screenRead_->SetWatch(on);
+    } catch (const std::exception& e) {
+        qt::ErrorBox(QString::fromUtf8(e.what()));
+    }
+    ApplyWatch();
+    // Nothing to watch yet: the player picks the region first, once the
+    // menu has gone from the screen.
+    if (on && !screenRead_->Settings().region)
+        QTimer::singleShot(MenuGoneMs, this, &TFrmqlQuery::menu_ReadScreenRegionClick);
 }
 
 void TFrmqlQuery::menu_ReadScreenClick()

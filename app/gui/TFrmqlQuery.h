@@ -12,6 +12,7 @@
 #include "questionbank/KeywordSearch.h"
 #include "sqlite/MkSqLite3.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -40,6 +41,7 @@ namespace ql::gui {
 
 class ColumnLoader;
 class ScreenReadAction;
+class ScreenWatch;
 
 class TFrmqlQuery : public QMainWindow {
     Q_OBJECT
@@ -73,6 +75,8 @@ public:
     upgrade::gui::TauVevuVavividu* UpgradeComponent() const { return AutoUpdate_ql; }
     // Reading the question off the screen; null until the bank is open.
     ScreenReadAction* ScreenRead() const { return screenRead_; }
+    // Watching the question's region (工具 > 自动识别); null until the bank is open.
+    ScreenWatch* Watch() const { return watch_; }
     // Whether searches run over the bank's cached columns (they arrive a
     // moment after the first paint, for banks large enough to need them).
     bool SearchUsesColumns() const { return search_ && search_->HasColumns(); }
@@ -122,6 +126,7 @@ public slots:
     void menu_ReadScreenClick();
     void menu_ReadScreenRegionClick();
     void menu_ReadScreenHotkeyClick();
+    void menu_ReadScreenWatchClick();
     void I1Click();
     void menu_UpdateClick();
     void menu_websiteClick();
@@ -151,6 +156,11 @@ private:
     void Wire();
     void BuildUpgrade();
     void BuildScreenRead();
+    // Watching runs where it is turned on and the desktop lets the window
+    // look unseen; its menu item is there only then.
+    void ApplyWatch();
+    // Whether watching may look now: the window shown, the player not typing.
+    bool WatchMayLook() const;
     void FormCreate();
     bool OpenBankFile(const std::string& bankPath);
     void ApplySettings();
@@ -187,6 +197,8 @@ private:
     std::unique_ptr<ResultsPane> results_;
     upgrade::gui::TauVevuVavividu* AutoUpdate_ql = nullptr;
     ScreenReadAction* screenRead_ = nullptr;
+    ScreenWatch* watch_ = nullptr;
+    QElapsedTimer keywordEdited_;  // since the player last edited the keyword
 };
 
 }  // namespace ql::gui

@@ -179,6 +179,8 @@ void TFrmqlQueryUi::BuildMenus(QMainWindow* window)
     menu_ReportQuestion->setVisible(false);
     AddSeparator(menu_Tools, "menu_blank3");
     menu_ReadScreen = AddItem(menu_Tools, "menu_ReadScreen", ReadScreenMenuCaption);
+    menu_ReadScreenWatch = AddItem(menu_Tools, "menu_ReadScreenWatch", WatchMenuCaption);
+    menu_ReadScreenWatch->setCheckable(true);
     menu_ReadScreenRegion = AddItem(menu_Tools, "menu_ReadScreenRegion", PickRegionMenuCaption);
     menu_ReadScreenHotkey = AddItem(menu_Tools, "menu_ReadScreenHotkey", HotkeyMenuCaption);
 

@@ -68,6 +68,7 @@ struct TFrmqlQueryUi {
     QAction* menu_CustomerData = nullptr;
     QAction* menu_ReportQuestion = nullptr;
     QAction* menu_ReadScreen = nullptr;
+    QAction* menu_ReadScreenWatch = nullptr;
     QAction* menu_ReadScreenRegion = nullptr;
     QAction* menu_ReadScreenHotkey = nullptr;
     QMenu* menu_Help = nullptr;

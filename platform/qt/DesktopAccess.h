@@ -40,6 +40,10 @@ public:
     // question. Nothing happens while an earlier grab is awaited (Grabbing).
     virtual void GrabRegion(const QRect& region, PictureUse use) = 0;
     virtual bool Grabbing() const = 0;
+    // True when the program takes the picture itself, at once and unseen by
+    // the player, so it may look several times a second (X11); false where
+    // each look is a request to the desktop (the portal).
+    virtual bool GrabsUnseen() const = 0;
 
     // The whole primary screen now, for the screenshot of a search that
     // found nothing: the program's own grab on every desktop, a null image

@@ -38,6 +38,17 @@ std::uint32_t KeysymOf(Qt::Key key)
     if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
         return static_cast<std::uint32_t>(key);
     switch (key) {
+    case Qt::Key_Backspace: return 0xFF08;
+    case Qt::Key_Tab: return 0xFF09;
+    case Qt::Key_Return: return 0xFF0D;
+    case Qt::Key_Enter: return 0xFF8D;
+    case Qt::Key_Escape: return 0xFF1B;
+    case Qt::Key_Left: return 0xFF51;
+    case Qt::Key_Up: return 0xFF52;
+    case Qt::Key_Right: return 0xFF53;
+    case Qt::Key_Down: return 0xFF54;
+    case Qt::Key_Menu: return 0xFF67;
+    case Qt::Key_ScrollLock: return 0xFF14;
     case Qt::Key_Insert: return 0xFF63;
     case Qt::Key_Delete: return 0xFFFF;
     case Qt::Key_Home: return 0xFF50;
@@ -99,6 +110,8 @@ GlobalHotkey::~GlobalHotkey()
 }
 
 bool GlobalHotkey::Available() { return Connection() != nullptr; }
+
+bool GlobalHotkey::CanExpress(Qt::Key key) { return KeysymOf(key) != 0; }
 
 GlobalHotkey::GrabResult GlobalHotkey::Grab(const QKeySequence& keys)
 {

@@ -24,6 +24,10 @@ public:
 
     // True when the platform lets a program take keys for the whole desktop (X11).
     static bool Available();
+    // True when the grab knows the key (whatever the keyboard has): letters,
+    // digits, punctuation, F1-F35, the caret and editing keys, Esc, Pause,
+    // Print, Menu, Scroll Lock.
+    static bool CanExpress(Qt::Key key);
 
     using GrabResult = HotkeyResult;
     // Takes the first combination of keys (one key with any of Ctrl, Alt,

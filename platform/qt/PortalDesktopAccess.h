@@ -26,6 +26,7 @@ public:
 
     void GrabRegion(const QRect& region, PictureUse use) override;
     bool Grabbing() const override;
+    bool GrabsUnseen() const override { return false; }
     QImage GrabScreenNow() override;
     // The desktop binds the key and may choose another, so the program never
     // holds it: Unavailable always. The first call asks the portal (when it

@@ -18,6 +18,7 @@ public:
 
     void GrabRegion(const QRect& region, PictureUse use) override;  // at once
     bool Grabbing() const override { return false; }
+    bool GrabsUnseen() const override { return true; }
     QImage GrabScreenNow() override;
     HotkeyResult SetHotkey(const QKeySequence& keys) override;
 

@@ -37,6 +37,20 @@ TEST(ScreenReadSettings, RegionAndHotkeyAreKeptInTheirOwnSectionBesideTheOthers)
     EXPECT_EQ(LoadScreenReadSettings(file).hotkey, "");
 }
 
+TEST(ScreenReadSettings, WatchingIsOffUntilTurnedOnAndKeptEitherWay)
+{
+    TempDir dir;
+    const std::string file = dir.File("config.ini");
+    EXPECT_FALSE(LoadScreenReadSettings(file).watch);
+    SaveScreenReadWatch(file, true);
+    EXPECT_NE(ReadFile(file).find("Watch=1"), std::string::npos) << ReadFile(file);
+    EXPECT_TRUE(LoadScreenReadSettings(file).watch);
+    SaveScreenReadWatch(file, false);
+    EXPECT_FALSE(LoadScreenReadSettings(file).watch);
+    dir.Write("config.ini", "[ScreenRead]\r\nWatch=yes\r\n");  // only 1 turns it on
+    EXPECT_FALSE(LoadScreenReadSettings(file).watch);
+}
+
 TEST(ScreenReadSettings, AMalformedRegionCountsAsNone)
 {
     TempDir dir;

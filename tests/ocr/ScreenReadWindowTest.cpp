@@ -7,6 +7,7 @@
 #include "app/gui/WebPane.h"
 #include "ocr/gui/RegionPicker.h"
 #include "tests/ocr/OcrTestBank.h"
+#include "tests/ocr/OtherXProgram.h"
 #include "tests/ocr/XTestSession.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/PanelPicture.h"
@@ -234,6 +235,17 @@ TEST_F(ScreenReadWindow, AQuizPanelShowsItsQuestionAndTheOptionToPickOnALineOfIt
     auto* pane = Find<QTextEdit>("redt_result");
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().contains(Q("低头思故乡")); }, 5000));
     EXPECT_FALSE(pane->toPlainText().contains(Q("选"))) << pane->toPlainText().toStdString();
+}
+
+// A config.ini naming a bare letter: the letter stays every program's, the
+// default key is taken instead, and the status bar says why.
+TEST_F(ScreenReadWindow, ARefusedHotkeyInTheSettingsIsNotGrabbedButTheDefaultIs)
+{
+    dir_.Write("config.ini", "[ScreenRead]\nHotkey=A\n");
+    TFrmqlQuery& w = Open();
+    EXPECT_TRUE(test::OtherProgram().Grab('a', 0));
+    EXPECT_FALSE(test::OtherProgram().Grab('q', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    EXPECT_TRUE(w.PanelText(1).startsWith(Q("config.ini 中的识别快捷键不能使用"))) << w.PanelText(1).toStdString();
 }
 
 // Until the player starts dragging, the overlay says what to do over the

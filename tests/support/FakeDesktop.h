@@ -32,6 +32,7 @@ public:
         use(screen_ ? screen_(region) : QImage());
     }
     bool Grabbing() const override { return false; }
+    bool GrabsUnseen() const override { return grabsUnseen; }
     QImage GrabScreenNow() override
     {
         ++screenGrabs;
@@ -47,6 +48,7 @@ public:
     void PressHotkey() { emit hotkeyPressed(); }
 
     qt::HotkeyResult hotkeyResult = qt::HotkeyResult::Grabbed;  // what SetHotkey answers
+    bool grabsUnseen = true;                                    // as on X11
     std::vector<QRect> regions;        // asked by GrabRegion, in order
     int screenGrabs = 0;               // GrabScreenNow calls
     std::vector<QKeySequence> hotkeys; // asked by SetHotkey, in order

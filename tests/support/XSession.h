@@ -34,6 +34,8 @@ public:
     const std::string& Why() const { return why_; }
 
     const std::string& Display() const { return display_; }
+    // The X server's process (benchmarks count its CPU time too); 0 when none.
+    int ServerPid() const { return xvfb_ ? xvfb_->Pid() : 0; }
     // DISPLAY for the programs started on this session.
     std::vector<std::string> Env() const { return {"DISPLAY=" + display_}; }
 

@@ -6,17 +6,24 @@
 #include "app/gui/TFrmAbout.h"
 #include "app/gui/WebPane.h"
 #include "import/gui/TFrmEditCustomerData.h"
+#include "platform/IniFile.h"
 #include "platform/qt/MessageBox.h"
 #include "questionbank/BankDatabase.h"
+#include "tests/support/FakeDesktop.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -143,6 +150,62 @@ TEST_F(MenuFormsTest, BothAboutItemsOpenTheAboutBoxOnTheWindow)
             EXPECT_FALSE(form.isVisible());
         });
     }
+}
+
+// 工具 > 识别快捷键: a key that would type or move the caret in every other
+// program is refused in the dialog with the reason, as is one the desktop-wide
+// grab cannot name; one held with Ctrl, Alt or Super (or a key that types
+// nothing) is taken and kept; Esc cancels and changes nothing.
+TEST_F(MenuFormsTest, TheHotkeyDialogRefusesKeysThatTypeTakesHeldOnesAndEscCancels)
+{
+    auto desktop = std::make_unique<test::FakeDesktop>();
+    test::FakeDesktop& fake = *desktop;
+    window_->UseDesktop(std::move(desktop));
+    const size_t asked = fake.hotkeys.size();
+    const auto hold = QString::fromUtf8("请同时按住 Ctrl、Alt 或 Win 键 (只按 Shift 不行)");
+    WithModalForm<QDialog>("menu_ReadScreenHotkey", [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), Q("dlg_ReadScreenHotkey"));
+        auto* keys = Find<QKeySequenceEdit>(&dialog, "edt_ReadScreenHotkey");
+        auto* reason = Find<QLabel>(&dialog, "lbl_ReadScreenHotkeyReason");
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_EQ(keys->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
+        EXPECT_EQ(reason->text(), QString());
+        EXPECT_TRUE(ok->isEnabled());
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            keys->clear();
+            QTest::keyClick(keys, key, modifiers);
+        };
+        press(Qt::Key_A);
+        EXPECT_EQ(reason->text(), Q("快捷键 A 会在其他程序里输入文字, ") + hold);
+        EXPECT_FALSE(ok->isEnabled());
+        press(Qt::Key_A, Qt::ShiftModifier);
+        EXPECT_EQ(reason->text(), Q("快捷键 Shift+A 会在其他程序里输入文字, ") + hold);
+        EXPECT_FALSE(ok->isEnabled());
+        press(Qt::Key_Left);
+        EXPECT_EQ(reason->text(), Q("快捷键 Left 会在其他程序里移动光标或改动文字, ") + hold);
+        press(Qt::Key_VolumeUp, Qt::ControlModifier);
+        EXPECT_TRUE(reason->text().endsWith(Q(" 无法注册为全局快捷键, 请换一个"))) << reason->text().toStdString();
+        EXPECT_FALSE(ok->isEnabled());
+        press(Qt::Key_F9);
+        EXPECT_EQ(reason->text(), QString());
+        EXPECT_TRUE(ok->isEnabled());
+        press(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(reason->text(), QString());
+        ok->click();
+    });
+    ASSERT_EQ(fake.hotkeys.size(), asked + 1);
+    EXPECT_EQ(fake.hotkeys.back(), QKeySequence(QStringLiteral("Ctrl+Alt+R")));
+    EXPECT_EQ(IniFile(dir_.File("config.ini")).ReadString("ScreenRead", "Hotkey"), "Ctrl+Alt+R");
+    EXPECT_EQ(Find<QAction>(window_.get(), "menu_ReadScreen")->text(), Q("识别屏幕题目(&O)\tCtrl+Alt+R"));
+
+    WithModalForm<QDialog>("menu_ReadScreenHotkey", [&](QDialog& dialog) {
+        auto* keys = Find<QKeySequenceEdit>(&dialog, "edt_ReadScreenHotkey");
+        QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    });
+    EXPECT_EQ(fake.hotkeys.size(), asked + 1);
+    EXPECT_EQ(IniFile(dir_.File("config.ini")).ReadString("ScreenRead", "Hotkey"), "Ctrl+Alt+R");
 }
 
 }  // namespace

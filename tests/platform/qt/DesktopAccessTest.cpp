@@ -23,6 +23,7 @@ TEST(DesktopAccess, OffWaylandTheProgramGrabsItselfAtOnceAndNoKeyCanBeTaken)
     });
     EXPECT_EQ(handed, 1);
     EXPECT_FALSE(desktop->Grabbing());
+    EXPECT_TRUE(desktop->GrabsUnseen());
     // No X server here: the menu and the button stay the only way to read.
     EXPECT_EQ(desktop->SetHotkey(QKeySequence(QStringLiteral("Ctrl+Alt+Q"))), HotkeyResult::Unavailable);
 }
@@ -39,6 +40,7 @@ TEST(DesktopAccess, APortalThatCannotBeReachedHandsANullPictureAndTakesNoKey)
     EXPECT_EQ(handed, 1);
     EXPECT_TRUE(null);
     EXPECT_FALSE(desktop.Grabbing());
+    EXPECT_FALSE(desktop.GrabsUnseen());
     EXPECT_EQ(desktop.SetHotkey(QKeySequence(QStringLiteral("Ctrl+Alt+Q"))), HotkeyResult::Unavailable);
 }
 
