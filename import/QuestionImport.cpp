@@ -2,6 +2,7 @@
 
 #include "import/ImportTexts.h"
 #include "import/KnownQuestions.h"
+#include "questionbank/ColumnCache.h"
 #include "import/QuestionFileText.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
@@ -141,6 +142,9 @@ void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
     // One share of the work per row and one for the flag and the commit.
     const size_t shares = rows_.size() + 1;
     KnownQuestions known(bank, rows_);
+    // The rows added go beside the bank's column cache, which then needs no
+    // rebuild.
+    const ColumnAppend append(bank);
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (known.Contains(rows_[i].question)) {
             ++summary_.alreadyInBank;
@@ -154,6 +158,7 @@ void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
     reporter.Title(importtext::FlagTitle);
     bank.Query("update ImportFlag set Flag=1");
     transaction.Commit();
+    append.Finish(bank);
     reporter.Percent(100);
 }
 

@@ -25,6 +25,20 @@ void ColumnLoader::Join()
         worker_.join();
 }
 
+void ColumnLoader::Deliver(std::shared_ptr<const CachedColumns> columns, bool last)
+{
+    // Through the event loop: the worker never touches the window.
+    QMetaObject::invokeMethod(
+        this,
+        [this, columns = std::move(columns), last]() mutable {
+            if (last)
+                running_ = false;
+            if (deliver_)
+                deliver_(std::move(columns));
+        },
+        Qt::QueuedConnection);
+}
+
 void ColumnLoader::Start()
 {
     if (running_)
@@ -38,19 +52,16 @@ void ColumnLoader::Start()
         std::shared_ptr<const CachedColumns> columns;
         try {
             auto bank = OpenBank(bankPath_);
-            columns = LoadColumns(*bank, ColumnCacheDir(), MinCachedBankBytes, &stop_);
+            LoadOptions options;
+            options.stop = &stop_;
+            options.mergeAtRows = 1;  // here, off the GUI thread, any delta is merged at once
+            options.onRebuild = [this](std::shared_ptr<const CachedColumns> old) { Deliver(std::move(old), false); };
+            columns = LoadColumns(*bank, ColumnCacheDir(), options);
         } catch (const std::exception&) {
             // The window's own searches go on through the engine, which
             // reports whatever is wrong with the bank.
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, columns] {
-                running_ = false;
-                if (deliver_)
-                    deliver_(columns);
-            },
-            Qt::QueuedConnection);
+        Deliver(std::move(columns), true);
     });
 }
 

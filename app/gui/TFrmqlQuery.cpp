@@ -195,13 +195,14 @@ bool TFrmqlQuery::OpenBankFile(const std::string& bankPath)
     }
     search_ = std::make_unique<KeywordSearch>(*sqlite_bank);
     // The columns replace the engine's walk over the rows once they are
-    // there; when a search finds the bank changed it drops them and asks for
-    // them again.
+    // there. A search that finds the bank changed asks for them again: rows
+    // an import added are searched at once, other changes are followed in
+    // the background while the old columns, or the engine, answer; a load
+    // that fails leaves the engine to answer.
     columnLoader_ = new ColumnLoader(
         bankPath,
         [this](std::shared_ptr<const CachedColumns> columns) {
-            if (columns)
-                search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
+            search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
         },
         this);
     return true;

@@ -3,6 +3,7 @@
 #include "import/QuestionImport.h"
 #include "pinyin/IMCode.h"
 #include "questionbank/ColumnCache.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestBank.h"
 
 #include <gtest/gtest.h>
@@ -195,12 +196,36 @@ TEST_F(SaveQuestions, TheColumnCacheAnswersTheDuplicateTestAsTheEngineDoes)
     ASSERT_TRUE(MapMatchingColumns(Bank(), cache.Path()));
     KnownQuestions fromColumns(Bank(), rows, cache.Path());
     KnownQuestions fromEngine(Bank(), rows, test::TempDir().Path());
-    for (const PreviewRow& row : rows)
+    // A bank without an index on Q is read whole instead of looked up.
+    Bank().ExecSQL("DROP INDEX GameQ_Q");
+    KnownQuestions withoutIndex(Bank(), rows, test::TempDir().Path());
+    for (const PreviewRow& row : rows) {
         EXPECT_EQ(fromColumns.Contains(row.question), fromEngine.Contains(row.question)) << row.question;
+        EXPECT_EQ(withoutIndex.Contains(row.question), fromEngine.Contains(row.question)) << row.question;
+    }
     EXPECT_TRUE(fromColumns.Contains("APPLE TREE"));
     EXPECT_TRUE(fromColumns.Contains("A"));   // the blob, as text
     EXPECT_TRUE(fromColumns.Contains("42"));  // the number, as text
     EXPECT_FALSE(fromColumns.Contains("new"));
+}
+
+TEST_F(SaveQuestions, ASaveIntoACachedBankLeavesItsRowsBesideTheCache)
+{
+    const test::TempDir cache;
+    ScopedEnv env;
+    env.Set("XDG_CACHE_HOME", cache.Path());
+    ASSERT_TRUE(ImportAndSave("床前明月光|疑是地上霜\n").ok());
+    ASSERT_TRUE(LoadColumns(Bank(), ColumnCacheDir(), 0));
+    QuestionImport import;
+    ASSERT_TRUE(ImportAndSave(import, "举头望明月|低头思故乡\n床前明月光|重复\n明月几时有|把酒问青天\n").ok());
+    EXPECT_EQ(import.Summary().inserted, 2);
+    // No rebuild follows: the cache with the rows added matches the bank.
+    const auto columns = MapMatchingColumns(Bank(), ColumnCacheDir());
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(columns->columns->RowCount(), 1u);
+    EXPECT_EQ(columns->DeltaRows(), 2u);
+    EXPECT_EQ(columns->delta->Question(0), Gbk("举头望明月"));
+    EXPECT_EQ(columns->delta->Question(1), Gbk("明月几时有"));
 }
 
 TEST_F(SaveQuestions, NullQuestionInTheBankEqualsNothing)
