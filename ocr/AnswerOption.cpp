@@ -8,7 +8,7 @@
 
 namespace ql::ocr {
 
-std::optional<size_t> OptionOfAnswer(const std::vector<MatchChar>& answer,
+std::optional<NamedOption> OptionOfAnswer(const std::vector<MatchChar>& answer,
                                      const std::vector<std::vector<MatchChar>>& options)
 {
     if (answer.empty())
@@ -30,7 +30,7 @@ std::optional<size_t> OptionOfAnswer(const std::vector<MatchChar>& answer,
     }
     if (!best || bestScore.first < MinOptionScore || bestScore.first < enoughChars - 1e-9 || second == bestScore)
         return std::nullopt;
-    return best;
+    return NamedOption{*best, bestScore.first};
 }
 
 }  // namespace ql::ocr

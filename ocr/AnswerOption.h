@@ -20,19 +20,27 @@ namespace ql::ocr {
 inline constexpr double MinOptionScore = 0.4;
 inline constexpr size_t MinOptionChars = 2;
 
-// A question whose answer is among the options shown is all but certainly
-// the one asked: it is offered from this similarity on (below MinMatchScore),
-// and ranked as if this much more similar than it is, so that of two
-// questions read about as well, the one the options answer comes first (and
-// of two equal questions of the bank, the one whose answer is shown).
+// A question whose answer is among the options shown (at least
+// MinConfirmingScore like one) is all but certainly the one asked: it is
+// offered from MinScoreWithOption on (below MinMatchScore), and ranked as if
+// OptionBonus more similar than it is, so that of two questions read about
+// as well, the one the options answer comes first (and of two equal
+// questions of the bank, the one whose answer is shown). An option named
+// from less alike text is shown but confirms nothing.
+inline constexpr double MinConfirmingScore = 0.5;
 inline constexpr double MinScoreWithOption = 0.5;
 inline constexpr double OptionBonus = 0.15;
+
+struct NamedOption {
+    size_t index = 0;       // position among the options
+    double similarity = 0;  // ContainedSimilarity of the answer in its text
+};
 
 // The position of the option whose text holds the answer best, or none when
 // no option holds it well enough, when two hold it equally well, or when the
 // answer has no characters to compare. Of two options holding it equally,
 // the one nearer the answer as a whole wins (李白 over 李白的朋友).
-std::optional<size_t> OptionOfAnswer(const std::vector<MatchChar>& answer,
+std::optional<NamedOption> OptionOfAnswer(const std::vector<MatchChar>& answer,
                                      const std::vector<std::vector<MatchChar>>& options);
 
 }  // namespace ql::ocr

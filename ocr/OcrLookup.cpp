@@ -49,11 +49,13 @@ std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const Quest
         hit.question = VarToStr(row->FieldValue(0));
         hit.answer = Decrypt(VarToStr(row->FieldValue(1)), AnswerKey);
         hit.spell = row->FieldIsNull(2) ? std::string() : VarToStr(row->FieldValue(2));
-        if (const auto k = OptionOfAnswer(MatchCharsOf(hit.answer), options))
-            hit.option = panel.options[*k].label;
-        if (hit.option.empty() && hit.score < MinMatchScore)
+        const auto named = OptionOfAnswer(MatchCharsOf(hit.answer), options);
+        if (named)
+            hit.option = panel.options[named->index].label;
+        const bool confirmed = named && named->similarity >= MinConfirmingScore;
+        if (!confirmed && hit.score < MinMatchScore)
             continue;
-        const double rank = hit.score + (hit.option.empty() ? 0.0 : OptionBonus);
+        const double rank = hit.score + (confirmed ? OptionBonus : 0.0);
         ranked.push_back({std::move(hit), rank});
     }
     // The matcher's order stands among equal ranks.

@@ -35,8 +35,12 @@ TEST(AnswerOption, TheOptionHoldingTheAnswerIsNamedAndOnlyThen)
         std::vector<std::vector<MatchChar>> options;
         for (const char* o : c.options)
             options.push_back(Chars(o));
-        EXPECT_EQ(OptionOfAnswer(Chars(c.answer), options), c.named) << c.answer;
+        const auto named = OptionOfAnswer(Chars(c.answer), options);
+        EXPECT_EQ(named ? std::optional<size_t>(named->index) : std::nullopt, c.named) << c.answer;
     }
+    // How alike the option is: whether it confirms the question, or is only shown.
+    EXPECT_DOUBLE_EQ(OptionOfAnswer(Chars("低头思故乡"), {Chars("低头思故多"), Chars("白日依山尽")})->similarity, 0.8);
+    EXPECT_LT(OptionOfAnswer(Chars("欲寻兰蕙径"), {Chars("窝奸兰莱径"), Chars("笔精妙入神")})->similarity, MinConfirmingScore);
 }
 
 }  // namespace
