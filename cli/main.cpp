@@ -2,6 +2,7 @@
 #include "app/MainWindowTexts.h"
 #include "cli/CliTexts.h"
 #include "cli/Command.h"
+#include "platform/LicenceNotice.h"
 
 #include <algorithm>
 #include <exception>
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args[0] == "--version" || args[0] == "-V") {
-        std::cout << "qlq " << ql::ProgramVersion << "\n";
+        std::cout << "qlq " << ql::ProgramVersion << "\n" << ql::LicenceNotice;
         return 0;
     }
     const auto it = named(args[0]);

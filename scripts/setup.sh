@@ -3,8 +3,9 @@
 # is present it only asks dpkg and returns.
 #   scripts/setup.sh          what building and running needs
 #   scripts/setup.sh --all    also what the tests, benchmarks and packaging need
-# Without root and without sudo it lists what is missing and the command that
-# installs it, and fails.
+# Not root, it installs with sudo (which asks for the user's password). When
+# that cannot be done (no sudo, sudo refused, apt-get failed), it lists what is
+# missing and the command that installs it, and fails.
 set -euo pipefail
 
 # Building and running the two programs.
@@ -27,7 +28,7 @@ TEST_PACKAGES=(
   fonts-arphic-gbsn00lp fonts-arphic-gkai00mp tesseract-ocr
   hyperfine ripgrep
   python3 curl
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream
+  dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")
@@ -46,19 +47,27 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
+# What is missing and how to install it, for whoever can.
+tell_missing() {
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Ask someone with root rights to install them:" >&2
+  echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+}
+
+SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
-    SUDO="sudo"
-  else
-    echo "These Debian packages are missing: ${missing[*]}" >&2
-    echo "Ask someone with root rights to install them:" >&2
-    echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+  if ! command -v sudo >/dev/null 2>&1; then
+    tell_missing
     exit 1
   fi
+  SUDO=(sudo)
 fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { "${SUDO[@]}" apt-get update -qq &&
+       "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+  echo "Installing failed." >&2
+  tell_missing
+  exit 1
+fi

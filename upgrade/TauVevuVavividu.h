@@ -73,6 +73,9 @@ public:
     bool AutoCheck() const { return autoCheck_; }
     void SetAutoCheck(bool on);  // arms or stops the automatic check
     int AutoCheckDelay = 10000;  // ms; also the retry period
+    // A transfer of the information file or of its signature ends after this
+    // long (ms) whatever still arrives, as a lost connection.
+    uint32_t InfoDeadlineMs = 120000;
     TauCacheOptions CacheOptions = kDefaultCacheOptions;
     std::string InfoFileURL = "http://";
     // The key the information file's signature (its address + ".sig") must
@@ -188,6 +191,7 @@ private:
     void InfoFileFetched(const std::string& text);
     void SignatureFetched(const std::string& signature);
     void NoInfoFile();
+    void NotSigned();
     void InfoFileRead(const std::string& text);
     void FileDownloaded();
     void LostFile(int errorCode);

@@ -136,6 +136,21 @@ std::string InfoValue(std::string_view text, std::string_view key, bool braced, 
     return value.empty() ? def : std::string(value);
 }
 
+std::vector<std::string> ProgramCandidates(const TauUpdateInfo& info, std::string_view programName)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < info.files.Count(); ++i) {
+        if (!info.files.Value(i).empty())
+            continue;  // installed where it names
+        const std::string name = LastPathComponent(info.files.Name(i));
+        if (name == programName)
+            return {};
+        if (!name.empty() && name.find('.') == std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
 TacUpgradeMethod UpgradeMethodFromText(std::string_view methodValue)
 {
     if (!methodValue.empty() && methodValue.front() == '1')

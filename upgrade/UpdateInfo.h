@@ -46,6 +46,12 @@ struct TauUpdateInfo {
 };
 
 TauUpdateInfo ParseUpdateInfo(std::string_view text);
+
+// When no entry without a target is named like the program, the names of
+// those that may be programs (no extension): the first of them that is an
+// executable, and not named like one the installation already has, replaces
+// the program. Empty when the release leaves no doubt.
+std::vector<std::string> ProgramCandidates(const TauUpdateInfo& info, std::string_view programName);
 TacUpgradeMethod UpgradeMethodFromText(std::string_view methodValue);
 
 using VersionDate = std::chrono::sys_days;

@@ -1,4 +1,5 @@
 #include "app/gui/TFrmqlQuery.h"
+#include "app/EndingFailure.h"
 
 #include "app/ScreenReadTexts.h"
 #include "app/WindowSettings.h"
@@ -15,6 +16,7 @@
 #include "import/gui/TFrmEditCustomerData.h"
 #include "ocr/gui/ScreenReader.h"
 #include "platform/qt/DesktopAccess.h"
+#include "platform/qt/DesktopOpener.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/TextTrim.h"
 #include "platform/qt/QtCodec.h"
@@ -28,7 +30,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,6 +128,8 @@ void TFrmqlQuery::Wire()
     connect(ui_.pop_update, &QAction::triggered, this, &TFrmqlQuery::menu_UpdateClick);
     connect(ui_.pop_webSite, &QAction::triggered, this, &TFrmqlQuery::menu_websiteClick);
     connect(ui_.pop_Exit, &QAction::triggered, this, &TFrmqlQuery::pop_ExitClick);
+    opener_ = new qt::DesktopOpener(this);
+    connect(opener_, &qt::DesktopOpener::Failed, this, &TFrmqlQuery::ShowInOwnPane);
 
     ui_.lbledt_content->installEventFilter(this);
     connect(ui_.lbledt_content, &QLineEdit::textChanged, this, &TFrmqlQuery::lbledt_contentChange);
@@ -234,8 +237,17 @@ void TFrmqlQuery::SaveSettings()
         SaveWindowSettings(options_, config_file, {y(), x(), height(), width()}, searchMode_, autoCapture_,
                            searchAsYouTypeSet_ ? std::optional<bool>(searchAsYouType_) : std::nullopt);
     } catch (const std::exception& e) {
-        qt::ErrorBox(QString::fromUtf8(e.what()));
+        if (endingBySignal_)
+            KeepEndingFailure(e.what());
+        else
+            qt::ErrorBox(QString::fromUtf8(e.what()));
     }
+}
+
+void TFrmqlQuery::EndBySignal()
+{
+    endingBySignal_ = true;
+    close();
 }
 
 void TFrmqlQuery::InitPages()
@@ -453,8 +465,20 @@ void TFrmqlQuery::menu_websiteClick() { OpenAddress(addresses_.homePage); }
 
 void TFrmqlQuery::OpenAddress(const std::string& address)
 {
-    // Fire and forget: a missing page is the browser's to report.
-    QDesktopServices::openUrl(QUrl(U(address)));
+    // Through the desktop, as documented; a page the desktop cannot open
+    // (no browser) comes back to ShowInOwnPane.
+    opener_->Open(QUrl(U(address)));
+}
+
+void TFrmqlQuery::ShowInOwnPane(const QUrl& address)
+{
+    // Without a box, as for an address that does not work: the program's own
+    // pages in the light viewer, a web page in the web pane.
+    if (address.isLocalFile())
+        ui_.wbAds->ShowLocalPage(address);
+    else
+        ui_.wbAds->Navigate(address);
+    ui_.pgc_search->setCurrentIndex(1);
 }
 
 void TFrmqlQuery::pop_showMainFormClick() { qt::TrayIcon::RestoreWindow(this); }

@@ -22,12 +22,14 @@
 #include <string>
 
 class QAction;
+class QUrl;
 class QWidget;
 
 namespace ql {
 class TIniOptions;
 namespace qt {
 class DesktopAccess;
+class DesktopOpener;
 }
 }
 namespace ql::upgrade::gui {
@@ -58,6 +60,11 @@ public:
     // ends (the settings are still written when the window goes).
     TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* parent = nullptr);
     ~TFrmqlQuery() override;
+
+    // A termination signal (a session ending): the window closes as by its
+    // close button, but a failure to save the settings is no box waiting for
+    // nobody: it goes to stderr and to the next start (app/EndingFailure.h).
+    void EndBySignal();
 
     bool Started() const { return started_; }
 
@@ -167,6 +174,7 @@ private:
     void SwitchSearchMode(QAction* item, std::uint8_t mode);
     void SetPanelText(int panel, const QString& text);
     void OpenAddress(const std::string& address);
+    void ShowInOwnPane(const QUrl& address);
     void FormActivate();
 
     TIniOptions& options_;
@@ -175,10 +183,12 @@ private:
     std::string config_file;
     WindowAddresses addresses_;
     std::unique_ptr<qt::DesktopAccess> desktop_;
+    qt::DesktopOpener* opener_ = nullptr;
     CaptureFunction captureScreenToFile_;
     std::string decimalSeparator_;
     bool started_ = false;
     bool settingsSaved_ = false;
+    bool endingBySignal_ = false;
 
     std::uint8_t searchMode_ = 0;
     bool autoCapture_ = false;

@@ -7,6 +7,7 @@
 #include "app/gui/WebPane.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/FormParts.h"
+#include "platform/qt/ReadableColours.h"
 #include "platform/qt/TrayIcon.h"
 
 #include <QAction>
@@ -245,7 +246,6 @@ QWidget* TFrmqlQueryUi::BuildTopStrip(QMainWindow* window)
 
     btn_ReadScreen = new QToolButton(pnl_top);
     btn_ReadScreen->setObjectName("btn_ReadScreen");
-    btn_ReadScreen->setIcon(Picture("read-screen.svg"));
     btn_ReadScreen->setToolTip(U(ReadScreenCaption));
     btn_ReadScreen->setAccessibleName(U(ReadScreenCaption));
     btn_ReadScreen->setAutoRaise(true);
@@ -407,6 +407,8 @@ void TFrmqlQueryUi::ApplyPaletteColours(const QColor& background)
 {
     qt::SetTextColour(pnl_answer, FailureColor, background);
     qt::SetTextColour(lbl_PleaseClick, FailureColor, background);
+    // The screen-reading button's picture is lines only, drawn on the strip.
+    btn_ReadScreen->setIcon(qt::ReadableSvgIcon(QStringLiteral(":/qlquery/read-screen.svg"), background));
     // The answer pane takes the colour of its caption strip (FormPaint).
     QPalette panePalette = redt_result->palette();
     panePalette.setColor(QPalette::Base, background);

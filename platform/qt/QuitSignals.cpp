@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int g_pipe[2] = {-1, -1};
+bool g_received = false;
 struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
 
 void OnSignal(int signalNumber) {
@@ -32,7 +33,10 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
   notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] {
     unsigned char byte = 0;
-    while (::read(g_pipe[0], &byte, 1) == 1) emit received(byte);
+    while (::read(g_pipe[0], &byte, 1) == 1) {
+      g_received = true;
+      emit received(byte);
+    }
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -40,6 +44,8 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
 }
+
+bool QuitSignals::Received() { return g_received; }
 
 QuitSignals::~QuitSignals() {
   if (g_pipe[0] < 0) return;

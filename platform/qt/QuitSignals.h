@@ -18,6 +18,10 @@ class QuitSignals : public QObject {
   explicit QuitSignals(QObject* parent = nullptr);
   ~QuitSignals() override;
 
+  // Whether a termination signal has arrived in this process: a box it ended
+  // was not answered by anyone.
+  static bool Received();
+
  signals:
   void received(int signalNumber);
 

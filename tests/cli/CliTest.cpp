@@ -41,7 +41,8 @@ TEST(Qlq, VersionLongAndShort)
     for (const char* flag : {"--version", "-V"}) {
         const auto r = RunProcess("qlq", {flag});
         EXPECT_EQ(r.exitCode, 0) << flag;
-        EXPECT_EQ(r.out, "qlq " + test::Version + "\n") << flag;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "qlq " + test::Version + "\n") << flag;
+        EXPECT_NE(r.out.find("\nLicense GPL-3.0-or-later: "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "") << flag;
     }
 }

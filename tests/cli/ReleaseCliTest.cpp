@@ -38,6 +38,42 @@ TEST(QlqRelease, NewKeySignsFilesThatVerifyUnderItsPrintedPublicKey)
     }
 }
 
+TEST(QlqRelease, OnlyAFileEndingInCrLfIsSignedAndAnUnclearProgramIsPointedOut)
+{
+    const TempDir dir;
+    const std::string secret = dir.File("release.key");
+    ASSERT_EQ(RunProcess("qlq", {"release-key", "new", secret}).exitCode, 0);
+    const struct {
+        const char* text;
+        bool signs;
+        const char* warns;  // the candidates named, or nothing
+    } cases[] = {
+        // The last value would lose its last hex digit.
+        {"#url=http://h/a.dat\r\n#sha256=ab", false, nullptr},
+        {"#url=http://h/a.dat\n#sha256=ab\n", false, nullptr},
+        {"#url=http://h/a.dat\r\n#sha256=ab\r\n", true, nullptr},
+        {"#url=http://h/qlq\r\n#sha256=ab\r\n", true, "qlq"},
+        {"#url=http://h/qlq\r\n#url2=http://h/tool=%current%tool\r\n#url3=http://h/x\r\n", true, "qlq, x"},
+        {"#url=http://h/qlq\r\n#url2=http://h/qlquery\r\n", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = dir.Write("update.inf", c.text);
+        ::unlink((file + ".sig").c_str());
+        const auto r = RunProcess("qlq", {"release-sign", secret, file});
+        EXPECT_EQ(r.exitCode, c.signs ? 0 : 2) << r.err;
+        EXPECT_EQ(std::ifstream(file + ".sig").good(), c.signs);
+        if (!c.signs) {
+            EXPECT_NE(r.err.find("CR LF"), std::string::npos) << r.err;
+        }
+        const bool warned = r.err.find("qlquery") != std::string::npos;
+        EXPECT_EQ(warned, c.warns != nullptr) << r.err;
+        if (c.warns) {
+            EXPECT_NE(r.err.find(std::string(" ") + c.warns + " "), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(QlqRelease, AnExistingKeyIsNeverOverwritten)
 {
     const TempDir dir;

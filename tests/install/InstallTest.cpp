@@ -135,7 +135,11 @@ TEST(Install, PutsEveryFileInPlace)
         EXPECT_EQ(be32(20), size);
     }
     // The version is CMake's, the same everywhere.
-    EXPECT_EQ(RunTool(in.File("bin/qlquery"), {"--version"}, {}).out, "qlquery " + test::Version + "\n");
+    EXPECT_EQ(RunTool(in.File("bin/qlquery"), {"--version"}, {}).out.rfind("qlquery " + test::Version + "\nCopyright (C) ", 0), 0u);
+    // Installed, --help names the user's own bank and the shipped one.
+    const std::string help = RunTool(in.File("bin/qlquery"), {"--help"}, {"XDG_DATA_HOME=/nonexistent/data"}).out;
+    EXPECT_NE(help.find("your own question bank,\n  /nonexistent/data/qlquery/GameData.mdb\n"), std::string::npos) << help;
+    EXPECT_NE(help.find(in.File("share/qlquery/GameData.mdb")), std::string::npos) << help;
     EXPECT_NE(ReadFile(in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml"))
                   .find("<release version=\"" + test::Version + "\" date=\"" + test::ReleaseDateIso + "\"/>"),
               std::string::npos);
@@ -149,10 +153,8 @@ TEST(Install, DesktopEntryAndMetadataValidate)
     const ToolResult desktop =
         RunTool("desktop-file-validate", {in.File("share/applications/org.qlquery.qlquery.desktop")}, {});
     EXPECT_EQ(desktop.exitCode, 0) << desktop.out << desktop.err;
-    // Two main categories (Game and Utility) are asked for; their hint is the only remark.
-    std::istringstream lines(desktop.out + desktop.err);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_NE(line.find("contains more than one main category"), std::string::npos) << line;
+    // Not even a hint: one main category, so menus list it once.
+    EXPECT_EQ(desktop.out + desktop.err, "");
 
     const ToolResult meta = RunTool(
         "appstreamcli", {"validate", "--no-net", "--pedantic", in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml")},
@@ -160,9 +162,15 @@ TEST(Install, DesktopEntryAndMetadataValidate)
     EXPECT_EQ(meta.exitCode, 0) << meta.out << meta.err;
     const std::string desktopText = ReadFile(in.File("share/applications/org.qlquery.qlquery.desktop"));
     const std::string metaText = ReadFile(in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml"));
-    for (const char* text : {"Name[zh_CN]=", "Categories=Game;Utility;", "Icon=qlquery"})
+    // A tool beside the game, not a game: the game is found by its names.
+    for (const char* text : {"Name[zh_CN]=", "\nCategories=Utility;\n", "Icon=qlquery"})
         EXPECT_NE(desktopText.find(text), std::string::npos) << text;
-    for (const char* text : {R"(<summary xml:lang="zh-CN">)", R"(<p xml:lang="zh-CN">)"})
+    std::smatch keywords;
+    ASSERT_TRUE(std::regex_search(desktopText, keywords, std::regex("\nKeywords=([^\n]*)\n")));
+    for (const char* game : {";Quenlor;", ";科举;"})
+        EXPECT_NE((";" + keywords[1].str()).find(game), std::string::npos) << game;
+    for (const char* text : {R"(<summary xml:lang="zh-CN">)", R"(<p xml:lang="zh-CN">)",
+                             "<project_license>GPL-3.0-or-later</project_license>"})
         EXPECT_NE(metaText.find(text), std::string::npos) << text;
 }
 

@@ -5,6 +5,7 @@
 // and whether a reader can read a text colour on its background.
 
 #include "platform/TextColour.h"
+#include "tests/support/Contrast.h"
 
 #include <QAccessible>
 #include <QColor>
@@ -95,15 +96,6 @@ inline bool HasChinese(const QString& text)
         if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
             return true;
     return false;
-}
-
-inline double Contrast(const QColor& a, const QColor& b)
-{
-    const auto rgb = [](const QColor& c) {
-        return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-                   static_cast<std::uint8_t>(c.blue())};
-    };
-    return ContrastRatio(rgb(a), rgb(b));
 }
 
 }  // namespace ql::test

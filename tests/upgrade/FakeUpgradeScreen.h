@@ -35,6 +35,7 @@ public:
     int lastTotalPercent = -1;
     std::vector<std::string> opened;
     int programCloses = 0;
+    int wizardRaises = 0;
     std::function<void()> onCloseProgram;  // what ending the program sets off
 
     bool WizardOpen() const { return static_cast<bool>(closed_); }
@@ -90,6 +91,7 @@ public:
         calls.push_back("wizard closed");
         Close(false);
     }
+    void RaiseWizard() override { ++wizardRaises; }
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
     void CloseProgram() override
     {

@@ -821,6 +821,166 @@ TEST_F(TauVevuVavividuTest, RolledBackUpgradeIsReportedOnceAtStart)
     EXPECT_EQ(screen->messages.size(), 1u);
 }
 
+TEST_F(TauVevuVavividuTest, AnInstallationIsNeitherSweptNorRecovered)
+{
+    app.Write("stray.uTMP", "left by someone");
+    TauUpgradePlaces installed = places;
+    installed.installed = true;
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, installed);
+    EXPECT_TRUE(fs::exists(app.File("stray.uTMP")));
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    EXPECT_FALSE(fs::exists(app.File("stray.uTMP")));
+}
+
+TEST_F(TauVevuVavividuTest, AReportIsKeptUntilShownAndOneWithoutAStateDirectoryComesThroughTheEnvironment)
+{
+    const auto stateDir = StateDir();
+    ASSERT_TRUE(stateDir.has_value());
+    ASSERT_TRUE(ReplaceFileDurably(FailurePath(*stateDir, places.appDir), "Cannot put in place x", 0600));
+    // The program ends while the box shows: the next start shows it again.
+    upgrader->Terminate();
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 1u);
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 2u);
+    EXPECT_EQ(screen->messages[1].text, "Cannot put in place x");
+    upgrader->Loaded({"qlquery"});
+    EXPECT_EQ(screen->messages.size(), 2u);
+
+    env.Set(kUpgradeReportVariable, "Cannot write the journal: No space left on device");
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 3u);
+    EXPECT_EQ(screen->messages[2].text, "Cannot write the journal: No space left on device");
+    EXPECT_EQ(std::getenv(kUpgradeReportVariable), nullptr);
+}
+
+TEST_F(TauVevuVavividuTest, AHandOverThatCannotBeWrittenSaysWhy)
+{
+    places.tempDir = app.File("help.htm") + "/";  // a file, not a directory
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    upgrader->ReleaseKey = releaseKey.PublicKey();
+    upgrader->VersionDate = "09/05/2011";
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return !screen->messages.empty() && !upgrader->IsTransferring(); }));
+    ASSERT_EQ(screen->messages.size(), 1u);
+    EXPECT_EQ(screen->messages[0].text,
+              FormatText(kTextUpgraderNotStartedWhy, places.tempDir, std::strerror(ENOTDIR)));
+    EXPECT_FALSE(fs::exists(app.File("help.htm.uTMP")));
+}
+
+TEST_F(TauVevuVavividuTest, ADeclaredSizeOfZeroAllowsAnEmptyFileOnly)
+{
+    web.Write("empty.dat", "");
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#size=0\r\n#url2=" + server.Url("/files/empty.dat") +
+               "\r\n#size2=0"));
+    screen->boxAnswers = {kIdYes};  // leave it out, go on
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lost 0", "done empty.dat.uTMP", "end"}));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"empty.dat.uTMP", "help.htm", "qlquery", "tmp"}));
+}
+
+TEST_F(TauVevuVavividuTest, AMenuCheckWhileTheFinishedPageWaitsOnlyRaisesTheWizard)
+{
+    const std::string help = server.Url("/files/help.htm");
+    Serve(Info("#url=" + help));
+    screen->finishAtOnce = false;
+    std::thread player;
+    std::string urlAfterCheck;
+    upgrader->OnFileDone = [&](TauVevuVavividu&, const std::string& name) {
+        events.push_back("done " + fs::path(name).filename().string());
+        player = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ui.Call([&] {
+                EXPECT_TRUE(Called("wizard finished"));
+                upgrader->CheckForUpdate(false);  // Help > 更新
+                urlAfterCheck = upgrader->URL;
+                screen->UserClosesWizard(false);
+            });
+        });
+    };
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    player.join();
+    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "end"}));
+    EXPECT_EQ(screen->wizardRaises, 1);
+    EXPECT_EQ(urlAfterCheck, help);  // no second check
+    EXPECT_EQ(std::count(screen->calls.begin(), screen->calls.end(), "ask Fixes"), 1);
+    EXPECT_EQ(upgrader->Phase(), TauUpgradePhase::Finishing);
+    EXPECT_EQ(ReadFile(app.File("help.htm.uTMP")), "new help");
+}
+
+TEST_F(TauVevuVavividuTest, AnInformationFileStillArrivingAtItsDeadlineIsALostConnection)
+{
+    // A byte a second keeps the transfer from stalling; the deadline ends it.
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic check" : "asked for");
+        Again();
+        bool lost = false;
+        upgrader->OnConnLost = [&lost](TauVevuVavividu&) { lost = true; };
+        upgrader->InfoDeadlineMs = 1500;
+        upgrader->InfoFileURL = server.Url("/slow/100000");
+        const auto start = std::chrono::steady_clock::now();
+        if (automatic) {
+            upgrader->SetAutoCheck(true);
+            upgrader->AutoCheckTimerFired();
+        } else {
+            upgrader->CheckForUpdate(false);
+        }
+        ASSERT_TRUE(WaitFor([&] { return lost && !upgrader->IsTransferring(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        if (automatic) {
+            EXPECT_TRUE(screen->messages.empty());
+        } else {
+            ASSERT_EQ(screen->messages.size(), 1u);
+            EXPECT_EQ(screen->messages[0].text, Text(txConnectionLost));
+        }
+        EXPECT_EQ(upgrader->Phase(), TauUpgradePhase::Idle);
+    }
+}
+
+TEST_F(TauVevuVavividuTest, ACheckThePlayerAskedForSaysTheFileWasNotSignedByTheReleaseKey)
+{
+    const std::string info = Info("#url=" + server.Url("/files/help.htm"));
+    const struct {
+        const char* name;
+        std::optional<std::string> signatureFile;  // none: no ".sig" on the server
+    } cases[] = {
+        {"no signature", std::nullopt},
+        {"signed with another key", ReleaseSecretKey::Generate().SignatureFile(info)},
+    };
+    for (const auto& c : cases) {
+        for (const bool automatic : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (automatic ? ", automatic check" : ", asked for"));
+            Again();
+            web.Write("update.inf", info);
+            fs::remove(web.File("update.inf.sig"));
+            if (c.signatureFile)
+                web.Write("update.inf.sig", *c.signatureFile);
+            upgrader->InfoFileURL = server.Url("/files/update.inf");
+            if (automatic) {
+                upgrader->SetAutoCheck(true);
+                upgrader->AutoCheckTimerFired();
+            } else {
+                upgrader->CheckForUpdate(false);
+            }
+            ASSERT_TRUE(WaitFor([&] { return !events.empty() && !upgrader->IsTransferring(); }));
+            EXPECT_EQ(events, std::vector<std::string>{"no information file"});
+            if (automatic) {
+                EXPECT_TRUE(screen->messages.empty());
+            } else {
+                ASSERT_EQ(screen->messages.size(), 1u);
+                EXPECT_EQ(screen->messages[0].text, FormatText(kTextNotSigned, upgrader->InfoFileURL));
+                EXPECT_EQ(screen->messages[0].flags, kErrorBox);
+            }
+            EXPECT_TRUE(upgrader->FileList().Empty());
+            EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+        }
+    }
+}
+
 TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
 {
     sockaddr_in v4{};

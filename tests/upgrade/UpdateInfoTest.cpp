@@ -250,5 +250,20 @@ TEST(UpdateInfo, OutcomeMessagesFollowShowMessages)
     DetectLanguage();
 }
 
+TEST(ProgramCandidates, OnlyWhenNoEntryCarriesTheProgramsName)
+{
+    const struct {
+        const char* info;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {"#url=http://h/qlquery\r\n#url2=http://h/qlq\r\n", {}},
+        {"#url=http://h/qlq\r\n#url2=http://h/help.htm\r\n#url3=http://h/tool\r\n", {"qlq", "tool"}},
+        {"#url=http://h/qlq=%current%bin/qlq\r\n#url2=http://h/help.htm\r\n", {}},
+        {"#url=http://h/help.htm\r\n", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramCandidates(ParseUpdateInfo(c.info), "qlquery"), c.candidates) << c.info;
+}
+
 }  // namespace
 }  // namespace ql::upgrade

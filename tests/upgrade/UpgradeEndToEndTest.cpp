@@ -384,8 +384,8 @@ TEST_F(UpgradeEndToEnd, TerminationWhileTheUpgradeWaitsEndsTheProgramAndLeavesNo
 }
 
 // A release whose information file has no valid signature is not offered:
-// the check ends as one that found no information file, silently with the
-// window's settings, and nothing is fetched or changed.
+// the check the player asked for says the file found was not signed by the
+// release key, and nothing is fetched or changed.
 TEST_F(UpgradeEndToEnd, ReleaseWithoutAValidSignatureIsNotOffered)
 {
     const ReleaseSecretKey otherKey = ReleaseSecretKey::Generate();
@@ -406,10 +406,14 @@ TEST_F(UpgradeEndToEnd, ReleaseWithoutAValidSignatureIsNotOffered)
             << ReadFile(log);
         EXPECT_FALSE(HasLine(log, "update found 1"));
         EXPECT_FALSE(HasLine(log, "download " + server.Url("/files/qlquery")));
+        const auto box = WindowsTitled(kUpgradeTitle, *program, 60s);
+        ASSERT_EQ(box.size(), 1u) << ReadFile(log);
+        EXPECT_NE(ReadFile(boxLog).find("was not signed with the release key"), std::string::npos) << ReadFile(boxLog);
+        ASSERT_TRUE(Focus(box.front()));
+        ASSERT_TRUE(x.Key(box.front(), "Escape"));
+        EXPECT_TRUE(WaitUntil([&] { return WindowsTitled(kUpgradeTitle, *program, 0ms).empty(); }, 20s));
         EXPECT_TRUE(program->Running());
-        EXPECT_TRUE(WindowsTitled(kUpgradeTitle, *program, 0ms).empty());
         EXPECT_EQ(Snapshot(app.Path()), before);
-        EXPECT_EQ(ReadFile(boxLog), "");
         program.reset();
     }
 }

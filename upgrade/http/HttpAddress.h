@@ -15,7 +15,7 @@ struct UrlParts {
 // back in lower case, user, password and path with their %XX escapes decoded.
 UrlParts CrackUrl(const std::string& url);
 // Escapes the query for sending: bytes below 32 or from 128 up and the
-// characters space # % * + < > become %XX.
+// characters space # % * + < > become %XX; a valid %XX escape stays as it is.
 std::string EncodeExtra(const std::string& extra);
 // The realm of a WWW-Authenticate value: the text after the first `="`, without
 // the value's last character.

@@ -160,11 +160,13 @@ void TauTransfer::Finish()
     // incomplete, whether or not its length was announced.
     const bool whole =
         body && !transportFailed_ && (state.ContentLength == 0 || state.ContentLength == state.BytesRead);
-    state.Succeeded = !failure_ && state.KeepGoing && whole;
+    state.Succeeded = !failure_ && state.KeepGoing && whole && !deadlinePassed_;
     if (failure_)
         end = *failure_;
     else if (!state.KeepGoing)
         end = TauTransferEnd::Skipped;
+    else if (deadlinePassed_)
+        end = TauTransferEnd::Broken;
     else if (whole)
         end = TauTransferEnd::Done;
     else if (body)
@@ -197,7 +199,7 @@ bool TauTransfer::Deliver(const char* data, size_t n)
 {
     if (StopSeen())
         return false;
-    if (settings.MaxBodySize > 0 && state.BytesRead + static_cast<int64_t>(n) > settings.MaxBodySize)
+    if (settings.MaxBodySize != kNoBodyLimit && state.BytesRead + static_cast<int64_t>(n) > settings.MaxBodySize)
         return Fail(TauTransferEnd::SizeExceeded);
     if (state.ToFile) {
         errno = 0;
@@ -257,7 +259,7 @@ void TauTransfer::FileRoutine(const UrlParts& parts)
     state.Succeeded = state.StatusCode == 200;
     if (Halt())
         return;
-    if (settings.MaxBodySize > 0 && state.ContentLength > settings.MaxBodySize) {
+    if (settings.MaxBodySize != kNoBodyLimit && state.ContentLength > settings.MaxBodySize) {
         Fail(TauTransferEnd::SizeExceeded);
         return;
     }
@@ -349,6 +351,12 @@ int TauTransfer::ProgressCb(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_o
     auto* t = static_cast<TauTransfer*>(ud);
     if (StopSeen())
         return 1;
+    const uint32_t deadline = t->settings.Deadline;
+    if (deadline != 0 && TickCount() - t->startTick_ > deadline) {
+        // Ends like a connection lost, whatever still arrives.
+        t->deadlinePassed_ = true;
+        return 1;
+    }
     const uint32_t stall = t->settings.StallTimeout;
     // Silence ends the transfer like a failed connection (no refusedByUs_).
     return stall != 0 && TickCount() - t->lastReceiveTick_ > stall ? 1 : 0;
@@ -407,7 +415,7 @@ bool TauTransfer::ResponseStep()
         return false;
     ReadHeaders();
     // An announced length over the limit is refused before any byte is taken.
-    if (settings.MaxBodySize > 0 && state.ContentLength > settings.MaxBodySize)
+    if (settings.MaxBodySize != kNoBodyLimit && state.ContentLength > settings.MaxBodySize)
         return Fail(TauTransferEnd::SizeExceeded);
     if (wants.headers) {
         CallUi([this] { owner->TransferHeaders(*this); });

@@ -102,6 +102,7 @@ private:
     bool halted_ = false;
     bool refusedByUs_ = false;     // a callback of ours ended the request
     bool transportFailed_ = false;  // the connection failed or went silent
+    bool deadlinePassed_ = false;   // the transfer ran past its Deadline
     std::optional<TauTransferEnd> failure_;  // a limit or the output ended it
     uint32_t startTick_ = 0;
     uint32_t lastReceiveTick_ = 0;

@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ql::upgrade {
 
@@ -107,29 +108,44 @@ public:
     {
     }
 
-    std::optional<std::string> Install()
+    std::optional<InstallFailure> Install()
     {
         if (auto failure = Check())
-            return Abandon(*failure);
+            return InstallFailure{Abandon(*failure), {}};
         if (!Write(JournalState::Prepared))
-            return Abandon(Describe(kTextCannotWrite, path_, errno));
+            return InstallFailure{Abandon(Describe(kTextCannotWrite, path_, errno)), {}};
+        // Before the commit no target has changed: nothing can be left to put back.
         if (auto failure = KeepOldFiles()) {
             RollBack();
-            return failure;
+            return InstallFailure{*failure, {}};
         }
         if (!Write(JournalState::Committed)) {
             const int err = errno;
             RollBack();
-            return Describe(kTextCannotWrite, path_, err);
+            return InstallFailure{Describe(kTextCannotWrite, path_, err), {}};
         }
         return RollForward();
     }
 
-    Recovery Recover()
+    Recovery Recover(std::string& report)
     {
-        if (journal_.state == JournalState::Committed)
-            return RollForward() ? Recovery::RolledBack : Recovery::Finished;
-        RollBack();
+        if (journal_.state == JournalState::Committed) {
+            const std::optional<InstallFailure> failure = RollForward();
+            if (!failure)
+                return Recovery::Finished;
+            report = failure->Report();
+            return failure->unrestored.empty() ? Recovery::RolledBack : Recovery::Unfinished;
+        }
+        const bool restoring = journal_.state == JournalState::RollingBack;
+        const InstallFailure failure{journal_.reason, RollBack()};
+        if (!failure.unrestored.empty()) {
+            report = failure.Report();
+            return Recovery::Unfinished;
+        }
+        // Undone before anything changed, nothing to tell; a rollback that an
+        // earlier run could not finish is told now that it is true.
+        if (restoring)
+            report = failure.Report();
         return Recovery::RolledBack;
     }
 
@@ -183,17 +199,17 @@ private:
 
     // Moves every download that is still waiting; a failure turns into a
     // rollback with the backups.
-    std::optional<std::string> RollForward()
+    std::optional<InstallFailure> RollForward()
     {
         for (const JournalEntry& e : journal_.entries) {
             if (!Exists(e.download))
                 continue;  // moved before the interruption
             Step();
             if (::rename(e.download.c_str(), e.target.c_str()) != 0) {
-                const std::string failure = Describe(kTextCannotPutInPlace, e.target, errno);
+                // Kept in the journal, for a rollback a later start finishes.
+                journal_.reason = Describe(kTextCannotPutInPlace, e.target, errno);
                 Write(JournalState::RollingBack);
-                RollBack();
-                return failure;
+                return InstallFailure{journal_.reason, RollBack()};
             }
         }
         SyncDirectoriesOf(journal_.entries);
@@ -206,23 +222,30 @@ private:
         return std::nullopt;
     }
 
-    void RollBack()
+    // Returns the files not put back, one a line with why: empty when every
+    // file is as it was. Until then the journal stays, in its rolling-back
+    // state, and each start tries again.
+    std::string RollBack()
     {
         // Before the commit no target has changed and a backup may be
         // incomplete: it is only removed. After it, the backups are whole and
         // each one replaces what was moved over it.
         const bool restore = journal_.state == JournalState::RollingBack;
+        std::string unrestored;
         for (auto it = journal_.entries.rbegin(); it != journal_.entries.rend(); ++it) {
             const JournalEntry& e = *it;
             if (e.hadOld && Exists(Backup(e))) {
                 Step();
-                if (restore)
-                    ::rename(Backup(e).c_str(), e.target.c_str());
-                else
+                // A target never moved over is still the old file (the backup
+                // a link to it, which rename would leave in place).
+                if (!restore || Exists(e.download))
                     ::unlink(Backup(e).c_str());
+                else if (::rename(Backup(e).c_str(), e.target.c_str()) != 0)
+                    unrestored += Describe(kTextCannotPutBack, e.target, errno) + "\n";
             } else if (restore && !e.hadOld && !Exists(e.download) && Exists(e.target)) {
                 Step();
-                ::unlink(e.target.c_str());
+                if (::unlink(e.target.c_str()) != 0)
+                    unrestored += Describe(kTextCannotPutBack, e.target, errno) + "\n";
             }
             if (Exists(e.download)) {
                 Step();
@@ -230,7 +253,9 @@ private:
             }
         }
         SyncDirectoriesOf(journal_.entries);
-        Finish();
+        if (unrestored.empty())
+            Finish();
+        return unrestored;
     }
 
     void Finish()
@@ -240,7 +265,7 @@ private:
         SyncDirectory(Parent(path_));
     }
 
-    std::optional<std::string> Abandon(const std::string& failure)
+    std::string Abandon(const std::string& failure)
     {
         for (const JournalEntry& e : journal_.entries)
             ::unlink(e.download.c_str());
@@ -254,6 +279,16 @@ private:
 
 }  // namespace
 
+std::string InstallFailure::Report() const
+{
+    if (unrestored.empty())
+        return FormatText(kTextUpgradeRolledBack, reason);
+    std::string files = unrestored;
+    while (!files.empty() && files.back() == '\n')
+        files.pop_back();
+    return FormatText(kTextRollBackUnfinished, reason, files);
+}
+
 std::string FormatJournal(const UpgradeJournal& journal)
 {
     std::ostringstream out;
@@ -262,6 +297,11 @@ std::string FormatJournal(const UpgradeJournal& journal)
         if (s.state == journal.state)
             out << s.name;
     out << "\n";
+    if (!journal.reason.empty()) {
+        std::string reason = journal.reason;
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        out << "reason " << reason << "\n";
+    }
     for (const JournalEntry& e : journal.entries) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(e.mode & 07777));
@@ -285,7 +325,12 @@ std::optional<UpgradeJournal> ParseJournal(const std::string& text)
     if (known == std::end(kStateNames))
         return std::nullopt;
     journal.state = known->state;
+    bool first = true;
     while (std::getline(in, line)) {
+        if (std::exchange(first, false) && line.rfind("reason ", 0) == 0) {
+            journal.reason = line.substr(7);
+            continue;
+        }
         if (line == kJournalEnd)
             return journal;
         JournalEntry e;
@@ -314,13 +359,39 @@ std::string FailurePath(const std::string& stateDir, const std::string& appDir)
     return stateDir + "UpgraderFailure-" + DirectoryKey(appDir) + ".txt";
 }
 
-std::optional<std::string> InstallFiles(const std::string& journalPath, std::vector<JournalEntry> entries,
-                                        const StepHook& step)
+std::string DownloadsRecordPath(const std::string& stateDir, const std::string& appDir)
 {
-    return Installer(journalPath, UpgradeJournal{JournalState::Prepared, std::move(entries)}, step).Install();
+    return stateDir + "UpgraderDownloading-" + DirectoryKey(appDir) + ".txt";
+}
+
+void SweepStateTemporaries(const std::string& stateDir, const std::string& appDir)
+{
+    // ReplaceFileDurably writes "<file>.XXXXXX" and renames it.
+    std::vector<std::string> prefixes;
+    for (const auto path : {&JournalPath, &FailurePath, &DownloadsRecordPath})
+        prefixes.push_back(std::filesystem::path(path(stateDir, appDir)).filename().string() + ".");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(stateDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        for (const std::string& prefix : prefixes)
+            if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && entry.is_regular_file(ec))
+                ::unlink(entry.path().c_str());
+    }
+}
+
+std::optional<InstallFailure> InstallFiles(const std::string& journalPath, std::vector<JournalEntry> entries,
+                                           const StepHook& step)
+{
+    return Installer(journalPath, UpgradeJournal{JournalState::Prepared, {}, std::move(entries)}, step).Install();
 }
 
 Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step)
+{
+    std::string report;
+    return RecoverUpgrade(journalPath, report, step);
+}
+
+Recovery RecoverUpgrade(const std::string& journalPath, std::string& report, const StepHook& step)
 {
     struct stat st{};
     if (::lstat(journalPath.c_str(), &st) != 0)
@@ -331,7 +402,7 @@ Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step)
         ::unlink(journalPath.c_str());
         return Recovery::Nothing;
     }
-    return Installer(journalPath, *journal, step).Recover();
+    return Installer(journalPath, *journal, step).Recover(report);
 }
 
 JournalLock::JournalLock(const std::string& stateDir)

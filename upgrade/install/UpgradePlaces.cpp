@@ -1,5 +1,6 @@
 #include "upgrade/install/UpgradePlaces.h"
 
+#include "platform/AppPlaces.h"
 #include "platform/ApplicationDir.h"
 #include "platform/AsciiCase.h"
 #include "platform/PrivateDir.h"
@@ -65,6 +66,7 @@ TauUpgradePlaces TauUpgradePlaces::Current()
     p.appDir = ApplicationDir();
     p.exeName = ExecutablePath();
     p.tempDir = UpgradeTempDir(p.appDir);
+    p.installed = FindAppPlaces(p.appDir).installed;
     return p;
 }
 

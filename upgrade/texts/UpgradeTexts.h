@@ -66,7 +66,16 @@ inline constexpr int kTextCannotReplace = kTextCount + 3;
 inline constexpr int kTextCannotSetAside = kTextCount + 4;
 inline constexpr int kTextCannotPutInPlace = kTextCount + 5;
 inline constexpr int kTextCannotWrite = kTextCount + 6;  // the upgrade's journal: %s the file, %s the reason
-inline constexpr int kAllTextCount = kTextCount + 7;
+// A rollback that could not put every file back yet: %s why the upgrade
+// stopped, %s the files not put back (one kTextCannotPutBack a line).
+inline constexpr int kTextRollBackUnfinished = kTextCount + 7;
+inline constexpr int kTextCannotPutBack = kTextCount + 8;  // %s the file, %s the system's reason
+// A check the player asked for found an information file (%s its address)
+// without a valid signature of the release key.
+inline constexpr int kTextNotSigned = kTextCount + 9;
+// As kTextUpgraderNotStarted, with the system's reason (%s).
+inline constexpr int kTextUpgraderNotStartedWhy = kTextCount + 10;
+inline constexpr int kAllTextCount = kTextCount + 11;
 struct AddedText {
     const char* english;
     const char* simplified;

@@ -47,9 +47,11 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> Start(const XSession& x, const std::string& exe,
-                                        const std::string& startPage = "about:blank") const
+                                        const std::string& startPage = "about:blank",
+                                        const std::vector<std::string>& moreEnv = {}) const
     {
         std::vector<std::string> env = x.Env();
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
                                "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=" + startPage,
                                "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
@@ -272,6 +274,32 @@ TEST_F(QlQueryProcessTest, WebPaneClosingItsPageEndsTheProgramWithTheSettingsSav
     EXPECT_TRUE(Boxes().empty());
 }
 
+// What pages write to their console (and Chromium's notices about them) is
+// no business of the terminal, unless asked for.
+TEST_F(QlQueryProcessTest, WebPagesConsoleStaysOffTheTerminalUnlessAskedFor)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    const std::string page = app.Write("console.htm", "<html><body>console<script>"
+                                                      "console.log('qlq-probe-log');"
+                                                      "console.warn('qlq-probe-warn');"
+                                                      "console.error('qlq-probe-error');"
+                                                      "setTimeout(function(){window.close();},300);"
+                                                      "</script></body></html>");
+    for (const bool wanted : {false, true}) {
+        SCOPED_TRACE(wanted ? "QLQUERY_WEBENGINE_LOG=1" : "QLQUERY_WEBENGINE_LOG unset");
+        auto program = Start(x, exe, "file://" + page, {wanted ? "QLQUERY_WEBENGINE_LOG=1" : "QLQUERY_WEBENGINE_LOG="});
+        ASSERT_EQ(program->Wait(kStartTimeout), 0) << program->Err();
+        for (const char* probe : {"qlq-probe-warn", "qlq-probe-error"})
+            EXPECT_EQ(program->Err().find(probe) != std::string::npos, wanted) << probe << "\n" << program->Err();
+        if (!wanted) {
+            EXPECT_EQ(program->Err().find("js: "), std::string::npos) << program->Err();
+        }
+    }
+}
+
 TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
 {
     XSession x;
@@ -289,6 +317,46 @@ TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
     EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Height"), "300");
 }
 
+// A session ending while the settings cannot be saved: no box waits for
+// nobody; the failure goes to stderr and the next start shows it once.
+TEST_F(QlQueryProcessTest, TerminationWhileTheSettingsCannotBeSavedEndsAndTellsTheNextStart)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app, state;
+    const std::string exe = Install(app);
+    fs::create_directory(app.File("config.ini"));  // a settings file that cannot be written
+    std::vector<std::string> env = x.Env();
+    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
+                           "XDG_STATE_HOME=" + state.Path(), "QLQUERY_BOX_LOG=" + BoxLogPath(),
+                           "QLQUERY_START_PAGE=about:blank", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
+                           "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
+    const auto start = [&] {
+        return std::make_unique<ChildProcess>(exe, std::vector<std::string>{}, ChildProcess::Options{env, {}, -1});
+    };
+    auto program = start();
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+    EXPECT_NE(program->Err().find("Unable to write to"), std::string::npos) << program->Err();
+    EXPECT_TRUE(Boxes().empty());
+
+    // The next start shows it once, with the same text (and can save again).
+    fs::remove(app.File("config.ini"));
+    program = start();
+    AnswerBox(x, *program, "错误", false);
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("Unable to write to"), std::string::npos) << Boxes()[0];
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+    program = start();
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    EXPECT_EQ(Boxes().size(), 1u);  // not again
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+}
+
 // Without a display the program says how to go on instead of failing with a
 // toolkit error; --version needs no display either.
 TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
@@ -298,7 +366,17 @@ TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
     const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
     ChildProcess version(exe, {"--version"}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(version.Wait(20s), 0);
-    EXPECT_EQ(version.Out(), "qlquery " + Version + "\n");
+    // The version first, then the free licence and no warranty.
+    EXPECT_EQ(version.Out().substr(0, version.Out().find('\n') + 1), "qlquery " + Version + "\n");
+    for (const char* notice : {"\nCopyright (C) 2011-2026 the qlQuery developers", "\nLicense GPL-3.0-or-later: ",
+                               "NO WARRANTY"})
+        EXPECT_NE(version.Out().find(notice), std::string::npos) << notice << "\n" << version.Out();
+
+    // Portable: the bank beside the program, named with its path.
+    ChildProcess help(exe, {"--help"}, ChildProcess::Options{noDisplay, {}, -1});
+    EXPECT_EQ(help.Wait(20s), 0);
+    EXPECT_NE(help.Out().find("beside the program,\n  " + app.File("GameData.mdb") + "\n"), std::string::npos)
+        << help.Out();
 
     ChildProcess plain(exe, {}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(plain.Wait(20s), 1);

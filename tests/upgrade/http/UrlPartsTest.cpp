@@ -35,6 +35,10 @@ TEST(EncodeExtra, EscapesTheQueryOnce)
     EXPECT_EQ(EncodeExtra("?a%20b"), "?a%20b");  // already escaped: unchanged
     EXPECT_EQ(EncodeExtra("?x=<1>*#\t\xe4"), "?x=%3C1%3E%2A%23%09%E4");
     EXPECT_EQ(EncodeExtra("?100%"), "?100%25");
+    // What is escaped is left as it is: "%26" stays inside its value.
+    EXPECT_EQ(EncodeExtra("?q=a%26b&c=%2b%2F"), "?q=a%26b&c=%2b%2F");
+    EXPECT_EQ(EncodeExtra("?a%20b%2"), "?a%20b%252");
+    EXPECT_EQ(EncodeExtra("?%zz%"), "?%25zz%25");
 }
 
 TEST(RealmOf, TakesTheQuotedValue)
