@@ -2,15 +2,7 @@
 
 #include "platform/GbkCodec.h"
 
-#include <vector>
-
 namespace ql::ocr {
-namespace {
-
-struct CodePoint {
-    char32_t c;
-    size_t begin;  // byte offset in the text
-};
 
 std::vector<CodePoint> CodePoints(std::string_view utf8)
 {
@@ -23,6 +15,9 @@ std::vector<CodePoint> CodePoints(std::string_view utf8)
 }
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\u3000'; }
+
+namespace {
+
 bool IsAsciiAlnum(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
 bool IsDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９'); }
 bool IsChineseNumeral(char32_t c) { return std::u32string_view(U"零〇一二三四五六七八九十百两").find(c) != std::u32string_view::npos; }

@@ -12,7 +12,8 @@ namespace {
 
 std::string KeyOf(const ocr::gui::ScreenReadResult& result)
 {
-    return WatchAnswerKey(result.hits.empty() ? std::string() : result.hits.front().question, result.recognized,
+    // The question part only: a panel's countdown, even misread, is no new question.
+    return WatchAnswerKey(result.hits.empty() ? std::string() : result.hits.front().question, result.question,
                      result.failure);
 }
 

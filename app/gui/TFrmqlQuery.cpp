@@ -307,7 +307,7 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart star
     if (outcome.failure != SearchOutcome::Failure::QueryFailed) {
         std::vector<ResultsPane::Row> rows;
         for (const SearchHit& hit : search_->Hits())
-            rows.push_back({qt::FromGbk(hit.item), qt::FromGbk(hit.answer)});
+            rows.push_back({qt::FromGbk(hit.item), qt::FromGbk(hit.answer), QString()});
         results_->SetRows(rows);
     }
 
@@ -702,13 +702,14 @@ void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
     }
     // The text read is no keyword to search for as it is typed: the list
     // shows what it matched instead.
+    // Of a quiz panel, the question alone: not its header and options.
     fillingFromScreen_ = true;
-    ui_.lbledt_content->setText(QString::fromStdString(result.recognized));
+    ui_.lbledt_content->setText(QString::fromStdString(result.question));
     fillingFromScreen_ = false;
     std::vector<ResultsPane::Row> rows;
     for (const ocr::OcrHit& hit : result.hits)
         rows.push_back({QString::number(rows.size() + 1) + QLatin1Char(')') + qt::FromGbk(hit.question),
-                        qt::FromGbk(hit.answer)});
+                        qt::FromGbk(hit.answer), QString::fromStdString(hit.option)});
     results_->SetRows(rows);
     results_->ClearPane();
     // No screenshot on a miss: the question is on screen, it is just not in the bank.

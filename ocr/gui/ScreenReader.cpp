@@ -1,6 +1,7 @@
 #include "ocr/gui/ScreenReader.h"
 
 #include "ocr/BankQuestionTexts.h"
+#include "ocr/PanelText.h"
 #include "ocr/gui/QtPicture.h"
 #include "platform/TickCount.h"
 #include "questionbank/BankDatabase.h"
@@ -27,6 +28,7 @@ public slots:
         ScreenReadResult result;
         try {
             result.recognized = RecognizeQuestion(GrayImageOf(picture), recognizer_);
+            result.question = ReadPanelText(result.recognized).question;
             if (IsReadable(result.recognized)) {
                 const QuestionTexts& texts = Texts();
                 result.hits = FindQuestions(result.recognized, texts, *bank_);

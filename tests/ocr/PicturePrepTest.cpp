@@ -79,6 +79,19 @@ TEST(PicturePrep, LoneSpecksAreRemoved)
     EXPECT_EQ(InkPixels(prepared.image), 8 * 14 * TargetLineHeight);
 }
 
+TEST(PicturePrep, ShadesOfTheBackgroundAreNotInk)
+{
+    // Paper darkening from left to right, as a game's textured panel: one
+    // threshold for the whole picture takes its dark end for ink.
+    GrayImage picture = LineOfBlocks(TargetLineHeight, 250, 20);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.At(x, y) != 20)
+                picture.At(x, y) = static_cast<std::uint8_t>(250 - 120 * x / picture.width);
+    const PreparedPicture prepared = PrepareForRecognition(picture);
+    EXPECT_NEAR(InkPixels(prepared.image), 8 * 14 * TargetLineHeight, 8 * 14 * TargetLineHeight * 0.1);
+}
+
 TEST(PicturePrep, OtsuSplitsTwoLevels)
 {
     GrayImage picture(10, 10, 200);

@@ -13,6 +13,7 @@
 #include "platform/qt/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeDesktop.h"
+#include "tests/support/PanelPicture.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TextPicture.h"
@@ -246,6 +247,34 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
     EXPECT_EQ(w.PanelText(1), Q("未识别到文字"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
+}
+
+TEST_F(ScreenReadWindow, AQuizPanelShowsItsQuestionAndTheOptionToPickOnALineOfItsOwn)
+{
+    TFrmqlQuery& w = Open();
+    const QImage panel = test::RenderPanelPicture(
+        {.question = Q("床前明月光的下一句"),
+         .options = {Q("低头思故乡"), Q("疑是地上霜"), Q("把酒问青天"), Q("处处闻啼鸟")}});
+    ScreenReadAction& action = *w.ScreenRead();
+    action.SetRegion({0, 0, panel.width(), panel.height()});
+    w.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return panel; }));
+    QSignalSpy finished(&action, &ScreenReadAction::finished);
+    action.Trigger();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(ReadTimeoutMs));
+
+    // The keyword field holds the question as read, not the header and the options.
+    const QString keyword = Find<QLineEdit>("lbledt_content")->text();
+    EXPECT_TRUE(keyword.startsWith(Q("床前明月光的下一")) && keyword.size() == 9) << keyword.toStdString();
+    EXPECT_EQ(Find<QListWidget>("lst_backQuestion")->item(0)->text(), Q("1)床前明月光的下一句"));
+    // The answer line is the answer alone; the option follows on its own line.
+    EXPECT_EQ(Find<QTextEdit>("redt_result")->toPlainText(), Q("问:1)床前明月光的下一句\n答:疑是地上霜\n选B"));
+
+    // A keyword search lists no option.
+    Find<QLineEdit>("lbledt_content")->setText(Q("举头望明月"));
+    Find<QPushButton>("btn_Search")->click();
+    auto* pane = Find<QTextEdit>("redt_result");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().contains(Q("低头思故乡")); }, 5000));
+    EXPECT_FALSE(pane->toPlainText().contains(Q("选"))) << pane->toPlainText().toStdString();
 }
 
 // A config.ini naming a bare letter: the letter stays every program's, the
