@@ -28,6 +28,8 @@ TEST_PACKAGES=(
   fonts-arphic-gbsn00lp fonts-arphic-gkai00mp tesseract-ocr
   hyperfine ripgrep
   python3 curl
+  # The one formatter, pinned so that every machine formats alike.
+  clang-format-14
   dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream
   # Wayland test desktops: sway (headless) with its portal, which needs
   # PipeWire running and grim for screenshots; KWin (virtual) with the KDE

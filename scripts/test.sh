@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh --all
-cmake --preset default -DQL_BUILD_TESTS=ON -DQL_BUILD_BENCH=ON >/dev/null
+# Unformatted code or a source file without its licence line fails the run.
+./scripts/check-format.sh
+# Here warnings are errors; the package build (debian/) keeps them warnings.
+cmake --preset default -DQL_BUILD_TESTS=ON -DQL_BUILD_BENCH=ON -DQL_WERROR=ON >/dev/null
 cmake --build --preset default
 ctest --preset default -j"$(nproc)" "$@"
 # The Debian package, built from debian/ and inspected, where the packaging
