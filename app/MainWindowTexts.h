@@ -74,7 +74,7 @@ std::string BankOpenFailureText(std::string_view failureMessage);
 struct WindowAddresses {
     std::string startPage;
     bool startPageIsOwn = false;  // the program's own start.htm, not one from the environment
-    std::string searchTemplate;  // an address with exactly one "%s" for the keyword
+    std::string searchTemplate;   // an address with exactly one "%s" for the keyword
     std::string homePage;
     std::string surveyPage;
 };

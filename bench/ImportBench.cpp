@@ -98,7 +98,7 @@ ImportSetup& Setup()
 
 class RawBank {
 public:
-    explicit RawBank(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE, true) {}
+    explicit RawBank(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE, true) { }
 
     // The save of the import, statement for statement, with or without the
     // old duplicate test; returns the rows inserted.
@@ -221,15 +221,9 @@ void RunRaw(benchmark::State& state, bool likeScan)
     state.counters["inserted"] = inserted;
 }
 
-void BM_Raw(benchmark::State& state)
-{
-    RunRaw(state, false);
-}
+void BM_Raw(benchmark::State& state) { RunRaw(state, false); }
 
-void BM_OldScan(benchmark::State& state)
-{
-    RunRaw(state, true);
-}
+void BM_OldScan(benchmark::State& state) { RunRaw(state, true); }
 
 // The console report, then ours / raw in CPU time (steady on a busy machine)
 // and in real time (which also holds the commit's wait for the disk).
@@ -284,8 +278,9 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, search] : searches)
         for (bool first : {true, false})
-            benchmark::RegisterBenchmark((std::string("search-after-import/") + (first ? "first/" : "warm/") + name).c_str(),
-                                         BM_SearchAfterImport, search.first, search.second, first)
+            benchmark::RegisterBenchmark(
+                (std::string("search-after-import/") + (first ? "first/" : "warm/") + name).c_str(),
+                BM_SearchAfterImport, search.first, search.second, first)
                 ->Unit(benchmark::kMicrosecond)
                 ->Iterations(3);
     RatioReporter reporter;

@@ -81,7 +81,9 @@ test::TextPicture StyleFor(size_t k, const std::string& questionUtf8)
 {
     test::TextPicture p;
     const int labels = static_cast<int>(k % 3);
-    const QString label = labels == 0 ? QString() : labels == 1 ? QStringLiteral("题目：") : QStringLiteral("第%1题 ").arg(k % 20 + 1);
+    const QString label = labels == 0   ? QString()
+                          : labels == 1 ? QStringLiteral("题目：")
+                                        : QStringLiteral("第%1题 ").arg(k % 20 + 1);
     p.text = label + QString::fromStdString(questionUtf8);
     p.fontFile = Faces[k % 3];
     p.pixelSize = MinPixels + static_cast<int>((k * 7) % (MaxPixels - MinPixels + 1));
@@ -134,7 +136,8 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         else
             a.misses.push_back(std::string(FaceNames[k % 3]) + " " + std::to_string(style.pixelSize) + "px" +
                                (k % 2 ? " dark" : "") + (style.noise ? " noise" : "") + ": " + questionUtf8 +
-                               " read as " + ocr::TidyRecognizedText(read) + (hits.empty() ? " (no match)" : " -> " + GbkToUtf8(hits[0].question)));
+                               " read as " + ocr::TidyRecognizedText(read) +
+                               (hits.empty() ? " (no match)" : " -> " + GbkToUtf8(hits[0].question)));
         if (std::any_of(hits.begin(), hits.end(), right))
             ++a.inFive;
     }
@@ -166,7 +169,10 @@ test::PanelPicture PanelStyleFor(size_t k)
     p.jpegQuality = k % 4 == 3 ? 0 : 75 + static_cast<int>(k % 3) * 10;
     p.pixelSize = 16 + static_cast<int>((k * 5) % 7);
     p.wrapChars = 8 + static_cast<int>((k * 3) % 7);
-    p.header = QStringLiteral("%1  第%2题  剩余%3秒").arg(QString::fromUtf8(Stages[k % 5])).arg(k % 20 + 1).arg((k * 7) % 30 + 1);
+    p.header = QStringLiteral("%1  第%2题  剩余%3秒")
+                   .arg(QString::fromUtf8(Stages[k % 5]))
+                   .arg(k % 20 + 1)
+                   .arg((k * 7) % 30 + 1);
     p.seed = static_cast<std::uint32_t>(k + 1);
     return p;
 }
@@ -288,7 +294,8 @@ void MatchOnly(const std::string& bankPath)
         cpu.push_back(ThreadCpuMs() - c);
         wall.push_back(MsSince(t));
     }
-    std::printf("matching on %zu questions: median %.1f ms CPU, %.1f ms wall\n", texts.Count(), Median(cpu), Median(wall));
+    std::printf("matching on %zu questions: median %.1f ms CPU, %.1f ms wall\n", texts.Count(), Median(cpu),
+                Median(wall));
 }
 
 // Trigger (what the hotkey calls) to the list and answer pane filled, in the
@@ -393,7 +400,8 @@ int main(int argc, char** argv)
     const size_t pictures = argc > 2 ? std::stoul(argv[2]) : 200;
     const std::string poetry = PoetryBank();
     if (!std::filesystem::exists(poetry)) {
-        std::fprintf(stderr, "no poem bank at %s: make it with POETRY_QUESTIONS=1000000 scripts/make-poetry-bank.sh %s\n",
+        std::fprintf(stderr,
+                     "no poem bank at %s: make it with POETRY_QUESTIONS=1000000 scripts/make-poetry-bank.sh %s\n",
                      poetry.c_str(), poetry.c_str());
         return 1;
     }
@@ -408,13 +416,15 @@ int main(int argc, char** argv)
     if (what == "all" || what == "panels") {
         std::printf("Quiz panels on the 1M poem bank\n");
         const PanelAccuracy panels = MeasurePanels(poetry, pictures, recognizer);
-        std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Right option named | Recognition (median) | Matching CPU (median) |\n|---|---|---|---|---|---|---|\n");
+        std::printf(
+            "| Bank | Pictures | Right question first | Right in the 5 listed | Right option named | Recognition (median) | Matching CPU (median) |\n|---|---|---|---|---|---|---|\n");
         PrintPanelAccuracy("1M poems", panels);
     }
     if (what == "all" || what == "lines") {
         std::printf("\nSingle lines on the 1M poem bank\n");
         const Accuracy lines = MeasureAccuracy(poetry, pictures, recognizer);
-        std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
+        std::printf(
+            "| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
         PrintAccuracy("1M poems", lines);
         for (const std::string& miss : lines.misses)
             std::printf("  miss: %s\n", miss.c_str());
@@ -446,8 +456,11 @@ int main(int argc, char** argv)
     std::vector<Side> sides = {
         {"tesseract", "/usr/bin/tesseract", {png, "-", "-l", "chi_sim", "--psm", "6"}, {}, {}},
         // The same with OpenMP's threads turned off, as qlq turns them off.
-        {"tesseract, OMP_THREAD_LIMIT=1", "/usr/bin/env",
-         {"OMP_THREAD_LIMIT=1", "/usr/bin/tesseract", png, "-", "-l", "chi_sim", "--psm", "6"}, {}, {}},
+        {"tesseract, OMP_THREAD_LIMIT=1",
+         "/usr/bin/env",
+         {"OMP_THREAD_LIMIT=1", "/usr/bin/tesseract", png, "-", "-l", "chi_sim", "--psm", "6"},
+         {},
+         {}},
         {"qlq ocr, 1M poem bank", "qlq", {"ocr", "--bank", poetry, png}, {}, {}},
         {"qlq ocr, 4M synthetic bank", "qlq", {"ocr", "--bank", fourMillion, png}, {}, {}},
     };
@@ -465,6 +478,7 @@ int main(int argc, char** argv)
                 ProcessRuns);
     for (const Side& side : sides)
         std::printf("| %s | %.0f ms | %.2f | %.0f ms | %.2f |\n", side.name, Median(side.wall),
-                    Median(side.wall) / Median(sides[0].wall), Median(side.cpu), Median(side.cpu) / Median(sides[0].cpu));
+                    Median(side.wall) / Median(sides[0].wall), Median(side.cpu),
+                    Median(side.cpu) / Median(sides[0].cpu));
     return 0;
 }

@@ -80,7 +80,7 @@ const std::vector<SearchCase>& SearchCases()
 
 class RawConnection {
 public:
-    RawConnection(const std::string& path, bool gbkLike) : db_(path, SQLITE_OPEN_READONLY, gbkLike) {}
+    RawConnection(const std::string& path, bool gbkLike) : db_(path, SQLITE_OPEN_READONLY, gbkLike) { }
 
     // The reference search: the same rows into the same list as KeywordSearch.
     std::vector<SearchHit> Search(const std::string& sql) const

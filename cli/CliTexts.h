@@ -26,10 +26,7 @@ inline constexpr const char* KeyWhat = "--key 的值";
 
 inline std::string Quoted(const std::string& s) { return "“" + s + "”"; }
 
-inline std::string UnknownCommand(const std::string& name)
-{
-    return "未知命令 " + Quoted(name) + " (见 qlq --help)";
-}
+inline std::string UnknownCommand(const std::string& name) { return "未知命令 " + Quoted(name) + " (见 qlq --help)"; }
 inline std::string UnknownOption(const std::string& option)
 {
     return "未知选项 " + Quoted(option) + " (以 - 开头的参数请写在 -- 之后)";

@@ -23,8 +23,7 @@ constexpr int ExitUsage = 2;
 void PrintHelp(std::ostream& out)
 {
     auto commands = Registry();
-    std::sort(commands.begin(), commands.end(),
-              [](const Command& a, const Command& b) { return a.name < b.name; });
+    std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
     out << "usage: qlq COMMAND [OPTIONS] [--] [ARGS]\n"
            "       qlq --help | --version\n\n"
            "Searches and maintains a qlQuery question bank from the terminal.\n"
@@ -85,7 +84,7 @@ int main(int argc, char** argv)
     if (it == commands.end()) {
         std::cerr << "qlq: "
                   << (args[0].size() > 1 && args[0][0] == '-' ? clitext::UnknownOption(args[0])
-                                                                : clitext::UnknownCommand(args[0]))
+                                                              : clitext::UnknownCommand(args[0]))
                   << "\n";
         return ExitUsage;
     }

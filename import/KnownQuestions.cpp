@@ -130,13 +130,13 @@ bool KnownQuestions::LookUpInEngine(TMkSqlite& bank)
 {
     using namespace sqlite3api;
     SqliteStatement bounded, open, others;
-    bank.CheckResult(bounded.Prepare(bank.Handle(), "select cast(Q as text) from GameQ where Q >= ?1 and Q < ?2", nullptr));
+    bank.CheckResult(
+        bounded.Prepare(bank.Handle(), "select cast(Q as text) from GameQ where Q >= ?1 and Q < ?2", nullptr));
     // Only a walk of an index on Q finds a range without reading every row.
     {
         SqliteStatement plan;
-        bank.CheckResult(plan.Prepare(bank.Handle(),
-                                      "explain query plan select cast(Q as text) from GameQ where Q >= ?1 and Q < ?2",
-                                      nullptr));
+        bank.CheckResult(plan.Prepare(
+            bank.Handle(), "explain query plan select cast(Q as text) from GameQ where Q >= ?1 and Q < ?2", nullptr));
         bool searched = false;
         while (sqlite3_step(plan.Get()) == SQLITE_ROW) {
             const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(plan.Get(), 3));
@@ -205,10 +205,7 @@ bool KnownQuestions::Contains(std::string_view question)
     return it != known_.end() && it->second;
 }
 
-void KnownQuestions::Add(std::string_view question)
-{
-    known_[Key(question)] = true;
-}
+void KnownQuestions::Add(std::string_view question) { known_[Key(question)] = true; }
 
 const std::string& KnownQuestions::Key(std::string_view question)
 {

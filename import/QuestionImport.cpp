@@ -22,12 +22,9 @@ namespace {
 // not repaint the display once per row.
 class ProgressReporter {
 public:
-    explicit ProgressReporter(const ImportProgress& progress) : progress_(progress) {}
+    explicit ProgressReporter(const ImportProgress& progress) : progress_(progress) { }
 
-    void Fraction(size_t done, size_t total)
-    {
-        Percent(total == 0 ? 100 : static_cast<int>(done * 100 / total));
-    }
+    void Fraction(size_t done, size_t total) { Percent(total == 0 ? 100 : static_cast<int>(done * 100 / total)); }
     void Percent(int percent)
     {
         percent = std::clamp(percent, 0, 100);
@@ -63,9 +60,8 @@ std::string WithoutNul(std::string_view text)
 
 void Insert(TMkSqlite& bank, const PreviewRow& row)
 {
-    bank.Query(std::string("INSERT INTO GameQ (Q,A,spell)") + " VALUES('" + SqlStringBody(row.question) +
-               "','" + SqlStringBody(Encrypt(row.answer, AnswerKey)) + "','" + SqlStringBody(row.spell) +
-               "')");
+    bank.Query(std::string("INSERT INTO GameQ (Q,A,spell)") + " VALUES('" + SqlStringBody(row.question) + "','" +
+               SqlStringBody(Encrypt(row.answer, AnswerKey)) + "','" + SqlStringBody(row.spell) + "')");
 }
 
 }  // namespace

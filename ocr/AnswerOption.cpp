@@ -9,7 +9,7 @@
 namespace ql::ocr {
 
 std::optional<NamedOption> OptionOfAnswer(const std::vector<MatchChar>& answer,
-                                     const std::vector<std::vector<MatchChar>>& options)
+                                          const std::vector<std::vector<MatchChar>>& options)
 {
     if (answer.empty())
         return std::nullopt;

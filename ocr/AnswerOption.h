@@ -41,6 +41,6 @@ struct NamedOption {
 // answer has no characters to compare. Of two options holding it equally,
 // the one nearer the answer as a whole wins (李白 over 李白的朋友).
 std::optional<NamedOption> OptionOfAnswer(const std::vector<MatchChar>& answer,
-                                     const std::vector<std::vector<MatchChar>>& options);
+                                          const std::vector<std::vector<MatchChar>>& options);
 
 }  // namespace ql::ocr

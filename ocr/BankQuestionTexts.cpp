@@ -21,6 +21,6 @@ std::shared_ptr<const QuestionColumns> ColumnsOf(TMkSqlite& bank)
 
 }  // namespace
 
-BankQuestionTexts::BankQuestionTexts(TMkSqlite& bank) : columns_(ColumnsOf(bank)) {}
+BankQuestionTexts::BankQuestionTexts(TMkSqlite& bank) : columns_(ColumnsOf(bank)) { }
 
 }  // namespace ql::ocr

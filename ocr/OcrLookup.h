@@ -30,9 +30,9 @@ struct OcrHit {
     std::string question;  // GBK, as the bank holds them
     std::string answer;    // deciphered
     std::string spell;
-    double score = 0;      // similarity to the text read, MinMatchScore to 1
+    double score = 0;  // similarity to the text read, MinMatchScore to 1
     std::int64_t rowId = 0;
-    std::string option;    // UTF-8 label ("B", "②") of the option showing the answer; empty when none does
+    std::string option;  // UTF-8 label ("B", "②") of the option showing the answer; empty when none does
 };
 
 // True when the text read holds a letter, digit or Chinese character at all.

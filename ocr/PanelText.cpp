@@ -19,9 +19,15 @@ constexpr char32_t LastCircled = U'⑩';
 // characters are not part of them (a misread word of the header).
 constexpr size_t MaxHeaderRest = 2;
 
-bool IsAsciiAlnum(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+bool IsAsciiAlnum(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
 bool IsDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９'); }
-bool IsChineseNumeral(char32_t c) { return std::u32string_view(U"零〇一二三四五六七八九十百两").find(c) != std::u32string_view::npos; }
+bool IsChineseNumeral(char32_t c)
+{
+    return std::u32string_view(U"零〇一二三四五六七八九十百两").find(c) != std::u32string_view::npos;
+}
 // Chinese characters and the CJK blocks around them.
 bool IsWide(char32_t c) { return c >= 0x2E80 && !(c >= 0xFF00 && c <= 0xFFEF) && !(c >= 0x3000 && c <= 0x303F); }
 // What the matcher compares: letters, digits, Chinese characters.
@@ -31,7 +37,10 @@ bool IsMatchable(char32_t c)
            (c >= U'ａ' && c <= U'ｚ');
 }
 // What follows an option's letter: A、 A. A: A)
-bool IsLabelSeparator(char32_t c) { return std::u32string_view(U"、.．:：)）,，").find(c) != std::u32string_view::npos; }
+bool IsLabelSeparator(char32_t c)
+{
+    return std::u32string_view(U"、.．:：)）,，").find(c) != std::u32string_view::npos;
+}
 
 // The option letter c stands for (upper-case ASCII), or 0.
 char32_t OptionLetter(char32_t c)
@@ -269,8 +278,8 @@ std::vector<PanelOption> Named(const std::vector<Segment>& segments)
         const auto read = OrdinalOf(s.label);
         ordinal = read ? *read : ordinal + 1;
         out.push_back({!s.label.empty() ? s.label
-                       : circled       ? CircledLabel(static_cast<char32_t>(ordinal))
-                                       : std::string(1, static_cast<char>('A' + std::min(ordinal, 25))),
+                       : circled        ? CircledLabel(static_cast<char32_t>(ordinal))
+                                        : std::string(1, static_cast<char>('A' + std::min(ordinal, 25))),
                        s.text});
     }
     return out;
@@ -336,8 +345,8 @@ std::string WithoutHeaderWords(const std::string& question)
         // A stage's name right before the question's first character is the
         // question's own word (科举始于哪个朝代); a number or seconds are not.
         const bool numbered = cps[i].c == U'第' || IsDigit(cps[i].c);
-        if (word == 0 || (!numbered && i + word < cps.size() && IsMatchable(cps[i + word].c) &&
-                          !HeaderWordAt(cps, i + word)))
+        if (word == 0 ||
+            (!numbered && i + word < cps.size() && IsMatchable(cps[i + word].c) && !HeaderWordAt(cps, i + word)))
             break;
         i += word;
         from = i;
@@ -385,8 +394,9 @@ PanelText ReadPanelText(std::string_view recognizedUtf8)
     }
     PanelText panel;
     panel.options = Named(segments);
-    panel.question = WithoutLayoutPrefix(
-        WithoutHeaderWords(!question.empty() ? question : !allButOptions.empty() ? allButOptions : all));
+    panel.question = WithoutLayoutPrefix(WithoutHeaderWords(!question.empty()        ? question
+                                                            : !allButOptions.empty() ? allButOptions
+                                                                                     : all));
     return panel;
 }
 

@@ -55,7 +55,8 @@ int OtsuOf(const Histogram& h)
         sumLow += static_cast<double>(t) * h[t];
         const double meanLow = sumLow / weightLow;
         const double meanHigh = (sumAll - sumLow) / weightHigh;
-        const double between = static_cast<double>(weightLow) * weightHigh * (meanLow - meanHigh) * (meanLow - meanHigh);
+        const double between =
+            static_cast<double>(weightLow) * weightHigh * (meanLow - meanHigh) * (meanLow - meanHigh);
         if (between > bestBetween) {
             bestBetween = between;
             best = t;
@@ -178,8 +179,8 @@ GrayImage Binarised(const GrayImage& picture, int lineHeight)
                 for (int dx = -1; dx <= 1 && !neighbour; ++dx) {
                     const int nx = x + dx;
                     const int ny = y + dy;
-                    neighbour = (dx || dy) && nx >= 0 && ny >= 0 && nx < out.width && ny < out.height &&
-                                out.At(nx, ny) == Ink;
+                    neighbour =
+                        (dx || dy) && nx >= 0 && ny >= 0 && nx < out.width && ny < out.height && out.At(nx, ny) == Ink;
                 }
             if (!neighbour)
                 cleaned.At(x, y) = Paper;

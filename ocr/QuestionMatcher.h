@@ -46,7 +46,7 @@ struct QuestionMatch {
 
 class QuestionMatcher {
 public:
-    explicit QuestionMatcher(const QuestionTexts& texts) : texts_(texts) {}
+    explicit QuestionMatcher(const QuestionTexts& texts) : texts_(texts) { }
 
     // The questions found in the GBK text, best first: at most maxResults,
     // each scoring at least minScore (or a clear leader, see

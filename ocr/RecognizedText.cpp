@@ -18,9 +18,15 @@ bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 
 
 namespace {
 
-bool IsAsciiAlnum(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+bool IsAsciiAlnum(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
 bool IsDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９'); }
-bool IsChineseNumeral(char32_t c) { return std::u32string_view(U"零〇一二三四五六七八九十百两").find(c) != std::u32string_view::npos; }
+bool IsChineseNumeral(char32_t c)
+{
+    return std::u32string_view(U"零〇一二三四五六七八九十百两").find(c) != std::u32string_view::npos;
+}
 bool IsSeparator(char32_t c) { return std::u32string_view(U"：:、.．,，)）").find(c) != std::u32string_view::npos; }
 // What may follow a label such as 题目: OCR reads a colon as a comma or stop too.
 bool IsLabelEnd(char32_t c) { return std::u32string_view(U"：:，,.．、;；").find(c) != std::u32string_view::npos; }

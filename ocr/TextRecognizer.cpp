@@ -28,8 +28,7 @@ struct TextFree {
 
 TextRecognizer::TextRecognizer(std::string language, std::string dataPath)
     : language_(std::move(language)), dataPath_(std::move(dataPath))
-{
-}
+{ }
 
 TextRecognizer::~TextRecognizer()
 {
@@ -57,8 +56,8 @@ void TextRecognizer::LoadLocked()
     // Tesseract writes its notes to stderr; the callers report what matters.
     const std::vector<std::string> names = {"debug_file"};
     const std::vector<std::string> values = {"/dev/null"};
-    if (api->Init(dataPath_.empty() ? nullptr : dataPath_.c_str(), language_.c_str(), tesseract::OEM_LSTM_ONLY,
-                  nullptr, 0, &names, &values, false) != 0)
+    if (api->Init(dataPath_.empty() ? nullptr : dataPath_.c_str(), language_.c_str(), tesseract::OEM_LSTM_ONLY, nullptr,
+                  0, &names, &values, false) != 0)
         throw RecognizerError("cannot load the text recognition model '" + language_ +
                               "' (Debian package tesseract-ocr-chi-sim)");
     // A question fills one or two lines of a box.

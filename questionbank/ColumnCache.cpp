@@ -227,12 +227,12 @@ bool WriteColumnFile(const std::string& path, const std::string& bankPath, const
     const uint64_t offsetBytes = (h.rows + 1) * sizeof(uint32_t);
     const auto& parts = c.RawParts();
     const auto writeIndex = [&](const BuiltIndex* index, uint64_t listsAt, uint64_t countsAt, uint64_t postingsAt) {
-        return !index || (WriteAt(fd.Get(), index->lists.data(), index->lists.size() * sizeof(IndexListEntry), listsAt) &&
-                          WriteAt(fd.Get(), index->charCounts.data(), index->charCounts.size(), countsAt) &&
-                          WriteAt(fd.Get(), index->postings.data(), index->postings.size(), postingsAt));
+        return !index ||
+               (WriteAt(fd.Get(), index->lists.data(), index->lists.size() * sizeof(IndexListEntry), listsAt) &&
+                WriteAt(fd.Get(), index->charCounts.data(), index->charCounts.size(), countsAt) &&
+                WriteAt(fd.Get(), index->postings.data(), index->postings.size(), postingsAt));
     };
-    const bool written = ftruncate(fd.Get(), static_cast<off_t>(l.end)) == 0 &&
-                         WriteAt(fd.Get(), &h, sizeof h, 0) &&
+    const bool written = ftruncate(fd.Get(), static_cast<off_t>(l.end)) == 0 && WriteAt(fd.Get(), &h, sizeof h, 0) &&
                          WriteAt(fd.Get(), bankPath.data(), bankPath.size(), sizeof h) &&
                          WriteAt(fd.Get(), parts.questionOffsets, offsetBytes, l.questionOffsets) &&
                          WriteAt(fd.Get(), parts.spellOffsets, offsetBytes, l.spellOffsets) &&
@@ -263,7 +263,7 @@ struct MappedFile {
 std::optional<MappedFile> MapColumnFile(const std::string& path, const std::string& absolute, uint32_t kind)
 {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st{};
+    struct stat st { };
     if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0 || static_cast<uint64_t>(st.st_size) < sizeof(FileHeader))
         return std::nullopt;
     const auto fileBytes = static_cast<size_t>(st.st_size);
@@ -271,7 +271,8 @@ std::optional<MappedFile> MapColumnFile(const std::string& path, const std::stri
     if (mapped == MAP_FAILED)
         return std::nullopt;
     MappedFile file{};
-    file.owner = std::shared_ptr<const void>(mapped, [fileBytes](const void* p) { munmap(const_cast<void*>(p), fileBytes); });
+    file.owner =
+        std::shared_ptr<const void>(mapped, [fileBytes](const void* p) { munmap(const_cast<void*>(p), fileBytes); });
     file.base = static_cast<const char*>(mapped);
     FileHeader& h = file.header;
     std::memcpy(&h, file.base, sizeof h);
@@ -281,7 +282,10 @@ std::optional<MappedFile> MapColumnFile(const std::string& path, const std::stri
         return maxGram <= 4 && buckets <= MaxBuckets && (buckets & (buckets - 1)) == 0 && postings <= fileBytes;
     };
     if (std::memcmp(h.magic, Magic, sizeof Magic) != 0 || h.version != FormatVersion || h.byteOrder != ByteOrderMark ||
-        h.kind != kind || !RowOrderOf(h.order == 1 ? "Q, rowid" : h.order == 2 ? "Q, spell, rowid" : "") ||
+        h.kind != kind ||
+        !RowOrderOf(h.order == 1   ? "Q, rowid"
+                    : h.order == 2 ? "Q, spell, rowid"
+                                   : "") ||
         h.fileBytes != fileBytes || h.rows > MaxRows || h.pathBytes > fileBytes || h.questionBytes > fileBytes ||
         h.spellBytes > fileBytes || !indexHolds(h.questionMaxGram, h.questionBuckets, h.questionPostings) ||
         !indexHolds(h.spellMaxGram, h.spellBuckets, h.spellPostings) || LayoutOf(h).end != fileBytes ||
@@ -329,7 +333,8 @@ std::shared_ptr<const CachedColumns> WithDeltaFile(const std::string& cachePath,
                                                    const std::shared_ptr<const CachedColumns>& base)
 {
     const auto file = MapColumnFile(cachePath + DeltaSuffix, absoluteBankPath, KindDelta);
-    if (!file || BaseStampOf(file->header) != base->baseStamp || file->header.order != static_cast<uint32_t>(base->order))
+    if (!file || BaseStampOf(file->header) != base->baseStamp ||
+        file->header.order != static_cast<uint32_t>(base->order))
         return base;
     auto view = std::make_shared<CachedColumns>(*base);
     view->delta = ColumnsOf(*file);
@@ -490,7 +495,7 @@ std::optional<BankStamp> ReadBankStamp(TMkSqlite& bank)
     if (!ReadEngineHeader(bank, header) || std::memcmp(header, EngineMagic, sizeof EngineMagic) != 0 ||
         header[WriteVersionAt] == WalVersion || header[ReadVersionAt] == WalVersion)
         return std::nullopt;
-    struct stat st{};
+    struct stat st { };
     if (stat(bank.dbName.c_str(), &st) != 0)
         return std::nullopt;
     BankStamp stamp;
@@ -529,8 +534,7 @@ BankReadTransaction::~BankReadTransaction()
     } catch (...) {
         try {
             bank_.Rollback();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 }
 
@@ -603,8 +607,8 @@ std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const Cache
     return stamp ? RefreshColumns(bank, current, *stamp, cacheDir) : nullptr;
 }
 
-std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current,
-                                                    const BankStamp& now, const std::string& cacheDir)
+std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current, const BankStamp& now,
+                                                    const std::string& cacheDir)
 {
     // The delta names the cached rows it extends by their stamp: the rows
     // mapped already serve when they are those, whatever file now has the name.
@@ -636,13 +640,13 @@ std::shared_ptr<const CachedColumns> LoadColumns(TMkSqlite& bank, const std::str
                                                  const LoadOptions& options)
 {
     const auto mergeDue = [&](const CachedColumns& view) {
-        const size_t at = options.mergeAtRows ? options.mergeAtRows
-                                              : std::max<size_t>(65536, view.columns->RowCount() / 4);
+        const size_t at =
+            options.mergeAtRows ? options.mergeAtRows : std::max<size_t>(65536, view.columns->RowCount() / 4);
         return view.DeltaRows() >= at;
     };
     const std::string cachePath = ColumnCachePath(bank.dbName, cacheDir);
     BankStamp stamp;
-    std::shared_ptr<const CachedColumns> view;        // what the files hold, brought up to the bank
+    std::shared_ptr<const CachedColumns> view;       // what the files hold, brought up to the bank
     std::shared_ptr<const QuestionColumns> rebuilt;  // or the rows read again
     RowOrder order = RowOrder::QuestionSpellRowId;
     {
@@ -721,11 +725,11 @@ void ColumnAppend::Finish(TMkSqlite& bank) const
             stamp->changeCounter != before_->stamp.changeCounter + 1)
             return;
         ColumnsBuilder added;
-        const bool read = WalkRows(bank, "SELECT rowid, Q, spell FROM GameQ WHERE rowid > " +
-                                             std::to_string(before_->maxRowId),
-                                   nullptr, [&](int64_t rowId, uint8_t flags, std::string_view q, std::string_view spell) {
-                                       return OrderableRow(flags) && added.Append(q, spell, flags, rowId);
-                                   });
+        const bool read =
+            WalkRows(bank, "SELECT rowid, Q, spell FROM GameQ WHERE rowid > " + std::to_string(before_->maxRowId),
+                     nullptr, [&](int64_t rowId, uint8_t flags, std::string_view q, std::string_view spell) {
+                         return OrderableRow(flags) && added.Append(q, spell, flags, rowId);
+                     });
         if (!read)
             return;
         const auto sorted = SortRows(*added.Finish(), before_->order);

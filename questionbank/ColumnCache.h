@@ -71,17 +71,17 @@ struct CachedColumns {
     // may list them meanwhile rather than ask the engine.
     enum class Standing { MatchesBank, Outdated };
     Standing standing = Standing::MatchesBank;
-    BankStamp stamp;  // the bank as these rows show it
+    BankStamp stamp;                                 // the bank as these rows show it
     std::shared_ptr<const QuestionColumns> columns;  // the cache file's rows, in search order
     ColumnIndex questionIndex, spellIndex;           // over columns
     std::shared_ptr<const QuestionColumns> delta;    // rows added since, in search order; may be empty
-    BankStamp baseStamp;  // the bank as the cache file's rows show it
+    BankStamp baseStamp;                             // the bank as the cache file's rows show it
     RowOrder order = RowOrder::QuestionSpellRowId;
-    int64_t maxRowId = 0;   // the largest rowid of all the rows
-    uint64_t digest = 0;    // RowsDigest of all the rows
+    int64_t maxRowId = 0;      // the largest rowid of all the rows
+    uint64_t digest = 0;       // RowsDigest of all the rows
     int64_t baseMaxRowId = 0;  // the same of the cached rows alone
     uint64_t baseDigest = 0;
-    std::shared_ptr<const void> owner;  // keeps an index made in memory
+    std::shared_ptr<const void> owner;        // keeps an index made in memory
     std::string cachePath, absoluteBankPath;  // of a mapped cache file
 
     size_t RowCount() const { return columns->RowCount() + DeltaRows(); }
@@ -113,7 +113,8 @@ std::shared_ptr<const CachedColumns> MapColumnCache(const std::string& cachePath
 // The cache file of the bank with its delta, when they match the bank now;
 // nothing otherwise (nothing is made). Inside a transaction of the caller's,
 // it must not have written yet.
-std::shared_ptr<const CachedColumns> MapMatchingColumns(TMkSqlite& bank, const std::string& cacheDir = ColumnCacheDir());
+std::shared_ptr<const CachedColumns> MapMatchingColumns(TMkSqlite& bank,
+                                                        const std::string& cacheDir = ColumnCacheDir());
 
 // current brought up to the bank when an import left a delta for it: the
 // cached rows already mapped, with the delta file beside the file they were
@@ -123,8 +124,8 @@ std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const Cache
                                                     const std::string& cacheDir = ColumnCacheDir());
 // The same with the bank's stamp read already, inside the caller's read
 // transaction.
-std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current,
-                                                    const BankStamp& now, const std::string& cacheDir);
+std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const CachedColumns& current, const BankStamp& now,
+                                                    const std::string& cacheDir);
 
 struct LoadOptions {
     uint64_t minBankBytes = MinCachedBankBytes;

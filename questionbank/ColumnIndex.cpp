@@ -299,8 +299,8 @@ BuiltIndex BuildColumnIndex(const ColumnText& column, uint32_t maxGram, uint32_t
             if (s.count % IndexBlockEntries == 0 && BlockCount(entry.count) > 1) {
                 const uint32_t skip[2] = {s.nextBase,
                                           static_cast<uint32_t>(s.bytes - entry.offset - SkipTableBytes(entry.count))};
-                std::memcpy(index.postings.data() + entry.offset + (s.count / IndexBlockEntries) * SkipEntryBytes,
-                            skip, sizeof skip);
+                std::memcpy(index.postings.data() + entry.offset + (s.count / IndexBlockEntries) * SkipEntryBytes, skip,
+                            sizeof skip);
             }
             uint8_t* out = PutVarint(index.postings.data() + s.bytes, row - s.nextBase);
             s.bytes = static_cast<uint64_t>(out - index.postings.data());

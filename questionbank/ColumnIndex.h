@@ -53,8 +53,8 @@ struct IndexListEntry {
 
 // The index as it lies in memory (its own or a mapped file's).
 struct ColumnIndex {
-    uint32_t maxGram = 0;      // 0: no index
-    uint32_t hashBuckets = 0;  // a power of two
+    uint32_t maxGram = 0;                   // 0: no index
+    uint32_t hashBuckets = 0;               // a power of two
     const IndexListEntry* lists = nullptr;  // GbkCharIdCount + hashBuckets
     const uint8_t* postings = nullptr;
     uint64_t postingBytes = 0;

@@ -45,8 +45,7 @@ struct FoldedByte {
     explicit FoldedByte(unsigned char b)
         : mask(static_cast<unsigned char>(((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ? 0x20 : 0)),
           value(static_cast<unsigned char>(b | mask))
-    {
-    }
+    { }
     bool Matches(unsigned char c) const { return (c | mask) == value; }
     unsigned char mask, value;
 };

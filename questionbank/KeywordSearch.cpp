@@ -57,8 +57,8 @@ std::vector<int64_t> MatchingRowIds(const CachedColumns& view, bool spell, const
     std::vector<int64_t> rowIds;
     size_t i = 0, j = 0;
     while (rowIds.size() < limit && (i < rows.size() || j < added.size())) {
-        const bool fromBase =
-            j == added.size() || (i < rows.size() && CompareRows(base, rows[i], *view.delta, added[j], view.order) <= 0);
+        const bool fromBase = j == added.size() ||
+                              (i < rows.size() && CompareRows(base, rows[i], *view.delta, added[j], view.order) <= 0);
         rowIds.push_back(fromBase ? base.RowId(rows[i++]) : view.delta->RowId(added[j++]));
     }
     return rowIds;
@@ -116,8 +116,8 @@ bool KeywordSearch::RunOnColumns(const std::string& preparedKeyword, SearchMode 
             }
         }
         if (!stale) {
-            RunQuery(RowsByIdSql(MatchingRowIds(*columns_, SearchColumn(mode) == "spell",
-                                                "%" + preparedKeyword + "%", MaxSearchResults)),
+            RunQuery(RowsByIdSql(MatchingRowIds(*columns_, SearchColumn(mode) == "spell", "%" + preparedKeyword + "%",
+                                                MaxSearchResults)),
                      outcome);
         }
     } catch (const std::exception&) {

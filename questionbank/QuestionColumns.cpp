@@ -55,8 +55,7 @@ QuestionColumns::QuestionColumns(Parts parts)
       questions_(parts_.questionBytes, parts_.questionSize, parts_.questionOffsets, parts_.nullFlags, NullQuestion,
                  parts_.rows),
       spells_(parts_.spellBytes, parts_.spellSize, parts_.spellOffsets, parts_.nullFlags, NullSpell, parts_.rows)
-{
-}
+{ }
 
 struct ColumnsBuilder::Storage {
     std::string questions, spells;
@@ -65,7 +64,7 @@ struct ColumnsBuilder::Storage {
     std::vector<uint8_t> flags;
 };
 
-ColumnsBuilder::ColumnsBuilder() : storage_(std::make_shared<Storage>()) {}
+ColumnsBuilder::ColumnsBuilder() : storage_(std::make_shared<Storage>()) { }
 
 void ColumnsBuilder::Reserve(size_t rows, size_t questionBytes, size_t spellBytes)
 {
@@ -120,15 +119,11 @@ std::shared_ptr<const QuestionColumns> ColumnsBuilder::Finish()
 uint8_t ValueFlags(int storageClass, bool question)
 {
     switch (storageClass) {
-    case SQLITE_NULL:
-        return question ? QuestionColumns::NullQuestion : QuestionColumns::NullSpell;
+    case SQLITE_NULL: return question ? QuestionColumns::NullQuestion : QuestionColumns::NullSpell;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return question ? QuestionColumns::NumberQuestion : QuestionColumns::NumberSpell;
-    case SQLITE_BLOB:
-        return question ? QuestionColumns::BlobQuestion : QuestionColumns::BlobSpell;
-    default:
-        return 0;
+    case SQLITE_FLOAT: return question ? QuestionColumns::NumberQuestion : QuestionColumns::NumberSpell;
+    case SQLITE_BLOB: return question ? QuestionColumns::BlobQuestion : QuestionColumns::BlobSpell;
+    default: return 0;
     }
 }
 
@@ -159,7 +154,7 @@ std::optional<std::string> SearchOrderOf(TMkSqlite& bank)
 }
 
 std::shared_ptr<const QuestionColumns> ReadQuestionColumns(TMkSqlite& bank, const std::string& order,
-                                                          const std::atomic<bool>* stop, const ColumnSizes& expected)
+                                                           const std::atomic<bool>* stop, const ColumnSizes& expected)
 {
     ColumnsBuilder builder;
     builder.Reserve(expected.rows, expected.questionBytes, expected.spellBytes);

@@ -42,8 +42,7 @@ public:
     ColumnText(const char* bytes, size_t size, const uint32_t* offsets, const uint8_t* nulls, uint8_t nullBit,
                size_t rows)
         : bytes_(bytes), size_(size), offsets_(offsets), nulls_(nulls), nullBit_(nullBit), rows_(rows)
-    {
-    }
+    { }
 
     size_t RowCount() const { return rows_; }
     const char* Bytes() const { return bytes_; }
@@ -152,7 +151,7 @@ struct ColumnSizes {
     size_t rows = 0, questionBytes = 0, spellBytes = 0;
 };
 std::shared_ptr<const QuestionColumns> ReadQuestionColumns(TMkSqlite& bank, const std::string& order,
-                                                          const std::atomic<bool>* stop = nullptr,
-                                                          const ColumnSizes& expected = {});
+                                                           const std::atomic<bool>* stop = nullptr,
+                                                           const ColumnSizes& expected = {});
 
 }  // namespace ql

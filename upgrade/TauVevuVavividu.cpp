@@ -26,7 +26,7 @@ constexpr mode_t kDownloadMode = 0600;
 
 bool ExistingFileSize(const std::string& path, int64_t& size)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     size = st.st_size;
@@ -71,8 +71,7 @@ TauUpgradeTrace TraceToFile(const std::string& path)
     return [path](const std::string& line) { std::ofstream(path, std::ios::app) << line << '\n' << std::flush; };
 }
 
-TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places,
-                                 TauUpgradeTrace trace)
+TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places, TauUpgradeTrace trace)
     : TauCustomHTTP(ui),
       screen_(screen),
       places_(std::move(places)),
@@ -230,19 +229,12 @@ void TauVevuVavividu::ConnectTransfer()
     OnTransferDone = [this](TauCustomHTTP&, const std::string&, int64_t, const std::string* data) {
         const std::string body = data ? *data : std::string();
         switch (phase_) {
-        case TauUpgradePhase::Info:
-            InfoFileFetched(body);
-            break;
-        case TauUpgradePhase::Signature:
-            SignatureFetched(body);
-            break;
-        case TauUpgradePhase::Downloading:
-            FileDownloaded();
-            break;
+        case TauUpgradePhase::Info: InfoFileFetched(body); break;
+        case TauUpgradePhase::Signature: SignatureFetched(body); break;
+        case TauUpgradePhase::Downloading: FileDownloaded(); break;
         case TauUpgradePhase::Idle:
         case TauUpgradePhase::Finishing:
-        case TauUpgradePhase::HandedOver:
-            break;  // nothing of theirs is fetched
+        case TauUpgradePhase::HandedOver: break;  // nothing of theirs is fetched
         }
     };
     OnHttpError = [this](TauCustomHTTP&, int status, const std::string*) {
@@ -462,8 +454,8 @@ void TauVevuVavividu::DownloadNextFile(bool first)
     URL = address;
     const size_t index = size_t(fileIndex_);
     const std::string target = fileList_.Value(fileIndex_);
-    const DownloadPlan plan = PlanDownload(address, target, index < fileDigests_.size() ? fileDigests_[index] : "",
-                                           places_, AllowedSchemes);
+    const DownloadPlan plan =
+        PlanDownload(address, target, index < fileDigests_.size() ? fileDigests_[index] : "", places_, AllowedSchemes);
     if (plan.refused) {
         RefuseDownload(*plan.refused, address, target);
         return;
@@ -496,12 +488,8 @@ void TauVevuVavividu::StartDownloads()
 void TauVevuVavividu::RefuseDownload(DownloadRefusal why, const std::string& address, const std::string& target)
 {
     switch (why) {
-    case DownloadRefusal::Address:
-        Trace("refused address " + address);
-        break;
-    case DownloadRefusal::NoDigest:
-        Trace("no digest " + address);
-        break;
+    case DownloadRefusal::Address: Trace("refused address " + address); break;
+    case DownloadRefusal::NoDigest: Trace("no digest " + address); break;
     case DownloadRefusal::Target:
         // A target that climbs out of every allowed place is never written.
         Trace("refused target " + target);
@@ -676,10 +664,10 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
             RemoveHandOver(*handOver);
         DeleteTempFiles();
         phase_ = TauUpgradePhase::Idle;
-        screen_.Message(UpgradeMessage(
-            error != 0 ? FormatText(kTextUpgraderNotStartedWhy, places_.tempDir, std::strerror(error))
-                       : FormatText(kTextUpgraderNotStarted, places_.tempDir),
-            kErrorBox));
+        screen_.Message(
+            UpgradeMessage(error != 0 ? FormatText(kTextUpgraderNotStartedWhy, places_.tempDir, std::strerror(error))
+                                      : FormatText(kTextUpgraderNotStarted, places_.tempDir),
+                           kErrorBox));
         if (OnAborted)
             OnAborted(*this);
         return;

@@ -98,14 +98,13 @@ public:
     std::function<void(TauVevuVavividu& Sender)> OnLaterUpgrade;
     std::function<void(TauVevuVavividu& Sender)> OnNoUpdateAvailable;
     std::function<void(TauVevuVavividu& Sender)> OnNoInfoFile;
-    std::function<void(TauVevuVavividu& Sender, const std::string& URL, const std::string& Hostname)>
-        OnHostUnreachable;
+    std::function<void(TauVevuVavividu& Sender, const std::string& URL, const std::string& Hostname)> OnHostUnreachable;
     std::function<void(TauVevuVavividu& Sender)> OnConnLost;
     std::function<void(TauVevuVavividu& Sender)> OnAfterRestart;
     std::function<void(TauVevuVavividu& Sender, bool& RestartImediately)> OnEndUpgrade;
     std::function<void(TauVevuVavividu& Sender, const std::string& FileURL, int64_t FileSize, int64_t BytesRead,
-                       uint32_t ElapsedTime, int64_t EstimatedTimeLeft, uint8_t PercentsDone,
-                       uint8_t TotalPercentsDone, float TransferRate)>
+                       uint32_t ElapsedTime, int64_t EstimatedTimeLeft, uint8_t PercentsDone, uint8_t TotalPercentsDone,
+                       float TransferRate)>
         OnProgress;
     std::function<void(TauVevuVavividu& Sender, const std::string& FileURL, int64_t FileSize, HttpTime FileTime,
                        bool& CanUpgrade)>
@@ -177,10 +176,7 @@ protected:
 private:
     bool Checking() const { return phase_ == TauUpgradePhase::Info || phase_ == TauUpgradePhase::Signature; }
     // From the acceptance of an update until it is handed over or given up.
-    bool Upgrading() const
-    {
-        return phase_ == TauUpgradePhase::Downloading || phase_ == TauUpgradePhase::Finishing;
-    }
+    bool Upgrading() const { return phase_ == TauUpgradePhase::Downloading || phase_ == TauUpgradePhase::Finishing; }
     void Trace(const std::string& line) const;
     void ConnectTransfer();
     void EndCheck();

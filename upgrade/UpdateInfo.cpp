@@ -121,7 +121,7 @@ public:
 private:
     std::string_view text_;
     std::string lowered_;
-    std::vector<size_t> controls_;                             // places of bytes below 32
+    std::vector<size_t> controls_;                           // places of bytes below 32
     std::unordered_map<std::string_view, size_t> firstKey_;  // name after "#" -> its first "#"
 };
 
@@ -185,7 +185,8 @@ TauUpdateInfo ParseUpdateInfo(std::string_view text)
         }
         if (info.files.Add(std::string(entry))) {
             info.sha256.push_back(LowerAscii(sha));
-            info.sizeLimit.push_back(ByteCount(info_text.Value("#size" + suffix, false)).value_or(kDefaultDownloadLimit));
+            info.sizeLimit.push_back(
+                ByteCount(info_text.Value("#size" + suffix, false)).value_or(kDefaultDownloadLimit));
         }
         return true;
     };
@@ -193,8 +194,7 @@ TauUpdateInfo ParseUpdateInfo(std::string_view text)
     take("0");
     // Numbered entries continue after those of "#url" and "#url0" and end
     // at the first number without a value.
-    for (int n = info.files.Count() + 1; take(std::to_string(n)); ++n) {
-    }
+    for (int n = info.files.Count() + 1; take(std::to_string(n)); ++n) { }
     if (overLimit) {
         info.files.Clear();
         info.sha256.clear();

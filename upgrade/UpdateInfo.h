@@ -31,9 +31,9 @@ std::string InfoValue(std::string_view text, std::string_view key, bool braced, 
 
 // What an update information file says.
 struct TauUpdateInfo {
-    std::string date;      // "#date", MM/DD/YYYY
-    std::string version;   // "#version"
-    std::string message;   // "#message"
+    std::string date;     // "#date", MM/DD/YYYY
+    std::string version;  // "#version"
+    std::string message;  // "#message"
     TacUpgradeMethod method = TacUpgradeMethod::umSelfUpgrade;
     // File entries from "#url", "#url0", "#url1", ...: address[=target].
     TauStringList files;
@@ -83,7 +83,13 @@ bool UpdateAvailable(std::string_view infoText, const TauVersionSettings& settin
 
 // Which built-in messages and dialogs appear.
 enum class TauShowMessage : uint8_t {
-    mAskUpgrade, mConnLost, mHostUnreachable, mLostFile, mNoInfoFile, mNoUpdateAvailable, mPasswordRequest,
+    mAskUpgrade,
+    mConnLost,
+    mHostUnreachable,
+    mLostFile,
+    mNoInfoFile,
+    mNoUpdateAvailable,
+    mPasswordRequest,
 };
 
 class TauVevuVavividuShowMessages {

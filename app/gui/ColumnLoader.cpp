@@ -10,8 +10,7 @@ namespace ql::gui {
 
 ColumnLoader::ColumnLoader(std::string bankPath, Delivery deliver, QObject* parent)
     : QObject(parent), bankPath_(std::move(bankPath)), deliver_(std::move(deliver))
-{
-}
+{ }
 
 ColumnLoader::~ColumnLoader()
 {
@@ -43,7 +42,7 @@ void ColumnLoader::Start()
 {
     if (running_)
         return;
-    struct stat st{};
+    struct stat st { };
     if (stat(bankPath_.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) < MinCachedBankBytes)
         return;
     Join();  // the last load has delivered already; its thread may still be ending

@@ -37,8 +37,7 @@ void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color)
 
 ResultsPane::ResultsPane(QListWidget* questions, QListWidget* answers, QTextEdit* pane)
     : questions_(questions), answers_(answers), pane_(pane)
-{
-}
+{ }
 
 void ResultsPane::SetRows(const std::vector<Row>& rows)
 {

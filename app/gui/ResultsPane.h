@@ -25,7 +25,7 @@ public:
     struct Row {
         QString question;  // as the list shows it, numbered "1)..."
         QString answer;
-        QString option;    // label of the option a read panel shows the answer in ("B"); empty when none
+        QString option;  // label of the option a read panel shows the answer in ("B"); empty when none
     };
 
     ResultsPane(QListWidget* questions, QListWidget* answers, QTextEdit* pane);

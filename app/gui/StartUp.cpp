@@ -137,7 +137,8 @@ void SetUpApplication(QApplication& app)
 
 void ShowSecondCopyBox()
 {
-    qt::MessageBox::Show(nullptr, {QMessageBox::Information, QString::fromUtf8(SecondCopyCaption.data(), SecondCopyCaption.size()),
+    qt::MessageBox::Show(nullptr, {QMessageBox::Information,
+                                   QString::fromUtf8(SecondCopyCaption.data(), SecondCopyCaption.size()),
                                    QString::fromUtf8(SecondCopyText.data(), SecondCopyText.size()), QMessageBox::Ok,
                                    QMessageBox::NoButton, true});
 }

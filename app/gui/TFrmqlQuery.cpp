@@ -295,14 +295,15 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart star
     ++searches_;
     const bool typing = start == SearchStart::Typing;
     QString failure;
-    const SearchOutcome outcome = search_->Run(keyword, searchMode_, [this, typing, &failure](const std::string& message) {
-        // A box for every keystroke would take the keyboard from the
-        // player: while typing, the status bar says it instead.
-        if (typing)
-            failure = QString::fromStdString(message);
-        else
-            qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
-    });
+    const SearchOutcome outcome =
+        search_->Run(keyword, searchMode_, [this, typing, &failure](const std::string& message) {
+            // A box for every keystroke would take the keyboard from the
+            // player: while typing, the status bar says it instead.
+            if (typing)
+                failure = QString::fromStdString(message);
+            else
+                qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
+        });
     // A query that failed leaves the earlier hits listed.
     if (outcome.failure != SearchOutcome::Failure::QueryFailed) {
         std::vector<ResultsPane::Row> rows;
@@ -507,7 +508,10 @@ void TFrmqlQuery::menu_AboutClick()
     form.exec();
 }
 
-void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(places_.dataDir + std::string(HelpFileName), true)); }
+void TFrmqlQuery::I1Click()
+{
+    OpenAddress("file://" + PercentEncode(places_.dataDir + std::string(HelpFileName), true));
+}
 
 void TFrmqlQuery::menu_websiteClick() { OpenAddress(addresses_.homePage); }
 
@@ -600,11 +604,11 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-
 void TFrmqlQuery::BuildScreenRead()
 {
     screenRead_ = new ScreenReadAction(config_file, DefaultBankPath(appDir_), *desktop_, this);
-    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(SearchStatusPanel, U(ReadingStatusText)); });
+    connect(screenRead_, &ScreenReadAction::started, this,
+            [this] { SetPanelText(SearchStatusPanel, U(ReadingStatusText)); });
     connect(screenRead_, &ScreenReadAction::finished, this, &TFrmqlQuery::ShowScreenRead);
     const QString keys = screenRead_->Hotkey().toString(QKeySequence::NativeText);
     const qt::HotkeyResult state = screenRead_->HotkeyState();
@@ -615,7 +619,8 @@ void TFrmqlQuery::BuildScreenRead()
     if (!screenRead_->ConfigHotkeyRefusal().isEmpty())
         SetPanelText(SearchStatusPanel, screenRead_->ConfigHotkeyRefusal());
 
-    watch_ = new ScreenWatch(*screenRead_, [this] { return WatchMayLook(); }, this);
+    watch_ = new ScreenWatch(
+        *screenRead_, [this] { return WatchMayLook(); }, this);
     connect(watch_, &ScreenWatch::answered, this, &TFrmqlQuery::ShowScreenRead);
     ui_.menu_ReadScreenWatch->setChecked(screenRead_->Settings().watch);
     ApplyWatch();

@@ -30,8 +30,8 @@ class TIniOptions;
 namespace qt {
 class DesktopAccess;
 class DesktopOpener;
-}
-}
+}  // namespace qt
+}  // namespace ql
 namespace ql::upgrade::gui {
 class TauVevuVavividu;
 }

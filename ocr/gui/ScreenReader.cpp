@@ -19,7 +19,7 @@ class ScreenReaderWorker : public QObject {
     Q_OBJECT
 
 public:
-    explicit ScreenReaderWorker(std::string bankPath) : bankPath_(std::move(bankPath)) {}
+    explicit ScreenReaderWorker(std::string bankPath) : bankPath_(std::move(bankPath)) { }
 
 public slots:
     void Work(const QImage& picture)
@@ -57,7 +57,7 @@ private:
 
     std::optional<FileStamp> StampOf() const
     {
-        struct stat st {};
+        struct stat st { };
         if (stat(bankPath_.c_str(), &st) != 0)
             return std::nullopt;
         return FileStamp{st.st_size, st.st_mtim};

@@ -10,7 +10,9 @@
 namespace ql::qt {
 
 PortalDesktopAccess::PortalDesktopAccess(const QDBusConnection& bus, QString hotkeyPurpose, QObject* parent)
-    : DesktopAccess(parent), bus_(bus), hotkeyPurpose_(std::move(hotkeyPurpose)),
+    : DesktopAccess(parent),
+      bus_(bus),
+      hotkeyPurpose_(std::move(hotkeyPurpose)),
       screenshot_(new PortalScreenshot(bus_, this))
 {
     const auto hand = [this](const QImage& picture) {

@@ -42,8 +42,8 @@ private:
     PortalScreenshot* screenshot_;
     bool hotkeyAsked_ = false;
     PortalHotkey* hotkey_ = nullptr;  // asked on the first SetHotkey
-    QRect region_;       // what the awaited picture is cut to
-    PictureUse use_;     // what the awaited picture is for
+    QRect region_;                    // what the awaited picture is cut to
+    PictureUse use_;                  // what the awaited picture is for
 };
 
 }  // namespace ql::qt

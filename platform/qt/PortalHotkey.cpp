@@ -53,8 +53,8 @@ QString PortalTrigger(const QKeySequence& keys)
 {
     // The shortcuts notation: modifiers in capitals, then the key's xkb name,
     // whose case matters ("q", not "Q", which is Shift+q).
-    const QStringList parts = keys[0].toCombined() ? QKeySequence(keys[0]).toString(QKeySequence::PortableText).split(u'+')
-                                                   : QStringList();
+    const QStringList parts =
+        keys[0].toCombined() ? QKeySequence(keys[0]).toString(QKeySequence::PortableText).split(u'+') : QStringList();
     QStringList out;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
@@ -72,7 +72,7 @@ Q_DECLARE_METATYPE(ql::qt::PortalShortcut)
 
 namespace ql::qt {
 
-PortalHotkey::PortalHotkey(QObject* parent) : PortalHotkey(QDBusConnection::sessionBus(), parent) {}
+PortalHotkey::PortalHotkey(QObject* parent) : PortalHotkey(QDBusConnection::sessionBus(), parent) { }
 
 PortalHotkey::PortalHotkey(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus)
 {
@@ -90,14 +90,12 @@ bool PortalHotkey::Available()
         return false;
     QDBusInterface properties(PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                               QDBusConnection::sessionBus());
-    const QDBusReply<QVariant> version = properties.call(QStringLiteral("Get"), ShortcutsInterface, QStringLiteral("version"));
+    const QDBusReply<QVariant> version =
+        properties.call(QStringLiteral("Get"), ShortcutsInterface, QStringLiteral("version"));
     return version.isValid();
 }
 
-QString PortalHotkey::RequestPath(const QString& token) const
-{
-    return PortalRequestPath(bus_, token);
-}
+QString PortalHotkey::RequestPath(const QString& token) const { return PortalRequestPath(bus_, token); }
 
 void PortalHotkey::Bind(const QString& description, const QKeySequence& preferred)
 {
@@ -139,8 +137,7 @@ void PortalHotkey::ShortcutBound(uint response, const QVariantMap&)
     bound_ = response == PortalResponseSuccess;
 }
 
-void PortalHotkey::Activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
-                             const QVariantMap&)
+void PortalHotkey::Activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong, const QVariantMap&)
 {
     if (session.path() == session_ && shortcutId == ShortcutId)
         emit activated();

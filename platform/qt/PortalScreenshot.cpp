@@ -23,12 +23,9 @@ constexpr size_t MaxPictureBytes = size_t(512) << 20;
 
 }  // namespace
 
-PortalScreenshot::PortalScreenshot(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {}
+PortalScreenshot::PortalScreenshot(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) { }
 
-bool PortalScreenshot::OnWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
+bool PortalScreenshot::OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 void PortalScreenshot::Listen(const QString& path)
 {
@@ -67,10 +64,9 @@ bool PortalScreenshot::Take()
     // Listen before asking: the answer may beat the reply.
     Listen(PortalRequestPath(bus_, token));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, ScreenshotInterface,
-                                                       QStringLiteral("Screenshot"));
-    call << QString()
-         << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false}};
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(PortalService, PortalPath, ScreenshotInterface, QStringLiteral("Screenshot"));
+    call << QString() << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -107,7 +103,8 @@ void PortalScreenshot::Response(uint response, const QVariantMap& results)
     // file of this user's own, not reached through a link, and only such a
     // file is removed (each use would otherwise leave a whole-screen picture
     // behind). Anything else is a failure, not someone else's picture.
-    const std::optional<std::string> bytes = TakeOwnFile(QFile::encodeName(uri.toLocalFile()).toStdString(), MaxPictureBytes);
+    const std::optional<std::string> bytes =
+        TakeOwnFile(QFile::encodeName(uri.toLocalFile()).toStdString(), MaxPictureBytes);
     QImage screen;
     if (bytes)
         screen.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()));

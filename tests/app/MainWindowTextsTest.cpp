@@ -25,10 +25,7 @@ TEST(MainWindowTexts, DesktopEntryNamesTheWindowsAppIdAndClass)
     EXPECT_NE(text.find("\nStartupWMClass=" + std::string(ApplicationTitle) + "\n"), std::string::npos) << text;
 }
 
-TEST(MainWindowTexts, CaptionIsPrefixAndVersionWithoutBlank)
-{
-    EXPECT_EQ(WindowCaption(), test::MainWindowTitle);
-}
+TEST(MainWindowTexts, CaptionIsPrefixAndVersionWithoutBlank) { EXPECT_EQ(WindowCaption(), test::MainWindowTitle); }
 
 TEST(MainWindowTexts, BankOpenFailureTextDependsOnTheMessage)
 {

@@ -19,7 +19,7 @@ TEST(QlqRelease, NewKeySignsFilesThatVerifyUnderItsPrintedPublicKey)
     ASSERT_EQ(made.out.size(), 45u) << made.out;  // the key's 44 characters and a line break
     const auto publicKey = upgrade::ParseReleaseKey(made.out.substr(0, 44));
     ASSERT_TRUE(publicKey.has_value()) << made.out;
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(secret.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 

@@ -49,7 +49,10 @@ TEST_F(OcrCli, ListsTheBestMatchesWithAnswersAndTellsWhatItReadOnStderr)
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out.rfind(R"({"question":"床前明月光的下一句","answer":"疑是地上霜","spell":"S","score":)", 0), 0u)
         << json.out;
-    EXPECT_NE(json.out.find(R"(,"option":null})" "\n"), std::string::npos) << json.out;  // a line shows no options
+    EXPECT_NE(json.out.find(R"(,"option":null})"
+                            "\n"),
+              std::string::npos)
+        << json.out;  // a line shows no options
 }
 
 TEST_F(OcrCli, APanelsOptionOfTheAnswerIsNamedInJsonAndPlainLinesKeepTwoFields)
@@ -92,7 +95,7 @@ TEST_F(OcrCli, MissingOrUnreadablePictureExitsTwoAfterTheOthersAreRead)
     EXPECT_EQ(r.out.rfind("1)床前明月光的下一句\t疑是地上霜\n", 0), 0u) << r.out;
     EXPECT_NE(r.err.find("qlq ocr: " + missing + ": No such file or directory"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("qlq ocr: " + notPicture + ": 不是可以读取的图片"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(question_ + ": 题目"), std::string::npos) << r.err;   // several: each line names its picture
+    EXPECT_NE(r.err.find(question_ + ": 题目"), std::string::npos) << r.err;  // several: each line names its picture
     EXPECT_NE(r.err.find(blank_ + ": 图片中没有识别到文字"), std::string::npos) << r.err;
 
     EXPECT_EQ(RunProcess("qlq", {"ocr", "--bank", fixture_.Path()}).exitCode, 2);  // no picture named

@@ -34,10 +34,7 @@ TEST(PicturePrep, SmallTextIsScaledUpAndLargeTextIsNot)
         double scale;
     } cases[] = {
         {8, MaxUpscale},  // 40 / 8 = 5, limited
-        {16, 2.5},
-        {20, 2.0},
-        {TargetLineHeight, 1.0},
-        {60, 1.0},
+        {16, 2.5},       {20, 2.0}, {TargetLineHeight, 1.0}, {60, 1.0},
     };
     for (const auto& c : cases) {
         const GrayImage picture = LineOfBlocks(c.lineHeight, 250, 20);
@@ -59,8 +56,8 @@ TEST(PicturePrep, LightTextOnADarkBoxIsInverted)
     const PreparedPicture prepared = PrepareForRecognition(LineOfBlocks(TargetLineHeight, 30, 220));
     EXPECT_TRUE(prepared.inverted);
     const int margin = PreparedMargin;
-    EXPECT_EQ(prepared.image.At(margin + 12, margin + 20), 0);    // inside the first block: ink
-    EXPECT_EQ(prepared.image.At(margin + 2, margin + 2), 255);    // the box: paper
+    EXPECT_EQ(prepared.image.At(margin + 12, margin + 20), 0);  // inside the first block: ink
+    EXPECT_EQ(prepared.image.At(margin + 2, margin + 2), 255);  // the box: paper
 }
 
 TEST(PicturePrep, PictureWithoutContrastHoldsNoText)

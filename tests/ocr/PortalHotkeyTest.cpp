@@ -87,8 +87,8 @@ public:
             return false;
         }
         bus.send(call.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-        QDBusMessage answer =
-            QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        QDBusMessage answer = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                         QStringLiteral("Response"));
         answer << response << results;
         bus.send(answer);
         return true;
@@ -171,8 +171,11 @@ TEST_F(PortalHotkeyTest, ARefusedSessionBindsNothingAndHearsNothing)
 // whose case matters (a capital letter is the shifted key).
 TEST(PortalTrigger, ModifiersInCapitalsAndTheKeyByItsName)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Ctrl+Alt+Q", "CTRL+ALT+q"}, {"Meta+F9", "LOGO+F9"}, {"Ctrl+Shift+F9", "CTRL+SHIFT+F9"}, {"F8", "F8"}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"Ctrl+Alt+Q", "CTRL+ALT+q"},
+                                                         {"Meta+F9", "LOGO+F9"},
+                                                         {"Ctrl+Shift+F9", "CTRL+SHIFT+F9"},
+                                                         {"F8", "F8"},
+                                                         {"", ""}};
     for (const auto& [keys, trigger] : cases)
         EXPECT_EQ(PortalTrigger(QKeySequence(QString::fromLatin1(keys))), QString::fromLatin1(trigger)) << keys;
 }

@@ -57,7 +57,7 @@ class FakeScreenshotPortal : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
 
 public:
-    FakeScreenshotPortal(QDBusConnection bus, QString picture) : file(std::move(picture)), bus_(std::move(bus)) {}
+    FakeScreenshotPortal(QDBusConnection bus, QString picture) : file(std::move(picture)), bus_(std::move(bus)) { }
 
     QString file;  // the picture each answer names
     uint response = 0;
@@ -74,10 +74,9 @@ public slots:
         const QString path = PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') +
                              callOptions.value(QStringLiteral("handle_token")).toString();
         QTimer::singleShot(0, this, [this, path] {
-            QDBusMessage signal =
-                QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-            signal << response
-                   << QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(file).toString()}};
+            QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
+                                                             QStringLiteral("Response"));
+            signal << response << QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(file).toString()}};
             bus_.send(signal);
         });
         return QDBusObjectPath(path);
@@ -105,7 +104,8 @@ protected:
         ASSERT_TRUE(window_->Started());
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->UseDesktop(std::make_unique<qt::PortalDesktopAccess>(bus_.Connect(QStringLiteral("qlquery")), QString()));
+        window_->UseDesktop(
+            std::make_unique<qt::PortalDesktopAccess>(bus_.Connect(QStringLiteral("qlquery")), QString()));
     }
 
     ScreenReadAction& action() { return *window_->ScreenRead(); }

@@ -54,15 +54,12 @@ TEST(QuestionMatcher, FindsTheQuestionDespiteMisreadAndMissingCharacters)
         const char* read;
         size_t expected;
     } cases[] = {
-        {"床前明月光的下一句", 0},
-        {"床前朋月光的下一旬", 0},        // two characters misread
-        {"床前明光的下一句？", 0},        // one missing, punctuation added
-        {"举头望明月的下一句", 2},        // shares 明月 and the suffix with others
-        {"举头望明日的下一", 2},
-        {"《静夜思》的作者是", 4},
-        {"静夜思的作者是", 4},
-        {"python之父是谁", 6},            // ASCII case ignored
-        {"Ｐｙｔｈｏｎ之父是谁", 6},      // full-width letters folded
+        {"床前明月光的下一句", 0},   {"床前朋月光的下一旬", 0},  // two characters misread
+        {"床前明光的下一句？", 0},                               // one missing, punctuation added
+        {"举头望明月的下一句", 2},                               // shares 明月 and the suffix with others
+        {"举头望明日的下一", 2},     {"《静夜思》的作者是", 4},
+        {"静夜思的作者是", 4},       {"python之父是谁", 6},  // ASCII case ignored
+        {"Ｐｙｔｈｏｎ之父是谁", 6},                         // full-width letters folded
     };
     for (const auto& c : cases) {
         const auto matches = matcher.Match(Gbk(c.read), 5);

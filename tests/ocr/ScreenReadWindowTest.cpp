@@ -178,7 +178,8 @@ TEST_F(ScreenReadWindow, TheFirstUsePicksTheRegionThenShowsTheBestQuestionWithou
 
     // The text read is in the keyword field; the list is the read's, not a
     // keyword search for that text (which would find nothing).
-    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光"))) << Find<QLineEdit>("lbledt_content")->text().toStdString();
+    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光")))
+        << Find<QLineEdit>("lbledt_content")->text().toStdString();
     auto* questions = Find<QListWidget>("lst_backQuestion");
     ASSERT_GE(questions->count(), 1);
     EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
@@ -252,9 +253,9 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
 TEST_F(ScreenReadWindow, AQuizPanelShowsItsQuestionAndTheOptionToPickOnALineOfItsOwn)
 {
     TFrmqlQuery& w = Open();
-    const QImage panel = test::RenderPanelPicture(
-        {.question = Q("床前明月光的下一句"),
-         .options = {Q("低头思故乡"), Q("疑是地上霜"), Q("把酒问青天"), Q("处处闻啼鸟")}});
+    const QImage panel =
+        test::RenderPanelPicture({.question = Q("床前明月光的下一句"),
+                                  .options = {Q("低头思故乡"), Q("疑是地上霜"), Q("把酒问青天"), Q("处处闻啼鸟")}});
     ScreenReadAction& action = *w.ScreenRead();
     action.SetRegion({0, 0, panel.width(), panel.height()});
     w.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return panel; }));

@@ -38,7 +38,8 @@ TEST(ColumnIndexTest, PatternBucketsFollowTheMatchersCharacters)
         {"one letter, folded", "%a%", 2, std::vector<uint32_t>{'A'}, 0},
         {"one character", "%" + Gbk("明") + "%", 2, std::vector<uint32_t>{Id(Gbk("明"))}, 0},
         {"a trail byte 5F is no wildcard", "%" + Gbk("乣") + "%", 2, std::vector<uint32_t>{Id(Gbk("乣"))}, 0},
-        {"a trail byte 61 is no letter", "%" + Gbk("乤") + "%", 2, std::vector<uint32_t>{256 + 0 * 192 + (0x61 - 0x40)}, 0},
+        {"a trail byte 61 is no letter", "%" + Gbk("乤") + "%", 2, std::vector<uint32_t>{256 + 0 * 192 + (0x61 - 0x40)},
+         0},
         {"a lead byte before a wildcard is a character", "%\xC3%", 2, std::vector<uint32_t>{0xC3}, 0},
         {"a pair", "%AB%", 2, std::vector<uint32_t>{}, 1},
         {"three letters in pairs", "%ABC%", 2, std::vector<uint32_t>{}, 2},
@@ -75,9 +76,9 @@ TEST(ColumnIndexTest, PatternBucketsFollowTheMatchersCharacters)
 
 const std::vector<std::string>& Pieces()
 {
-    static const std::vector<std::string> pieces = {Gbk("乤"), Gbk("丄"), Gbk("乣"), Gbk("明"), Gbk("月"), Gbk("的"),
-                                                    "a",       "A",       "b",       "Z",       "_",       "%",
-                                                    " ",       "1",       "\xC3"};
+    static const std::vector<std::string> pieces = {Gbk("乤"), Gbk("丄"), Gbk("乣"), Gbk("明"), Gbk("月"),
+                                                    Gbk("的"), "a",       "A",       "b",       "Z",
+                                                    "_",       "%",       " ",       "1",       "\xC3"};
     return pieces;
 }
 
@@ -124,7 +125,8 @@ TEST(ColumnIndexTest, IndexedRowsAreTheRowsOfAScan)
                 ASSERT_EQ(*indexed, scanned) << pattern << " grams " << maxGram << " buckets " << buckets;
                 // The limit cuts the same list short.
                 const auto first = FindIndexedRows(columns->Questions(), index.View(), pattern, 24);
-                ASSERT_EQ(*first, std::vector<size_t>(scanned.begin(), scanned.begin() + std::min<size_t>(24, scanned.size())));
+                ASSERT_EQ(*first,
+                          std::vector<size_t>(scanned.begin(), scanned.begin() + std::min<size_t>(24, scanned.size())));
             }
         }
 }

@@ -27,10 +27,10 @@ using Failure = SearchOutcome::Failure;
 // common characters, ASCII in both cases, blanks and the wildcards.
 const std::vector<std::string>& Pieces()
 {
-    static const std::vector<std::string> pieces = {
-        Gbk("乤"), Gbk("丄"), Gbk("乣"), Gbk("丂"), Gbk("明"), Gbk("月"), Gbk("的"), Gbk("下"), Gbk("一"),
-        Gbk("句"), Gbk("床"), Gbk("光"), "a",       "A",       "b",       "B",       "x",       "_",
-        "%",       " ",       "1",       "@",       "`",       "'"};
+    static const std::vector<std::string> pieces = {Gbk("乤"), Gbk("丄"), Gbk("乣"), Gbk("丂"), Gbk("明"), Gbk("月"),
+                                                    Gbk("的"), Gbk("下"), Gbk("一"), Gbk("句"), Gbk("床"), Gbk("光"),
+                                                    "a",       "A",       "b",       "B",       "x",       "_",
+                                                    "%",       " ",       "1",       "@",       "`",       "'"};
     return pieces;
 }
 
@@ -73,7 +73,8 @@ void InsertRandomRows(TMkSqlite& bank, std::mt19937& rng, int rows)
         const int roll = oneIn(rng);
         const std::string q = roll == 0 ? "NULL" : SqlStringLiteral(pool[pick(rng)]);
         const std::string spell = roll == 1 ? "NULL" : SqlStringLiteral(RandomText(rng, 0, 3));
-        const std::string a = roll == 2 ? "'not a cipher'" : SqlStringLiteral(Encrypt(RandomText(rng, 1, 3), AnswerKey));
+        const std::string a =
+            roll == 2 ? "'not a cipher'" : SqlStringLiteral(Encrypt(RandomText(rng, 1, 3), AnswerKey));
         bank.ExecSQL("INSERT INTO GameQ (Q,A,spell) VALUES(" + q + "," + a + "," + spell + ")");
     }
 }
@@ -107,7 +108,7 @@ struct DifferentialCase {
     unsigned seed;
 };
 
-class ColumnSearchDifferentialTest : public ::testing::TestWithParam<DifferentialCase> {};
+class ColumnSearchDifferentialTest : public ::testing::TestWithParam<DifferentialCase> { };
 
 TEST_P(ColumnSearchDifferentialTest, ListsTheEngineRowsForThousandsOfKeywords)
 {
@@ -145,20 +146,21 @@ TEST_P(ColumnSearchDifferentialTest, ListsTheEngineRowsForThousandsOfKeywords)
             ExpectSameSearch(engine, columns, keyword, mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Banks, ColumnSearchDifferentialTest,
-                         ::testing::Values(DifferentialCase{"IndexOnQuestionAndSpell",
-                                                            "CREATE TABLE GameQ (Q varchar(255), A varchar(255), "
-                                                            "spell varchar(255)); CREATE INDEX GameQ_Q ON GameQ (Q, spell)",
-                                                            1},
-                                           DifferentialCase{"IndexOnQuestionAlone",
-                                                            "CREATE TABLE GameQ (Q varchar(255), A varchar(255), "
-                                                            "spell varchar(255)); CREATE INDEX ByQ ON GameQ (Q)",
-                                                            2},
-                                           DifferentialCase{"ColumnsWithoutTypes",
-                                                            "CREATE TABLE GameQ (Q, A, spell);"
-                                                            "CREATE INDEX GameQ_Q ON GameQ (Q, spell)",
-                                                            3}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Banks, ColumnSearchDifferentialTest,
+    ::testing::Values(DifferentialCase{"IndexOnQuestionAndSpell",
+                                       "CREATE TABLE GameQ (Q varchar(255), A varchar(255), "
+                                       "spell varchar(255)); CREATE INDEX GameQ_Q ON GameQ (Q, spell)",
+                                       1},
+                      DifferentialCase{"IndexOnQuestionAlone",
+                                       "CREATE TABLE GameQ (Q varchar(255), A varchar(255), "
+                                       "spell varchar(255)); CREATE INDEX ByQ ON GameQ (Q)",
+                                       2},
+                      DifferentialCase{"ColumnsWithoutTypes",
+                                       "CREATE TABLE GameQ (Q, A, spell);"
+                                       "CREATE INDEX GameQ_Q ON GameQ (Q, spell)",
+                                       3}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ColumnSearchTest, FindMatchingRowsStopsAtTheLimitAndSkipsNulls)
 {
@@ -280,7 +282,7 @@ TEST_F(ColumnCacheTest, TheCacheFileIsReusedWhileTheBankIsUnchangedAndRemadeAfte
     const auto first = LoadColumns(*bank_, cacheDir_, 0);
     ASSERT_TRUE(first);
     const std::string file = ColumnCachePath(path_, cacheDir_);
-    struct stat st{};
+    struct stat st { };
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(cacheDir_.c_str(), &st), 0);
@@ -356,12 +358,12 @@ protected:
 
     ino_t CacheInode() const
     {
-        struct stat st{};
+        struct stat st { };
         return stat(ColumnCachePath(path_, cacheDir_).c_str(), &st) == 0 ? st.st_ino : 0;
     }
     bool DeltaFileExists() const
     {
-        struct stat st{};
+        struct stat st { };
         return stat((ColumnCachePath(path_, cacheDir_) + ".delta").c_str(), &st) == 0;
     }
 
@@ -388,7 +390,8 @@ TEST_F(ColumnDeltaTest, RowsAddedAreSearchedFromADeltaAndChangedRowsRebuildTheCa
     ino_t inode = CacheInode();
     int changes = 0;
     KeywordSearch columns(*bank_);
-    columns.UseColumns(first, [&] { ++changes; }, cacheDir_);
+    columns.UseColumns(
+        first, [&] { ++changes; }, cacheDir_);
 
     // The import's rows: the search finds the delta at once, the cache file
     // stays as it was.
@@ -409,9 +412,11 @@ TEST_F(ColumnDeltaTest, RowsAddedAreSearchedFromADeltaAndChangedRowsRebuildTheCa
     const auto second = LoadColumns(*bank_, cacheDir_, 0);
     ASSERT_TRUE(second);
     EXPECT_GT(second->DeltaRows(), 300u);
-    EXPECT_EQ(second->RowCount(), static_cast<size_t>(std::stoul(VarToStr(bank_->Query("select count(*) from GameQ")->FieldValue(0)))));
+    EXPECT_EQ(second->RowCount(),
+              static_cast<size_t>(std::stoul(VarToStr(bank_->Query("select count(*) from GameQ")->FieldValue(0)))));
     EXPECT_EQ(CacheInode(), inode);
-    columns.UseColumns(second, [&] { ++changes; }, cacheDir_);
+    columns.UseColumns(
+        second, [&] { ++changes; }, cacheDir_);
     ExpectSameOnKeywords(*bank_, columns, rng_, 300);
 
     // A changed or deleted row: the columns are read again.

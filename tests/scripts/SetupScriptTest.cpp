@@ -40,7 +40,7 @@ struct Case {
     bool hasSudo;
 };
 
-class SetupScript : public ::testing::TestWithParam<Case> {};
+class SetupScript : public ::testing::TestWithParam<Case> { };
 
 TEST_P(SetupScript, NotRootAndUnableToInstallListsWhatIsMissingAndTheCommand)
 {
@@ -62,8 +62,9 @@ TEST_P(SetupScript, NotRootAndUnableToInstallListsWhatIsMissingAndTheCommand)
     if (GetParam().hasSudo)
         WriteProgram(dir, "bin/sudo", kRefusingSudo);
 
-    const ToolResult r = RunTool("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/env",
-                                             "PATH=" + bin, "/bin/bash", script, "--all"},
+    const ToolResult r = RunTool("setpriv",
+                                 {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/env", "PATH=" + bin,
+                                  "/bin/bash", script, "--all"},
                                  {}, std::chrono::seconds(60));
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("These Debian packages are missing: "), std::string::npos) << r.err;
@@ -79,8 +80,7 @@ TEST_P(SetupScript, NotRootAndUnableToInstallListsWhatIsMissingAndTheCommand)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Users, SetupScript,
-                         ::testing::Values(Case{"SudoRefuses", true}, Case{"NoSudo", false}),
+INSTANTIATE_TEST_SUITE_P(Users, SetupScript, ::testing::Values(Case{"SudoRefuses", true}, Case{"NoSudo", false}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -45,10 +45,8 @@ inline bool IsControlRole(QAccessible::Role role)
     case QAccessible::MenuItem:
     case QAccessible::Link:
     case QAccessible::SpinBox:
-    case QAccessible::Slider:
-        return true;
-    default:
-        return false;
+    case QAccessible::Slider: return true;
+    default: return false;
     }
 }
 
@@ -59,10 +57,11 @@ inline void Walk(QAccessibleInterface* node, const QString& path, bool skipInvis
     if (!node || !node->isValid() || (skipInvisible && node->state().invisible))
         return;
     QObject* object = node->object();
-    const QString here = path + "/" + (object && !object->objectName().isEmpty() ? object->objectName()
-                                                                                 : node->text(QAccessible::Name));
+    const QString here =
+        path + "/" + (object && !object->objectName().isEmpty() ? object->objectName() : node->text(QAccessible::Name));
     if (IsControlRole(node->role()))
-        out.push_back({node->role(), node->text(QAccessible::Name), node->text(QAccessible::Description), here, object});
+        out.push_back(
+            {node->role(), node->text(QAccessible::Name), node->text(QAccessible::Description), here, object});
     for (int i = 0; i < node->childCount(); ++i)
         Walk(node->child(i), here, skipInvisible, out);
 }

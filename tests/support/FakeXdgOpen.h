@@ -24,9 +24,9 @@ public:
     explicit FakeXdgOpen(std::optional<int> exitStatus)
     {
         if (exitStatus) {
-            const std::string script = dir_.Write(
-                "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_.File("calls") + "'\nexit " +
-                                std::to_string(*exitStatus) + "\n");
+            const std::string script =
+                dir_.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_.File("calls") + "'\nexit " +
+                                           std::to_string(*exitStatus) + "\n");
             ::chmod(script.c_str(), 0755);
         }
         env_.Set("PATH", dir_.Path());

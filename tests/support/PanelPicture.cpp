@@ -25,8 +25,10 @@ struct Theme {
     QColor paper, header, question, option, frame;
 };
 
-const Theme Light{QColor(232, 220, 190), QColor(150, 50, 30), QColor(50, 35, 20), QColor(30, 45, 90), QColor(140, 110, 70)};
-const Theme Dark{QColor(38, 42, 58), QColor(230, 190, 90), QColor(240, 232, 210), QColor(190, 215, 240), QColor(120, 100, 60)};
+const Theme Light{QColor(232, 220, 190), QColor(150, 50, 30), QColor(50, 35, 20), QColor(30, 45, 90),
+                  QColor(140, 110, 70)};
+const Theme Dark{QColor(38, 42, 58), QColor(230, 190, 90), QColor(240, 232, 210), QColor(190, 215, 240),
+                 QColor(120, 100, 60)};
 
 // Paper with blotches (a few slow waves) and grain, as the game's parchment.
 void PaintTexture(QImage& image, const QColor& paper, std::uint32_t seed)
@@ -98,7 +100,8 @@ QImage RenderPanelPicture(const PanelPicture& p)
     for (const QString& q : questionLines)
         contentWidth = std::max(contentWidth, metrics.horizontalAdvance(q));
     contentWidth = std::max(contentWidth, grid ? 2 * optionWidth + gap : optionWidth);
-    const int columnWidth = grid ? std::max(optionWidth + gap, contentWidth / 2) : 0;  // the grid's cells span the panel
+    const int columnWidth =
+        grid ? std::max(optionWidth + gap, contentWidth / 2) : 0;  // the grid's cells span the panel
     const int optionRows = grid ? (static_cast<int>(options.size()) + 1) / 2 : static_cast<int>(options.size());
     const int height = 2 * margin + headerMetrics.height() * 2 + static_cast<int>(questionLines.size()) * lineHeight +
                        p.pixelSize / 2 + optionRows * lineHeight;

@@ -24,16 +24,16 @@ enum class OptionLabels { Comma, Dot, Colon, Bracket, Circled };  // A、 A. A: 
 struct PanelPicture {
     QString header = QStringLiteral("科举·乡试  第7题  剩余12秒");
     QString question;
-    QStringList options;          // shown in this order, labelled A, B, C ...
+    QStringList options;  // shown in this order, labelled A, B, C ...
     OptionLayout layout = OptionLayout::Grid;
     OptionLabels labels = OptionLabels::Comma;
     const char* fontFile = FontSansFile;
     int pixelSize = 18;
-    int wrapChars = 12;           // the question wraps after this many characters
+    int wrapChars = 12;  // the question wraps after this many characters
     bool dark = false;
-    double scale = 1.0;           // 1.25: drawn at 100% and scaled up smoothly, as a desktop does
-    int jpegQuality = 0;          // 0: as drawn; else saved and read back as a JPEG of this quality
-    std::uint32_t seed = 1;       // of the background's texture
+    double scale = 1.0;      // 1.25: drawn at 100% and scaled up smoothly, as a desktop does
+    int jpegQuality = 0;     // 0: as drawn; else saved and read back as a JPEG of this quality
+    std::uint32_t seed = 1;  // of the background's texture
 };
 
 // The label of the k-th option as the panel shows it, without separator:

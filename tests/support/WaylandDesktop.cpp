@@ -35,10 +35,7 @@ bool OnPath(const std::string& tool)
     return false;
 }
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string Tail(const std::string& text, size_t lines = 6)
 {
@@ -58,7 +55,8 @@ std::string Tail(const std::string& text, size_t lines = 6)
 // multiarch libexec.
 std::string Libexec(const std::string& name)
 {
-    for (const char* dir : {"/usr/libexec/", "/usr/lib/x86_64-linux-gnu/libexec/", "/usr/lib/aarch64-linux-gnu/libexec/"})
+    for (const char* dir :
+         {"/usr/libexec/", "/usr/lib/x86_64-linux-gnu/libexec/", "/usr/lib/aarch64-linux-gnu/libexec/"})
         if (::access((std::string(dir) + name).c_str(), X_OK) == 0)
             return dir + name;
     return {};
@@ -75,10 +73,7 @@ std::optional<WaylandDesktop::Kind> WaylandDesktop::KindFromName(const std::stri
     return std::nullopt;
 }
 
-const char* WaylandDesktop::Name(Kind kind)
-{
-    return kind == Kind::Sway ? "sway" : "kwin";
-}
+const char* WaylandDesktop::Name(Kind kind) { return kind == Kind::Sway ? "sway" : "kwin"; }
 
 WaylandDesktop::WaylandDesktop(Kind kind, int width, int height) : kind_(kind), width_(width), height_(height)
 {
@@ -108,13 +103,9 @@ bool WaylandDesktop::Fail(const std::string& why)
 
 std::vector<std::string> WaylandDesktop::Env() const
 {
-    return {"WAYLAND_DISPLAY=" + display_,
-            "XDG_RUNTIME_DIR=" + runtime_.Path(),
-            "DBUS_SESSION_BUS_ADDRESS=" + bus_,
+    return {"WAYLAND_DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + runtime_.Path(), "DBUS_SESSION_BUS_ADDRESS=" + bus_,
             std::string("XDG_CURRENT_DESKTOP=") + (kind_ == Kind::Sway ? "sway" : "KDE"),
-            std::string("XDG_SESSION_TYPE=wayland"),
-            "HOME=" + runtime_.File("home"),
-            "QT_QPA_PLATFORM=wayland",
+            std::string("XDG_SESSION_TYPE=wayland"), "HOME=" + runtime_.File("home"), "QT_QPA_PLATFORM=wayland",
             "SWAYSOCK=" + swaySocket_,
             // No X server to fall back to by accident.
             "DISPLAY="};
@@ -160,10 +151,14 @@ bool WaylandDesktop::StartBus(const std::vector<std::string>& extraServices)
     WriteText(runtime_.File("bus.conf"),
               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-              "<busconfig><type>session</type><listen>unix:path=" + socket + "</listen>\n"
-              "<auth>EXTERNAL</auth><servicedir>" + services + "</servicedir>\n"
-              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+              "<busconfig><type>session</type><listen>unix:path=" +
+                  socket +
+                  "</listen>\n"
+                  "<auth>EXTERNAL</auth><servicedir>" +
+                  services +
+                  "</servicedir>\n"
+                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     bus_ = "unix:path=" + socket;
     // The bus hands its environment to the services it starts, so it comes
     // after the compositor.
@@ -177,10 +172,11 @@ bool WaylandDesktop::WaitForName(const std::string& name, std::chrono::milliseco
 {
     return WaitUntil(
         [&] {
-            const ToolResult r = RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                                       "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                                       "string:" + name},
-                                         Env(), 5s);
+            const ToolResult r =
+                RunTool("dbus-send",
+                        {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                        Env(), 5s);
             return r.out.find("boolean true") != std::string::npos;
         },
         timeout);
@@ -214,7 +210,8 @@ bool WaylandDesktop::StartSway()
         ChildProcess::Options{{"XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + runtime_.File("home"),
                                "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
                                "WAYLAND_DISPLAY=", "DISPLAY=", "XDG_CURRENT_DESKTOP=sway"},
-                              runtime_.Path(), -1}));
+                              runtime_.Path(),
+                              -1}));
     ChildProcess& sway = *parts_.back();
     if (!WaitForSocket(kStartTimeout) || !sway.Running())
         return Fail("sway -c " + config + " (WLR_BACKENDS=headless) did not start: " + Tail(sway.Err()));
@@ -234,7 +231,8 @@ bool WaylandDesktop::StartSway()
     // (a wtype that only waits) stays for the desktop's life.
     parts_.push_back(std::make_unique<ChildProcess>(
         "wtype", std::vector<std::string>{"-s", "86400000"},
-        ChildProcess::Options{{"XDG_RUNTIME_DIR=" + runtime_.Path(), "WAYLAND_DISPLAY=" + display_}, runtime_.Path(), -1}));
+        ChildProcess::Options{
+            {"XDG_RUNTIME_DIR=" + runtime_.Path(), "WAYLAND_DISPLAY=" + display_}, runtime_.Path(), -1}));
     // The portal's screenshots need PipeWire running, even though grim takes them.
     if (!StartBus({}))
         return false;
@@ -273,14 +271,15 @@ bool WaylandDesktop::StartKWin()
     if (!StartBus({}))
         return false;
     parts_.push_back(std::make_unique<ChildProcess>(
-        kwin, std::vector<std::string>{"--virtual", "--no-lockscreen", "--socket", display_, "--width",
-                                       std::to_string(width_), "--height", std::to_string(height_)},
+        kwin,
+        std::vector<std::string>{"--virtual", "--no-lockscreen", "--socket", display_, "--width",
+                                 std::to_string(width_), "--height", std::to_string(height_)},
         ChildProcess::Options{{"XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + runtime_.File("home"),
-                               "QT_QPA_PLATFORM=offscreen", "WAYLAND_DISPLAY=", "DISPLAY=",
-                               "XDG_CURRENT_DESKTOP=KDE", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
-                               "QT_LOGGING_RULES=kwin_scripting.debug=true",
+                               "QT_QPA_PLATFORM=offscreen", "WAYLAND_DISPLAY=", "DISPLAY=", "XDG_CURRENT_DESKTOP=KDE",
+                               "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "QT_LOGGING_RULES=kwin_scripting.debug=true",
                                "DBUS_SESSION_BUS_ADDRESS=" + bus_},
-                              runtime_.Path(), -1}));
+                              runtime_.Path(),
+                              -1}));
     kwin_ = parts_.back().get();
     if (!WaitForSocket(kStartTimeout) || !kwin_->Running())
         return Fail(kwin + " --virtual did not start: " + Tail(kwin_->Err()));
@@ -345,35 +344,36 @@ std::string WaylandDesktop::AppIdOf(int pid) const
     if (kind_ == Kind::Sway) {
         // The layout tree as JSON; each window carries its pid and app_id.
         const ToolResult tree = RunTool("swaymsg", {"-r", "-t", "get_tree"}, Env());
-        const ToolResult found = RunTool(
-            "python3",
-            {"-c",
-             "import json,sys\n"
-             "def walk(n):\n"
-             "    if n.get('pid')==int(sys.argv[1]) and n.get('app_id') is not None:\n"
-             "        print(n['app_id']); sys.exit(0)\n"
-             "    for c in n.get('nodes',[])+n.get('floating_nodes',[]): walk(c)\n"
-             "walk(json.load(open(sys.argv[2])))\n",
-             std::to_string(pid), runtime_.Write("tree.json", tree.out)},
-            {});
+        const ToolResult found = RunTool("python3",
+                                         {"-c",
+                                          "import json,sys\n"
+                                          "def walk(n):\n"
+                                          "    if n.get('pid')==int(sys.argv[1]) and n.get('app_id') is not None:\n"
+                                          "        print(n['app_id']); sys.exit(0)\n"
+                                          "    for c in n.get('nodes',[])+n.get('floating_nodes',[]): walk(c)\n"
+                                          "walk(json.load(open(sys.argv[2])))\n",
+                                          std::to_string(pid), runtime_.Write("tree.json", tree.out)},
+                                         {});
         return found.out.substr(0, found.out.find('\n'));
     }
     // KWin tells its windows to a script of its own, which prints to KWin's log.
     ChildProcess& kwin = *kwin_;
     const std::string marker = "qltree" + std::to_string(::time(nullptr)) + std::to_string(pid);
-    const std::string script = runtime_.Write(
-        marker + ".js", "for (const w of workspace.clientList()) print('" + marker + " ' + w.pid + ' ' + w.desktopFileName);\n");
-    const ToolResult load =
-        RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
-                              "org.kde.kwin.Scripting.loadScript", "string:" + script, "string:" + marker},
-                Env(), 5s);
+    const std::string script = runtime_.Write(marker + ".js", "for (const w of workspace.clientList()) print('" +
+                                                                  marker + " ' + w.pid + ' ' + w.desktopFileName);\n");
+    const ToolResult load = RunTool("dbus-send",
+                                    {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                                     "org.kde.kwin.Scripting.loadScript", "string:" + script, "string:" + marker},
+                                    Env(), 5s);
     if (load.out.find("int32 ") == std::string::npos)
         return {};
-    RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"},
-            Env(), 5s);
+    RunTool("dbus-send",
+            {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"}, Env(),
+            5s);
     WaitUntil([&] { return kwin.Err().find(marker) != std::string::npos; }, 3s);
-    RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
-                          "org.kde.kwin.Scripting.unloadScript", "string:" + marker},
+    RunTool("dbus-send",
+            {"--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.unloadScript",
+             "string:" + marker},
             Env(), 5s);
     std::istringstream log(kwin.Err());
     const std::string prefix = marker + " " + std::to_string(pid) + " ";
@@ -408,8 +408,7 @@ std::optional<int> RunUnprivileged(int argc, char** argv)
         std::_Exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -78,7 +78,7 @@ public:
     {
         calls.push_back("wizard " + std::to_string(fileNumber) + "/" + std::to_string(fileCount) + " " + address);
     }
-    void WizardSize(int64_t) override {}
+    void WizardSize(int64_t) override { }
     void WizardProgress(int, int totalPercent, float, int64_t) override { lastTotalPercent = totalPercent; }
     void WizardFinished() override
     {

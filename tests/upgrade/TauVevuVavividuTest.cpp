@@ -17,7 +17,6 @@
 #include "tests/upgrade/FakeUpgradeScreen.h"
 #include "tests/upgrade/PlainUiThread.h"
 
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -135,9 +134,10 @@ protected:
     // An outcome was raised and the transfer's run is over.
     bool Ended() const
     {
-        return std::find_if(events.begin(), events.end(), [](const std::string& e) {
-                   return e == "end" || e == "aborted" || e == "none" || e == "unreachable";
-               }) != events.end() &&
+        return std::find_if(events.begin(), events.end(),
+                            [](const std::string& e) {
+                                return e == "end" || e == "aborted" || e == "none" || e == "unreachable";
+                            }) != events.end() &&
                !upgrader->IsTransferring();
     }
     bool Called(const std::string& call) const
@@ -198,15 +198,34 @@ TEST_F(TauVevuVavividuTest, LostFilesAbortOrAreLeftOutAsAnswered)
     };
     const std::string good = "#url=" + server.Url("/files/help.htm");
     const std::vector<Case> cases = {
-        {"missing file, No", good + "\r\n#url2=" + server.Url("/files/gone.dll"), kIdNo,
-         {"done help.htm.uTMP", "lost 404", "aborted"}, {"help.htm", "qlquery", "tmp"}, "Error #404", "gone.dll"},
-        {"missing file, Yes", "#url=" + server.Url("/files/gone.dll") + "\r\n#url2=" + server.Url("/files/help.htm"),
-         kIdYes, {"lost 404", "done help.htm.uTMP", "end"}, {"help.htm", "help.htm.uTMP", "qlquery", "tmp"},
-         "Error #404", "gone.dll"},
-        {"wrong digest, No", good + "\r\n#sha256=" + std::string(64, 'a'), kIdNo, {"lost 0", "aborted"},
-         {"help.htm", "qlquery", "tmp"}, "Error #0", "help.htm"},
-        {"target above every place, No", good + "=%current%../../escaped.txt", kIdNo, {"lost 0", "aborted"},
-         {"help.htm", "qlquery", "tmp"}, "Error #0", "help.htm"},
+        {"missing file, No",
+         good + "\r\n#url2=" + server.Url("/files/gone.dll"),
+         kIdNo,
+         {"done help.htm.uTMP", "lost 404", "aborted"},
+         {"help.htm", "qlquery", "tmp"},
+         "Error #404",
+         "gone.dll"},
+        {"missing file, Yes",
+         "#url=" + server.Url("/files/gone.dll") + "\r\n#url2=" + server.Url("/files/help.htm"),
+         kIdYes,
+         {"lost 404", "done help.htm.uTMP", "end"},
+         {"help.htm", "help.htm.uTMP", "qlquery", "tmp"},
+         "Error #404",
+         "gone.dll"},
+        {"wrong digest, No",
+         good + "\r\n#sha256=" + std::string(64, 'a'),
+         kIdNo,
+         {"lost 0", "aborted"},
+         {"help.htm", "qlquery", "tmp"},
+         "Error #0",
+         "help.htm"},
+        {"target above every place, No",
+         good + "=%current%../../escaped.txt",
+         kIdNo,
+         {"lost 0", "aborted"},
+         {"help.htm", "qlquery", "tmp"},
+         "Error #0",
+         "help.htm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,13 +520,13 @@ TEST_F(TauVevuVavividuTest, AFileThatCannotBeWrittenIsNamedWithTheReason)
     {
         const FileSizeLimit limit(256 * 1024);
         upgrader->CheckForUpdate(false);
-        ASSERT_TRUE(WaitFor([this] {
-            return !screen->messages.empty() && !upgrader->IsTransferring() && !screen->WizardOpen();
-        }));
+        ASSERT_TRUE(WaitFor(
+            [this] { return !screen->messages.empty() && !upgrader->IsTransferring() && !screen->WizardOpen(); }));
     }
     EXPECT_EQ(events, std::vector<std::string>{"done help.htm.uTMP"});
     ASSERT_EQ(screen->messages.size(), 1u);
-    EXPECT_EQ(screen->messages[0].text, FormatText(kTextOutputFailed, app.File("large.dat.uTMP"), std::strerror(EFBIG)));
+    EXPECT_EQ(screen->messages[0].text,
+              FormatText(kTextOutputFailed, app.File("large.dat.uTMP"), std::strerror(EFBIG)));
     EXPECT_EQ(screen->messages[0].flags, kErrorBox);
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 }
@@ -568,8 +587,8 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
         SCOPED_TRACE(int(when));
         Again();
         const bool downloading = when == When::DownloadStarting || when == When::Downloading;
-        Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" +
-                   server.Url(downloading ? "/slow/100000" : "/files/qlquery") + "=%current%x.dat"));
+        Serve(Info("#url=" + server.Url("/files/help.htm") +
+                   "\r\n#url2=" + server.Url(downloading ? "/slow/100000" : "/files/qlquery") + "=%current%x.dat"));
         if (when == When::Idle) {
             upgrader->Terminate();
             upgrader->CheckForUpdate(false);
@@ -794,10 +813,10 @@ TEST_F(TauVevuVavividuTest, AfterRestartOnlyForTheRestartArgument)
 {
     using Args = std::vector<std::string>;
     const std::vector<std::pair<Args, bool>> cases = {
-        {{"qlquery", "/afterupgrade0"}, true},  {{"qlquery", "/afterupgrade1"}, true},
-        {{"qlquery", "/afterupgrade"}, true},   {{"qlquery"}, false},
+        {{"qlquery", "/afterupgrade0"}, true},   {{"qlquery", "/afterupgrade1"}, true},
+        {{"qlquery", "/afterupgrade"}, true},    {{"qlquery"}, false},
         {{"qlquery", "/afterupgrade01"}, false}, {{"qlquery", "/afterupgradeX"}, false},
-        {{"qlquery", "/AFTERUPGRADE0"}, false}, {{"qlquery", "x", "/afterupgrade0"}, false},
+        {{"qlquery", "/AFTERUPGRADE0"}, false},  {{"qlquery", "x", "/afterupgrade0"}, false},
     };
     for (const auto& [args, raised] : cases) {
         SCOPED_TRACE(args.back());
@@ -865,8 +884,7 @@ TEST_F(TauVevuVavividuTest, AHandOverThatCannotBeWrittenSaysWhy)
     upgrader->CheckForUpdate(false);
     ASSERT_TRUE(WaitFor([this] { return !screen->messages.empty() && !upgrader->IsTransferring(); }));
     ASSERT_EQ(screen->messages.size(), 1u);
-    EXPECT_EQ(screen->messages[0].text,
-              FormatText(kTextUpgraderNotStartedWhy, places.tempDir, std::strerror(ENOTDIR)));
+    EXPECT_EQ(screen->messages[0].text, FormatText(kTextUpgraderNotStartedWhy, places.tempDir, std::strerror(ENOTDIR)));
     EXPECT_FALSE(fs::exists(app.File("help.htm.uTMP")));
 }
 
@@ -1017,4 +1035,3 @@ TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
 
 }  // namespace
 }  // namespace ql::upgrade
-

@@ -15,15 +15,15 @@ extern std::string TestDesktopWhy;
 }  // namespace ql::test
 
 // Skips the test when there is no desktop, with the reason.
-#define QL_REQUIRE_WAYLAND_DESKTOP()                                     \
-    do {                                                                 \
-        if (!::ql::test::TestDesktop)                                    \
-            GTEST_SKIP() << "no Wayland desktop: " << ::ql::test::TestDesktopWhy; \
+#define QL_REQUIRE_WAYLAND_DESKTOP()                                                                                   \
+    do {                                                                                                               \
+        if (!::ql::test::TestDesktop)                                                                                  \
+            GTEST_SKIP() << "no Wayland desktop: " << ::ql::test::TestDesktopWhy;                                      \
     } while (0)
 
 // Skips the test when the desktop's portal cannot take screenshots here, with the reason.
-#define QL_REQUIRE_PORTAL_SCREENSHOT()                                          \
-    do {                                                                        \
-        if (const std::string missing = ::ql::test::TestDesktop->ScreenshotMissing(); !missing.empty()) \
-            GTEST_SKIP() << missing;                                            \
+#define QL_REQUIRE_PORTAL_SCREENSHOT()                                                                                 \
+    do {                                                                                                               \
+        if (const std::string missing = ::ql::test::TestDesktop->ScreenshotMissing(); !missing.empty())                \
+            GTEST_SKIP() << missing;                                                                                   \
     } while (0)

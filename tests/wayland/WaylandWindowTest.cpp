@@ -82,7 +82,8 @@ TEST_F(WaylandWindow, AppearsUnderTheDesktopEntrysNameAndTakesATypedSearch)
 {
     // The window is on screen once the event loop has drawn it.
     std::string appId;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !(appId = test::TestDesktop->AppIdOf(int(::getpid()))).empty(); }, WaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !(appId = test::TestDesktop->AppIdOf(int(::getpid()))).empty(); }, WaitMs));
     EXPECT_EQ(appId, std::string(DesktopFileName));
     // The entry the desktop matches the window with is installed under that name.
     EXPECT_TRUE(std::filesystem::exists(std::string(QL_DESKTOP_DIR) + "/" + appId + ".desktop")) << appId;

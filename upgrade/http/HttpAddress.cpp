@@ -41,7 +41,8 @@ UrlParts CrackUrl(const std::string& input)
         if (colon != std::string::npos)
             portText = authority.substr(colon + 1);
     }
-    if (!portText.empty() && std::all_of(portText.begin(), portText.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+    if (!portText.empty() &&
+        std::all_of(portText.begin(), portText.end(), [](unsigned char c) { return std::isdigit(c); }) &&
         portText.size() < 6)
         p.port = std::stoi(portText);
     const auto q = rest.find('?');

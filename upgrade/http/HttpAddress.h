@@ -8,7 +8,7 @@ namespace ql::upgrade {
 // The parts of an address as a transfer uses them.
 struct UrlParts {
     std::string scheme, host, user, password, path, extra;  // extra: "?..." (the query)
-    int port = 0;                                            // 0: the scheme's default
+    int port = 0;                                           // 0: the scheme's default
 };
 
 // Splits an address ("http://" assumed when it has no "://"); the scheme comes

@@ -41,7 +41,12 @@ struct TauHTTPTimeouts {
 // files have no such attributes; the sets are kept for the callers that set
 // them and otherwise ignored.
 enum TauFileAttribute : unsigned {
-    atrArchive = 1, atrHidden = 2, atrReadOnly = 4, atrSystem = 8, atrTemporary = 16, atrOffline = 32
+    atrArchive = 1,
+    atrHidden = 2,
+    atrReadOnly = 4,
+    atrSystem = 8,
+    atrTemporary = 16,
+    atrOffline = 32
 };
 struct TauOutputFileAttributes {
     unsigned Complete = atrArchive;

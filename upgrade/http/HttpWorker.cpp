@@ -78,8 +78,7 @@ std::string CurlSchemes(std::string_view schemes)
 
 TauTransfer::TauTransfer(TauTransferListener& o, const TauHTTPSettings& s, uint32_t buffer, const TauTransferWants& w)
     : owner(&o), settings(s), bufferSize(buffer), wants(w)
-{
-}
+{ }
 
 bool TauTransfer::StopSeen() { return TauCustomThread::WorkerStopRequested(); }
 
@@ -221,12 +220,14 @@ void TauTransfer::Progress()
     TauTransferState& s = state;
     s.ElapsedSeconds = (TickCount() - startTick_) / 1000;
     const double divisor = static_cast<double>(s.ContentLength) + s.ResumePosition;
-    const double pct = divisor > 0 ? std::round(100.0 * static_cast<double>(s.BytesRead + s.ResumePosition) / divisor) : 0;
+    const double pct =
+        divisor > 0 ? std::round(100.0 * static_cast<double>(s.BytesRead + s.ResumePosition) / divisor) : 0;
     s.PercentDone = static_cast<uint8_t>(std::clamp(pct, 0.0, 100.0));
-    s.SecondsLeft = s.BytesRead > 0 ? std::llround(static_cast<double>(s.ContentLength) /
-                                                   static_cast<double>(s.BytesRead) * s.ElapsedSeconds) -
-                                          s.ElapsedSeconds
-                                    : 0;
+    s.SecondsLeft =
+        s.BytesRead > 0
+            ? std::llround(static_cast<double>(s.ContentLength) / static_cast<double>(s.BytesRead) * s.ElapsedSeconds) -
+                  s.ElapsedSeconds
+            : 0;
     s.TransferRate = static_cast<float>(s.BytesRead) / 1024.0f;
     if (s.ElapsedSeconds != 0)
         s.TransferRate /= static_cast<float>(s.ElapsedSeconds);
@@ -243,7 +244,7 @@ void TauTransfer::Progress()
 void TauTransfer::FileRoutine(const UrlParts& parts)
 {
     UniqueFd in(::open(PercentDecode(parts.path).c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
+    struct stat st { };
     if (!in.Valid() || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         state.StatusCode = 404;
         state.ContentLength = 0;

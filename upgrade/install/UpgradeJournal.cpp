@@ -55,15 +55,12 @@ std::string Backup(const JournalEntry& e) { return e.target + kBackupSuffix; }
 
 bool Exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 // What went wrong with a file, in the language of the program's texts.
-std::string Describe(int text, const std::string& path, int err)
-{
-    return FormatText(text, path, std::strerror(err));
-}
+std::string Describe(int text, const std::string& path, int err) { return FormatText(text, path, std::strerror(err)); }
 
 std::string Parent(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
@@ -85,7 +82,7 @@ bool SyncFile(const std::string& path)
 // A copy of the file under the backup's name, for where no hard link can be made.
 bool CopyFile(const std::string& from, const std::string& to)
 {
-    struct stat st{};
+    struct stat st { };
     if (::lstat(from.c_str(), &st) != 0)
         return false;
     if (S_ISLNK(st.st_mode)) {
@@ -97,16 +94,15 @@ bool CopyFile(const std::string& from, const std::string& to)
     UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
     if (!in.Valid() || !out.Valid())
         return false;
-    return CopyAll(in.Get(), out.Get()) && ::fchmod(out.Get(), st.st_mode & 07777) == 0 &&
-           ::fsync(out.Get()) == 0 && out.Close();
+    return CopyAll(in.Get(), out.Get()) && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::fsync(out.Get()) == 0 &&
+           out.Close();
 }
 
 class Installer {
 public:
     Installer(std::string journalPath, UpgradeJournal journal, const StepHook& step)
         : path_(std::move(journalPath)), journal_(std::move(journal)), step_(step)
-    {
-    }
+    { }
 
     std::optional<InstallFailure> Install()
     {
@@ -169,7 +165,7 @@ private:
         for (JournalEntry& e : journal_.entries) {
             if (e.target.find('\n') != std::string::npos || e.download.find('\n') != std::string::npos)
                 return Describe(kTextCannotReplace, e.target, EINVAL);
-            struct stat st{};
+            struct stat st { };
             if (::lstat(e.download.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 return Describe(kTextCannotPutInPlace, e.target, ENOENT);
             if (::lstat(e.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -305,8 +301,8 @@ std::string FormatJournal(const UpgradeJournal& journal)
     for (const JournalEntry& e : journal.entries) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(e.mode & 07777));
-        out << "entry " << mode << " " << (e.hadOld ? 1 : 0) << "\ndownload " << e.download << "\ntarget "
-            << e.target << "\n";
+        out << "entry " << mode << " " << (e.hadOld ? 1 : 0) << "\ndownload " << e.download << "\ntarget " << e.target
+            << "\n";
     }
     out << kJournalEnd << "\n";
     return out.str();
@@ -393,7 +389,7 @@ Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step)
 
 Recovery RecoverUpgrade(const std::string& journalPath, std::string& report, const StepHook& step)
 {
-    struct stat st{};
+    struct stat st { };
     if (::lstat(journalPath.c_str(), &st) != 0)
         return Recovery::Nothing;
     const std::optional<std::string> text = ReadOwnFile(journalPath, kMaxJournalBytes);
@@ -409,8 +405,7 @@ JournalLock::JournalLock(const std::string& stateDir)
     : fd_(::open(stateDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     if (fd_.Valid())
-        while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) { }
 }
 
 }  // namespace ql::upgrade

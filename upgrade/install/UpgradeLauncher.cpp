@@ -88,8 +88,7 @@ std::optional<std::string> PrepareHandOver(const std::string& tempDir, const Tau
     return dir;
 }
 
-bool StartUpgradeProgram(const std::string& dir, const std::string& exeName, const std::string& arguments,
-                         int* error)
+bool StartUpgradeProgram(const std::string& dir, const std::string& exeName, const std::string& arguments, int* error)
 {
     // The program path stays one argument even with spaces in it; the
     // upgrader joins its arguments with spaces into the documented command text.

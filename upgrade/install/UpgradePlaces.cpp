@@ -72,7 +72,8 @@ TauUpgradePlaces TauUpgradePlaces::Current()
 
 std::vector<PathVariable> PathVariables(const TauUpgradePlaces& places)
 {
-    const std::string dataHome = Env("XDG_DATA_HOME").empty() ? Home() + ".local/share/" : WithSlash(Env("XDG_DATA_HOME"));
+    const std::string dataHome =
+        Env("XDG_DATA_HOME").empty() ? Home() + ".local/share/" : WithSlash(Env("XDG_DATA_HOME"));
     return {
         {"%current%", places.appDir},
         {"%desktop%", UserDir("XDG_DESKTOP_DIR", "Desktop")},
@@ -134,8 +135,7 @@ void DeleteTempFiles(const std::string& appDir)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(appDir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > kTempSuffixLength && name.ends_with(kTempSuffix) &&
-            !entry.is_directory(ec))
+        if (name.size() > kTempSuffixLength && name.ends_with(kTempSuffix) && !entry.is_directory(ec))
             fs::remove(entry.path(), ec);
     }
 }

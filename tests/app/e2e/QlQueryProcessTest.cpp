@@ -53,10 +53,10 @@ protected:
     {
         std::vector<std::string> env = x.Env();
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-        env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
-                               "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=" + startPage,
-                               "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
-                               "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
+        env.insert(env.end(),
+                   {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(), "QLQUERY_BOX_LOG=" + BoxLogPath(),
+                    "QLQUERY_START_PAGE=" + startPage, "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s",
+                    "QLQUERY_HOME_PAGE=http://127.0.0.1:9/", "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
         return std::make_unique<ChildProcess>(exe, args, ChildProcess::Options{env, {}, -1});
     }
 
@@ -203,8 +203,7 @@ TEST_F(QlQueryProcessTest, MissWithCaptureOnSavesOneJpegOfTheScreen)
     // One Enter, one miss, one picture (in a ScreenPic the program made).
     const auto saved = files();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_TRUE(std::regex_match(saved[0].filename().string(), std::regex(R"(xl\d{14}\.jpg)")))
-        << saved[0].filename();
+    EXPECT_TRUE(std::regex_match(saved[0].filename().string(), std::regex(R"(xl\d{14}\.jpg)"))) << saved[0].filename();
     const JpegHeader h = ReadJpegHeader(saved[0].string());
     ASSERT_TRUE(h.ok);
     EXPECT_EQ(h.width, 900);
@@ -228,10 +227,9 @@ TEST_F(QlQueryProcessTest, MinimisingHidesIntoTheTrayAndTheTrayBringsItBackAndEn
     // it shows (the icon's window has no plain title, only its class).
     const auto shown = [&] {
         std::vector<std::string> ids;
-        std::istringstream out(
-            x.Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program->Pid()), "--classname",
-                       "^qlquery$"})
-                .out);
+        std::istringstream out(x.Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program->Pid()),
+                                          "--classname", "^qlquery$"})
+                                   .out);
         for (std::string id; out >> id;)
             ids.push_back(id);
         return ids;
@@ -248,9 +246,9 @@ TEST_F(QlQueryProcessTest, MinimisingHidesIntoTheTrayAndTheTrayBringsItBackAndEn
     const std::string icon = icons[0];
 
     // A double click on the icon: back, in its normal state; the icon stays.
-    ASSERT_EQ(x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "--repeat", "2", "--delay", "60", "1"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "--repeat", "2", "--delay", "60", "1"}).exitCode,
+        0);
     ASSERT_TRUE(WaitUntil([&] { return x.IsVisible(window); }, 10s));
     const ToolResult state = RunTool("xprop", {"-id", window, "WM_STATE"}, x.Env());
     EXPECT_NE(state.out.find("Normal"), std::string::npos) << state.out;
@@ -270,7 +268,10 @@ TEST_F(QlQueryProcessTest, MinimisingHidesIntoTheTrayAndTheTrayBringsItBackAndEn
     // settings keep the window's last size.
     ASSERT_EQ(x.Xdotool({"windowsize", window, "480", "360"}).exitCode, 0);
     ASSERT_TRUE(WaitUntil(
-        [&] { return x.Xdotool({"getwindowgeometry", window}).out.find("480x360") != std::string::npos; }, 10s));
+        [&] {
+            return x.Xdotool({"getwindowgeometry", window}).out.find("480x360") != std::string::npos;
+        },
+        10s));
     ASSERT_EQ(x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "3"}).exitCode, 0);
     // Until the menu is open, an "e" only goes into the keyword field.
     ASSERT_TRUE(WaitUntil(
@@ -335,7 +336,10 @@ TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
     ASSERT_FALSE(window.empty()) << program->Err();
     ASSERT_EQ(x.Xdotool({"windowsize", window, "420", "300"}).exitCode, 0);
     ASSERT_TRUE(WaitUntil(
-        [&] { return x.Xdotool({"getwindowgeometry", window}).out.find("420x300") != std::string::npos; }, 10s));
+        [&] {
+            return x.Xdotool({"getwindowgeometry", window}).out.find("420x300") != std::string::npos;
+        },
+        10s));
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(20s), 0) << program->Err();
     EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Width"), "420");
@@ -352,10 +356,10 @@ TEST_F(QlQueryProcessTest, TerminationWhileTheSettingsCannotBeSavedEndsAndTellsT
     const std::string exe = Install(app);
     fs::create_directory(app.File("config.ini"));  // a settings file that cannot be written
     std::vector<std::string> env = x.Env();
-    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
-                           "XDG_STATE_HOME=" + state.Path(), "QLQUERY_BOX_LOG=" + BoxLogPath(),
-                           "QLQUERY_START_PAGE=about:blank", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
-                           "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
+    env.insert(env.end(),
+               {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(), "XDG_STATE_HOME=" + state.Path(),
+                "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=about:blank",
+                "QLQUERY_HOME_PAGE=http://127.0.0.1:9/", "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
     const auto start = [&] {
         return std::make_unique<ChildProcess>(exe, std::vector<std::string>{}, ChildProcess::Options{env, {}, -1});
     };
@@ -393,8 +397,8 @@ TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
     EXPECT_EQ(version.Wait(20s), 0);
     // The version first, then the free licence and no warranty.
     EXPECT_EQ(version.Out().substr(0, version.Out().find('\n') + 1), "qlquery " + Version + "\n");
-    for (const char* notice : {"\nCopyright (C) 2011-2026 the qlQuery developers", "\nLicense GPL-3.0-or-later: ",
-                               "NO WARRANTY"})
+    for (const char* notice :
+         {"\nCopyright (C) 2011-2026 the qlQuery developers", "\nLicense GPL-3.0-or-later: ", "NO WARRANTY"})
         EXPECT_NE(version.Out().find(notice), std::string::npos) << notice << "\n" << version.Out();
 
     // Portable: the bank beside the program, named with its path.

@@ -63,7 +63,8 @@ TEST(HelpPage, FeedbackSaysWhereTheScreenshotsAreEitherWay)
 TEST(HelpPage, StatesTheLicence)
 {
     const std::string licence = Section(Help(), "licence");
-    for (const char* part : {"GNU 通用公共许可证", "第 3 版", "不提供任何担保", "https://www.gnu.org/licenses/gpl-3.0.html"})
+    for (const char* part :
+         {"GNU 通用公共许可证", "第 3 版", "不提供任何担保", "https://www.gnu.org/licenses/gpl-3.0.html"})
         EXPECT_NE(licence.find(part), std::string::npos) << part;
 }
 

@@ -148,7 +148,9 @@ TEST_F(TFrmAboutTest, ContributorsTextHasItsHeadingThanksAndSignatureFonts)
     auto isHei = [](const QFont& f, int px) {
         return f.families().value(0) == Q("黑体") && f.pixelSize() == px && f.bold();
     };
-    auto isKai = [](const QFont& f, int px) { return f.families().value(0) == Q("楷体_GB2312") && f.pixelSize() == px; };
+    auto isKai = [](const QFont& f, int px) {
+        return f.families().value(0) == Q("楷体_GB2312") && f.pixelSize() == px;
+    };
     const QColor blue(0, 0, 255), black(0, 0, 0);
     EXPECT_EQ(lines[0].text, Q("贡献者名单"));
     EXPECT_EQ(lines[1].text, Q("☆特别感谢☆"));
@@ -228,9 +230,9 @@ protected:
             // The documented colour itself (thin strokes of a small font may
             // cover no pixel whole: a shade off at most).
             const QColor shown(painted);
-            for (const auto& [got, want] : {std::pair{shown.red(), documented.red()},
-                                            std::pair{shown.green(), documented.green()},
-                                            std::pair{shown.blue(), documented.blue()}})
+            for (const auto& [got, want] :
+                 {std::pair{shown.red(), documented.red()}, std::pair{shown.green(), documented.green()},
+                  std::pair{shown.blue(), documented.blue()}})
                 EXPECT_LE(std::abs(got - want), 24) << what.toStdString() << " " << shown.name().toStdString();
         }
     }

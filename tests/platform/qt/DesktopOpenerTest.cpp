@@ -19,7 +19,7 @@ struct Case {
     bool opened;
 };
 
-class DesktopOpenerTest : public ::testing::TestWithParam<Case> {};
+class DesktopOpenerTest : public ::testing::TestWithParam<Case> { };
 
 TEST_P(DesktopOpenerTest, ReportsWhatTheOpenerDid)
 {

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace ql::qt {
 namespace {
 

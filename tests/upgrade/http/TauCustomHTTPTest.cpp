@@ -141,7 +141,7 @@ TEST_F(TauCustomHTTPTest, FetchesIntoMemory)
     EXPECT_TRUE(rec.allOnGui);
     EXPECT_EQ(http.StatusCode, 200);
     EXPECT_EQ(http.ContentLength, 18);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(dir.File("update.inf").c_str(), &st), 0);
     EXPECT_EQ(rec.lastModified, st.st_mtime);
 }
@@ -466,8 +466,8 @@ TEST_F(TauCustomHTTPTest, OnlyTheAllowedSchemesAreFetched)
         EXPECT_EQ(rec.body, "");
     }
     // Redirects to them are not followed either, whatever the schemes allowed.
-    for (const std::string& target : {"gopher://" + local + "/1x", "dict://" + local + "/d:x",
-                                      "file://" + dir.File("secret.txt")}) {
+    for (const std::string& target :
+         {"gopher://" + local + "/1x", "dict://" + local + "/d:x", "file://" + dir.File("secret.txt")}) {
         SCOPED_TRACE(target);
         for (const std::string_view schemes : {kWebSchemes, kEveryScheme}) {
             rec = Recorder();

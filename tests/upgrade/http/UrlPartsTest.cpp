@@ -54,9 +54,9 @@ TEST(SchemeAllowed, OnlyListedSchemes)
         const char* url;
         bool web, every;
     } cases[] = {
-        {"http://h/x", true, true},     {"HTTPS://h/x", true, true},  {"h/x", true, true},
+        {"http://h/x", true, true},          {"HTTPS://h/x", true, true},     {"h/x", true, true},
         {"file:///etc/passwd", false, true}, {"gopher://h/1x", false, false}, {"dict://h/d:x", false, false},
-        {"ftp://h/x", false, false},    {"httpx://h/x", false, false}, {"://h", false, false},
+        {"ftp://h/x", false, false},         {"httpx://h/x", false, false},   {"://h", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SchemeAllowed(c.url, kWebSchemes), c.web) << c.url;
@@ -70,8 +70,8 @@ TEST(LInfo, StoresCredentialsScrambled)
 {
     const std::string bytes = EncodeLInfo("ab", "c");
     ASSERT_EQ(bytes.size(), 5u);
-    EXPECT_EQ(bytes[0], 4);                                          // N, not scrambled
-    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 2u ^ 0xEFu);     // the user name's length
+    EXPECT_EQ(bytes[0], 4);                                       // N, not scrambled
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 2u ^ 0xEFu);  // the user name's length
     EXPECT_EQ(static_cast<unsigned char>(bytes[2]), 'a' ^ 0xEFu);
     std::string user, password;
     ASSERT_TRUE(DecodeLInfo(bytes, user, password));

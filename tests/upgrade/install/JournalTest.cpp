@@ -70,8 +70,7 @@ TEST_F(JournalRollBack, AFileThatCannotBePutBackKeepsTheJournalUntilAStartPutsIt
         GTEST_SKIP() << "a read-only mount needs root";
     ASSERT_TRUE(failure.has_value());
     EXPECT_NE(failure->reason.find(app_ + "b.dat"), std::string::npos) << failure->reason;
-    EXPECT_NE(failure->unrestored.find("Cannot put back " + app_ + "a.dat"), std::string::npos)
-        << failure->unrestored;
+    EXPECT_NE(failure->unrestored.find("Cannot put back " + app_ + "a.dat"), std::string::npos) << failure->unrestored;
     // Not "kept": it is not true yet.
     EXPECT_EQ(failure->Report().find("previous version was kept"), std::string::npos) << failure->Report();
     const auto journal = ParseJournal(ReadFile(Journal()));
@@ -117,8 +116,8 @@ TEST_F(JournalRollBack, AStartRemovesTheRecordedDownloadsAndWhatKilledWritesLeft
 
 TEST(JournalText, TheReasonOfARollbackIsKeptOnOneLine)
 {
-    UpgradeJournal journal{JournalState::RollingBack, "Cannot put in place /a: Read-only\nfile system",
-                           {{"/a.uTMP", "/a", 0755, true}}};
+    UpgradeJournal journal{
+        JournalState::RollingBack, "Cannot put in place /a: Read-only\nfile system", {{"/a.uTMP", "/a", 0755, true}}};
     const auto parsed = ParseJournal(FormatJournal(journal));
     ASSERT_TRUE(parsed.has_value());
     journal.reason = "Cannot put in place /a: Read-only file system";

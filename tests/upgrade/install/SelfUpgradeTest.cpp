@@ -122,19 +122,20 @@ TEST_F(SelfUpgrade, WaitsForTheProgramThenReplacesEveryFileAndRestarts)
     Write(App("data/a.dat") + kTempSuffix, "new a");
     Write(App("b.dat"), "old b", 0600);
     Write(App("b.dat") + kTempSuffix, "new b");
-    Write(App("libx.so") + kTempSuffix, "\x7f" "ELF library");
+    Write(App("libx.so") + kTempSuffix, "\x7f"
+                                        "ELF library");
     Write(App("notes.txt") + kTempSuffix, "new notes");
     // The release's program has another name: it replaces the running one.
     Write(App("qlquery-2") + kTempSuffix, Recorder("new"));
     // Left by an earlier, killed run: never installed.
     Write(App("stale.dat") + kTempSuffix, "half a fi");
-    HandOver({App("data/a.dat"), App("b.dat")},
-             {App("data/a.dat.uTMP"), App("b.dat.uTMP"), App("libx.so.uTMP"), App("notes.txt.uTMP"),
-              App("qlquery-2.uTMP")});
+    HandOver({App("data/a.dat"), App("b.dat")}, {App("data/a.dat.uTMP"), App("b.dat.uTMP"), App("libx.so.uTMP"),
+                                                 App("notes.txt.uTMP"), App("qlquery-2.uTMP")});
 
     const auto r = test::RunProcess(App("qlquery"), {"-c", "'" + upgrader_ + "' '" + App("qlquery") +
                                                                "' +/afterupgrade0 >/dev/null 2>&1 & sleep 0.3; echo "
-                                                               "ended >> '" + App("log.txt") + "'"});
+                                                               "ended >> '" +
+                                                               App("log.txt") + "'"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     EXPECT_EQ(WaitForLog(2), "ended\nnew /afterupgrade\n");
@@ -142,7 +143,8 @@ TEST_F(SelfUpgrade, WaitsForTheProgramThenReplacesEveryFileAndRestarts)
     EXPECT_EQ(ReadFile(App("b.dat")), "new b");
     EXPECT_EQ(fs::status(App("b.dat")).permissions() & fs::perms::all, fs::perms(0600));
     EXPECT_EQ(ReadFile(App("notes.txt")), "new notes");
-    EXPECT_EQ(ReadFile(App("libx.so")), "\x7f" "ELF library");
+    EXPECT_EQ(ReadFile(App("libx.so")), "\x7f"
+                                        "ELF library");
     EXPECT_EQ(fs::status(App("libx.so")).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(ReadFile(App("qlquery")), Recorder("new"));
     EXPECT_FALSE(fs::exists(App("qlquery-2")));
@@ -391,7 +393,7 @@ TEST_F(SelfUpgradeKilled, AtEveryStepTheNextStartFinishesOrUndoesIt)
 
             if (programStart) {
                 const std::string journal = StateFile(JournalPath);
-                struct Killed {};
+                struct Killed { };
                 for (int recoveryStep = 1;; ++recoveryStep) {
                     int count = 0;
                     try {

@@ -36,11 +36,14 @@ static const struct {
     const char* name;
     int code;
 } Names[] = {
-    {"return", KEY_ENTER}, {"enter", KEY_ENTER},     {"escape", KEY_ESC},    {"tab", KEY_TAB},
-    {"space", KEY_SPACE},  {"backspace", KEY_BACKSPACE}, {"ctrl", KEY_LEFTCTRL}, {"alt", KEY_LEFTALT},
-    {"shift", KEY_LEFTSHIFT}, {"super", KEY_LEFTMETA}, {"logo", KEY_LEFTMETA},
-    {"f1", KEY_F1},   {"f2", KEY_F2},   {"f3", KEY_F3},   {"f4", KEY_F4},   {"f5", KEY_F5},   {"f6", KEY_F6},
-    {"f7", KEY_F7},   {"f8", KEY_F8},   {"f9", KEY_F9},   {"f10", KEY_F10}, {"f11", KEY_F11}, {"f12", KEY_F12},
+    {"return", KEY_ENTER},   {"enter", KEY_ENTER},   {"escape", KEY_ESC},
+    {"tab", KEY_TAB},        {"space", KEY_SPACE},   {"backspace", KEY_BACKSPACE},
+    {"ctrl", KEY_LEFTCTRL},  {"alt", KEY_LEFTALT},   {"shift", KEY_LEFTSHIFT},
+    {"super", KEY_LEFTMETA}, {"logo", KEY_LEFTMETA}, {"f1", KEY_F1},
+    {"f2", KEY_F2},          {"f3", KEY_F3},         {"f4", KEY_F4},
+    {"f5", KEY_F5},          {"f6", KEY_F6},         {"f7", KEY_F7},
+    {"f8", KEY_F8},          {"f9", KEY_F9},         {"f10", KEY_F10},
+    {"f11", KEY_F11},        {"f12", KEY_F12},
 };
 
 static const int Letters[26] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
@@ -78,10 +81,7 @@ static int CodeOfName(const char* name)
     return strlen(name) == 1 ? CodeOf(name[0], &shift) : -1;
 }
 
-static void Press(int code, int down)
-{
-    org_kde_kwin_fake_input_keyboard_key(fake, (uint32_t)code, down ? 1 : 0);
-}
+static void Press(int code, int down) { org_kde_kwin_fake_input_keyboard_key(fake, (uint32_t)code, down ? 1 : 0); }
 
 // Each key in its own frame: KWin handles them as typed, one after another.
 static void Pause(struct wl_display* display)
@@ -114,8 +114,7 @@ int main(int argc, char** argv)
     if (hold) {
         // Keeps a fake keyboard on the seat, so clients have bound theirs
         // before the first key of a later call arrives.
-        while (wl_display_dispatch(display) >= 0) {
-        }
+        while (wl_display_dispatch(display) >= 0) { }
         return 0;
     }
     if (strcmp(argv[1], "type") == 0) {

@@ -16,8 +16,8 @@ namespace ql::upgrade {
 // as they are; other arguments are joined with spaces and split at the first
 // " +".
 struct HandOverCommand {
-    std::string programPath;  // the program to replace and start again
-    std::string restartArgs;  // without the method digit
+    std::string programPath;     // the program to replace and start again
+    std::string restartArgs;     // without the method digit
     bool externalSetup = false;  // method digit 1: a downloaded setup program is run
 };
 HandOverCommand ParseHandOverCommand(const std::vector<std::string>& arguments);

@@ -56,7 +56,7 @@ std::string OwnDirectory()
 
 bool Exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -107,7 +107,10 @@ bool IsProgram(const std::string& download, const std::string& name)
     std::ifstream in(download, std::ios::binary);
     char magic[4] = {};
     in.read(magic, sizeof magic);
-    return (in.gcount() == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0) ||
+    return (in.gcount() == 4 && std::memcmp(magic,
+                                            "\x7f"
+                                            "ELF",
+                                            4) == 0) ||
            (in.gcount() >= 2 && magic[0] == '#' && magic[1] == '!');
 }
 
@@ -173,7 +176,7 @@ mode_t ModeOf(const std::string& path, bool program)
 {
     if (program)
         return 0755;
-    struct stat st{};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? mode_t(st.st_mode & 07777) : mode_t(0644);
 }
 
@@ -203,7 +206,7 @@ std::set<std::string> ExecutablesIn(const std::string& dir)
     std::set<std::string> names;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        struct stat st{};
+        struct stat st { };
         if (::stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0)
             names.insert(entry.path().filename().string());
     }
@@ -243,8 +246,8 @@ std::vector<JournalEntry> JournalEntries(const MovePlan& plan)
 // Puts the planned files in place under the journal; the reason when it could
 // not (everything then as it was).
 std::optional<InstallFailure> Install(const HandOverCommand& command, const std::vector<std::string>& queue,
-                                   const std::set<std::string>& downloaded, const std::string& appDir,
-                                   std::string& setupPath)
+                                      const std::set<std::string>& downloaded, const std::string& appDir,
+                                      std::string& setupPath)
 {
     TerminationDeferred deferred;
     const StepHook step = StopAtStepFromEnvironment();
@@ -309,8 +312,7 @@ int main(int argc, char** argv)
         const pid_t setup = Start(setupPath, args);
         int status = 0;
         if (setup > 0)
-            while (::waitpid(setup, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(setup, &status, 0) < 0 && errno == EINTR) { }
         ::unlink(setupPath.c_str());
     }
     Start(programPath, args);
