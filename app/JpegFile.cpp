@@ -10,10 +10,7 @@
 namespace ql {
 namespace {
 
-std::string Reason()
-{
-    return std::strerror(errno);
-}
+std::string Reason() { return std::strerror(errno); }
 
 void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {

@@ -74,7 +74,7 @@ std::string BankOpenFailureText(std::string_view failureMessage);
 struct WindowAddresses {
     std::string startPage;
     bool startPageIsOwn = false;  // the program's own start.htm, not one from the environment
-    std::string searchTemplate;  // an address with exactly one "%s" for the keyword
+    std::string searchTemplate;   // an address with exactly one "%s" for the keyword
     std::string homePage;
     std::string surveyPage;
 };
@@ -108,5 +108,14 @@ std::string PercentEncode(std::string_view bytes, bool keepSlash = false);
 inline constexpr int GoodSayCount = 3;
 std::string GoodSayText(int index);
 int NextGoodSayIndex(int index);
+
+// The screenshot of a miss that failed on Wayland, told once in the status
+// bar after the miss (the pane shows the red failure line).
+inline constexpr std::string_view CaptureBusyText = "截图失败: 上一次截图还没有完成";
+inline constexpr std::string_view CaptureNoScreenText = "截图失败: 无法截取屏幕";
+inline constexpr std::string_view CapturePortalUnreachableText = "截图失败: 桌面的截图服务无法使用";
+inline constexpr std::string_view CapturePortalRefusedText = "截图失败: 桌面拒绝了截图";
+inline constexpr std::string_view CapturePictureUnusableText = "截图失败: 桌面给出的截图无法读取";
+inline constexpr std::string_view CaptureSaveFailedText = "截图失败: ";
 
 }  // namespace ql

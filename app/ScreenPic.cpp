@@ -13,7 +13,7 @@ constexpr std::string_view InstalledDirName = "qlQuery";
 
 bool IsDir(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -52,8 +52,8 @@ std::string EnsureScreenPicDir(const std::string& dir)
 std::string ScreenPicFileName(const std::string& dir, const std::tm& t)
 {
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
     return dir + "/xl" + stamp + ".jpg";
 }
 
@@ -62,7 +62,7 @@ std::string ScreenPicFileName(const std::string& dir, std::chrono::system_clock:
     // Date and time come from one reading of the clock, so a capture at
     // midnight cannot mix two days.
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&seconds, &local);
     return ScreenPicFileName(dir, local);
 }

@@ -24,9 +24,9 @@ struct ScreenRegion {
 };
 
 struct ScreenReadSettings {
-    std::optional<ScreenRegion> region;  // none until the player picks one
+    std::optional<ScreenRegion> region;           // none until the player picks one
     std::string hotkey{DefaultScreenReadHotkey};  // Qt's portable key text; empty: no hotkey
-    bool watch = false;  // 自动识别: Watch=1
+    bool watch = false;                           // 自动识别: Watch=1
 };
 
 // The settings in configFile; defaults for what is missing or malformed (a

@@ -17,7 +17,8 @@ inline constexpr std::string_view ReadingStatusText = "正在识别...";
 inline constexpr std::string_view NothingReadStatusText = "未识别到文字";
 inline constexpr std::string_view ScreenGrabFailedText = "无法截取屏幕";
 inline constexpr std::string_view HotkeyUnavailableText =
-    "此桌面不允许程序注册全局快捷键, 请用工具菜单或关键字旁的按钮识别屏幕题目";
+    "此桌面不允许程序注册全局快捷键: 请在桌面的快捷键设置里把快捷键绑定到命令 qlquery --read-screen (见帮助), "
+    "或用工具菜单或关键字旁的按钮识别屏幕题目";
 
 inline std::string HotkeyTakenText(std::string_view keys)
 {

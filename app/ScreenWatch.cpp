@@ -57,7 +57,8 @@ std::string WatchAnswerKey(const std::string& matchedQuestion, const std::string
         const char c = textRead[i];
         // Full-width digits (U+FF10..U+FF19) are digits too.
         if (c == '\xEF' && i + 2 < textRead.size() && textRead[i + 1] == '\xBC' &&
-            static_cast<unsigned char>(textRead[i + 2]) >= 0x90 && static_cast<unsigned char>(textRead[i + 2]) <= 0x99) {
+            static_cast<unsigned char>(textRead[i + 2]) >= 0x90 &&
+            static_cast<unsigned char>(textRead[i + 2]) <= 0x99) {
             i += 2;
             continue;
         }

@@ -31,7 +31,8 @@ WindowPlacement KeptOnScreen(const WindowPlacement& placement, const std::vector
     const ScreenArea* best = &screens.front();
     std::int64_t bestShare = 0;
     for (const ScreenArea& s : screens) {
-        const std::int64_t share = Overlap(kept.left, kept.width, s.left, s.width) * Overlap(kept.top, kept.height, s.top, s.height);
+        const std::int64_t share =
+            Overlap(kept.left, kept.width, s.left, s.width) * Overlap(kept.top, kept.height, s.top, s.height);
         if (share > bestShare) {
             best = &s;
             bestShare = share;

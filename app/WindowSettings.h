@@ -58,7 +58,6 @@ WindowSettings WindowSettingsFrom(const TIniOptions& options);
 // set the option); otherwise it stays as the file has it, or absent. Throws
 // IniWriteError when the file cannot be written.
 void SaveWindowSettings(TIniOptions& options, const std::string& fileName, const WindowPlacement& placement,
-                        SearchMode searchMode, bool autoCapture,
-                        std::optional<bool> searchAsYouType = std::nullopt);
+                        SearchMode searchMode, bool autoCapture, std::optional<bool> searchAsYouType = std::nullopt);
 
 }  // namespace ql

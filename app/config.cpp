@@ -50,8 +50,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view s)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-std::int32_t ReadInteger(const IniFile& ini, const char* section, const char* key,
-                         std::int32_t fallback)
+std::int32_t ReadInteger(const IniFile& ini, const char* section, const char* key, std::int32_t fallback)
 {
     std::string text = ini.ReadString(section, key).value_or("");
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
@@ -64,8 +63,7 @@ bool ReadBool(const IniFile& ini, const char* section, const char* key, bool fal
     return ReadInteger(ini, section, key, fallback ? 1 : 0) != 0;
 }
 
-std::string ReadText(const IniFile& ini, const char* section, const char* key,
-                     const char* fallback)
+std::string ReadText(const IniFile& ini, const char* section, const char* key, const char* fallback)
 {
     // Cut at a character boundary, so that no half GBK character is kept.
     std::string text = ini.ReadString(section, key).value_or(fallback);
@@ -100,7 +98,7 @@ struct SettingKey {
     const char* key;
     std::variant<std::int32_t TIniOptions::*, bool TIniOptions::*, std::string TIniOptions::*> field;
     std::int32_t defaultNumber = 0;  // numbers and Booleans
-    const char* defaultText = "";     // texts
+    const char* defaultText = "";    // texts
 };
 
 const SettingKey SettingKeys[] = {
@@ -126,7 +124,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 bool IsExistingFile(const std::string& name)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -155,8 +153,12 @@ void TIniOptions::ReadFrom(const IniFile* ini)
                        [&](std::int32_t TIniOptions::*field) {
                            this->*field = ReadInteger(*ini, k.section, k.key, k.defaultNumber);
                        },
-                       [&](bool TIniOptions::*field) { this->*field = ReadBool(*ini, k.section, k.key, k.defaultNumber != 0); },
-                       [&](std::string TIniOptions::*field) { this->*field = ReadText(*ini, k.section, k.key, k.defaultText); },
+                       [&](bool TIniOptions::*field) {
+                           this->*field = ReadBool(*ini, k.section, k.key, k.defaultNumber != 0);
+                       },
+                       [&](std::string TIniOptions::*field) {
+                           this->*field = ReadText(*ini, k.section, k.key, k.defaultText);
+                       },
                    },
                    k.field);
     }

@@ -38,13 +38,13 @@ Fixture* g_fixture = nullptr;
 
 int64_t FileSize(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
 long MaxRssKb()
 {
-    rusage ru {};
+    rusage ru{};
     ::getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
 }
@@ -83,7 +83,7 @@ void Curl(benchmark::State& state)
             break;
         }
         int status = 0;
-        rusage ru {};
+        rusage ru{};
         ::wait4(pid, &status, 0, &ru);
         maxRss = std::max(maxRss, ru.ru_maxrss);
         if (FileSize(output) != kSize)

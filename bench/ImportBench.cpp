@@ -16,6 +16,7 @@
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/ColumnCache.h"
+#include "questionbank/KeywordSearch.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
 #include "sqlite/SqlText.h"
@@ -97,7 +98,7 @@ ImportSetup& Setup()
 
 class RawBank {
 public:
-    explicit RawBank(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE, true) {}
+    explicit RawBank(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE, true) { }
 
     // The save of the import, statement for statement, with or without the
     // old duplicate test; returns the rows inserted.
@@ -171,6 +172,36 @@ void BM_Ours(benchmark::State& state)
     state.counters["inserted"] = inserted;
 }
 
+// The window's first search after a save, against the same search again
+// (warm): the search holds the bank's columns from before the save, finds the
+// rows added in the delta the save left beside the cache and searches both.
+// Each iteration saves into a fresh copy outside the timing.
+void BM_SearchAfterImport(benchmark::State& state, std::string keyword, SearchMode mode, bool first)
+{
+    ImportSetup& setup = Setup();
+    size_t hits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.FreshCopy();
+        auto bank = OpenBank(setup.work);
+        KeywordSearch search(*bank);
+        search.UseColumns(LoadColumns(*bank, ColumnCacheDir(), 0), {}, ColumnCacheDir());
+        search.Run(keyword, mode);  // the cache's pages read once, as a window that searched before
+        if (!setup.preview.SavePreview(*bank).ok())
+            state.SkipWithError("the save failed");
+        if (!first)
+            search.Run(keyword, mode);
+        state.ResumeTiming();
+        search.Run(keyword, mode);
+        state.PauseTiming();
+        if (!search.HasColumns() || search.Columns()->DeltaRows() != kNewQuestions)
+            state.SkipWithError("the delta was not used");
+        hits = search.Hits().size();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(hits);
+}
+
 void RunRaw(benchmark::State& state, bool likeScan)
 {
     ImportSetup& setup = Setup();
@@ -190,20 +221,19 @@ void RunRaw(benchmark::State& state, bool likeScan)
     state.counters["inserted"] = inserted;
 }
 
-void BM_Raw(benchmark::State& state)
-{
-    RunRaw(state, false);
-}
+void BM_Raw(benchmark::State& state) { RunRaw(state, false); }
 
-void BM_OldScan(benchmark::State& state)
-{
-    RunRaw(state, true);
-}
+void BM_OldScan(benchmark::State& state) { RunRaw(state, true); }
 
 // The console report, then ours / raw in CPU time (steady on a busy machine)
 // and in real time (which also holds the commit's wait for the disk).
 class RatioReporter : public TimesReporter {
     void PrintRatios() override
+    {
+        PrintImportRatios();
+        PrintSearchRatios();
+    }
+    void PrintImportRatios()
     {
         const Times* raw = Find("import/raw");
         if (!raw)
@@ -213,6 +243,17 @@ class RatioReporter : public TimesReporter {
                 std::printf("\nsaving %zu new questions into %zu, %s / raw: %.2f in CPU time, %.2f in real time",
                             kNewQuestions, kBankSize, side + 7, t->cpu / raw->cpu, t->real / raw->real);
         std::printf("\n");
+    }
+    void PrintSearchRatios()
+    {
+        for (const char* name : {"common", "rare", "miss", "initials"}) {
+            const Times* first = Find(std::string("search-after-import/first/") + name);
+            const Times* warm = Find(std::string("search-after-import/warm/") + name);
+            if (first && warm)
+                std::printf("first search after %zu new questions in %zu, %s: %.3f ms real, %.2f x warm (CPU %.2f x)\n",
+                            kNewQuestions, kBankSize, name, first->real / 1e3, first->real / warm->real,
+                            first->cpu / warm->cpu);
+        }
     }
 };
 
@@ -229,6 +270,19 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("import/raw", BM_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
     // Minutes for one save; --benchmark_filter='ours|raw' leaves it out.
     benchmark::RegisterBenchmark("import/old-scan", BM_OldScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+    const std::pair<const char*, std::pair<std::string, ql::SearchMode>> searches[] = {
+        {"common", {SyntheticBank::CommonKeyword(), ql::SearchByChinese}},
+        {"rare", {SyntheticBank::PoemKeyword(), ql::SearchByChinese}},
+        {"miss", {SyntheticBank::MissingKeyword(), ql::SearchByChinese}},
+        {"initials", {SyntheticBank::CommonInitials(), ql::SearchByInitials}},
+    };
+    for (const auto& [name, search] : searches)
+        for (bool first : {true, false})
+            benchmark::RegisterBenchmark(
+                (std::string("search-after-import/") + (first ? "first/" : "warm/") + name).c_str(),
+                BM_SearchAfterImport, search.first, search.second, first)
+                ->Unit(benchmark::kMicrosecond)
+                ->Iterations(3);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

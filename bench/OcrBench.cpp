@@ -1,6 +1,7 @@
-// Reading questions off pictures: accuracy on rendered pictures (the sample
-// bank and a 1M synthetic bank), hotkey to answer in the window with the model
-// loaded, and qlq ocr beside the tesseract program on the same picture.
+// Reading questions off pictures: accuracy on rendered quiz panels and
+// single lines (the poem bank cut to its first million questions), hotkey to
+// answer in the window with the model loaded, and qlq ocr beside the
+// tesseract program on the same panel picture at 1M and 4M questions.
 // Prints tables; see bench/README.md.
 #include "app/config.h"
 #include "app/gui/ScreenReadAction.h"
@@ -15,9 +16,11 @@
 #include "platform/qt/WebEngineSetup.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/BankFile.h"
+#include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/PanelPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextPicture.h"
 
@@ -25,6 +28,8 @@
 #include <QEventLoop>
 #include <QListWidget>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,7 +81,9 @@ test::TextPicture StyleFor(size_t k, const std::string& questionUtf8)
 {
     test::TextPicture p;
     const int labels = static_cast<int>(k % 3);
-    const QString label = labels == 0 ? QString() : labels == 1 ? QStringLiteral("题目：") : QStringLiteral("第%1题 ").arg(k % 20 + 1);
+    const QString label = labels == 0   ? QString()
+                          : labels == 1 ? QStringLiteral("题目：")
+                                        : QStringLiteral("第%1题 ").arg(k % 20 + 1);
     p.text = label + QString::fromStdString(questionUtf8);
     p.fontFile = Faces[k % 3];
     p.pixelSize = MinPixels + static_cast<int>((k * 7) % (MaxPixels - MinPixels + 1));
@@ -119,7 +126,7 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         a.matchMs.push_back(MsSince(t1));
         ++a.pictures;
         // The question part only: labels are read least reliably and matter least.
-        const auto readChars = ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(read)));
+        const auto readChars = ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(ocr::TidyRecognizedText(read))));
         const auto truthChars = ocr::MatchCharsOf(question);
         a.readExactly += readChars == truthChars ? 1 : 0;
         a.charAccuracy.push_back(ocr::EditSimilarity(readChars, truthChars));
@@ -129,11 +136,131 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         else
             a.misses.push_back(std::string(FaceNames[k % 3]) + " " + std::to_string(style.pixelSize) + "px" +
                                (k % 2 ? " dark" : "") + (style.noise ? " noise" : "") + ": " + questionUtf8 +
-                               " read as " + read + (hits.empty() ? " (no match)" : " -> " + GbkToUtf8(hits[0].question)));
+                               " read as " + ocr::TidyRecognizedText(read) +
+                               (hits.empty() ? " (no match)" : " -> " + GbkToUtf8(hits[0].question)));
         if (std::any_of(hits.begin(), hits.end(), right))
             ++a.inFive;
     }
     return a;
+}
+
+// The answer of a bank row, deciphered.
+std::string AnswerOfRow(TMkSqlite& bank, std::int64_t rowId)
+{
+    IMkSqlStmtPtr row = bank.Query("select A from GameQ where rowid=" + std::to_string(rowId));
+    return row->Eof() ? std::string() : Decrypt(VarToStr(row->FieldValue(0)), AnswerKey);
+}
+
+const char* const Stages[] = {"科举·乡试", "科举·会试", "科举·殿试", "【科举】县试", "科举"};
+const test::OptionLabels LabelKinds[] = {test::OptionLabels::Comma, test::OptionLabels::Dot, test::OptionLabels::Colon,
+                                         test::OptionLabels::Bracket, test::OptionLabels::Circled};
+const char* const LabelNames[] = {"A、", "A.", "A:", "A)", "①"};
+
+// The panel of the k-th sampled question: face, theme, layout, labels,
+// scale and JPEG taken in turn at different strides, so every mix occurs.
+test::PanelPicture PanelStyleFor(size_t k)
+{
+    test::PanelPicture p;
+    p.fontFile = Faces[k % 3];
+    p.dark = (k / 3) % 2 == 1;
+    p.layout = (k / 6) % 2 ? test::OptionLayout::Column : test::OptionLayout::Grid;
+    p.labels = LabelKinds[k % 5];
+    p.scale = (k / 2) % 2 ? 1.25 : 1.0;
+    p.jpegQuality = k % 4 == 3 ? 0 : 75 + static_cast<int>(k % 3) * 10;
+    p.pixelSize = 16 + static_cast<int>((k * 5) % 7);
+    p.wrapChars = 8 + static_cast<int>((k * 3) % 7);
+    p.header = QStringLiteral("%1  第%2题  剩余%3秒")
+                   .arg(QString::fromUtf8(Stages[k % 5]))
+                   .arg(k % 20 + 1)
+                   .arg((k * 7) % 30 + 1);
+    p.seed = static_cast<std::uint32_t>(k + 1);
+    return p;
+}
+
+std::string DescribePanel(const test::PanelPicture& p, size_t k)
+{
+    return std::string(FaceNames[k % 3]) + " " + std::to_string(p.pixelSize) + "px" + (p.dark ? " dark" : " light") +
+           (p.layout == test::OptionLayout::Grid ? " grid" : " column") + " " + LabelNames[k % 5] +
+           (p.scale != 1.0 ? " 125%" : "") + (p.jpegQuality ? " jpeg" + std::to_string(p.jpegQuality) : " png");
+}
+
+// Tesseract's text on one line, its line breaks shown as " / " and the gaps of a grid as " | ".
+std::string Marked(const std::string& read)
+{
+    std::string out;
+    for (const char c : read)
+        out += c == '\n' ? std::string(" / ") : c == '\t' ? std::string(" | ") : std::string(1, c);
+    return out;
+}
+
+struct PanelAccuracy {
+    size_t pictures = 0, first = 0, inFive = 0, option = 0, wrapped = 0;
+    std::vector<double> recognizeMs, matchCpuMs;
+    std::vector<std::string> misses;
+};
+
+PanelAccuracy MeasurePanels(const std::string& bankPath, size_t pictures, ocr::TextRecognizer& recognizer)
+{
+    auto bank = OpenBank(bankPath);
+    const auto loadStart = Clock::now();
+    const ocr::BankQuestionTexts texts(*bank);
+    std::printf("  %zu questions read in %.0f ms\n", texts.Count(), MsSince(loadStart));
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<size_t> pick(0, texts.Count() - 1);
+    std::uniform_int_distribution<int> position(0, 3);
+    PanelAccuracy a;
+    for (size_t k = 0; k < pictures; ++k) {
+        const size_t index = pick(random);
+        const std::string question(texts.Question(index));
+        const std::string answer = AnswerOfRow(*bank, texts.RowId(index));
+        // Three other answers of the bank, none the same as the right one.
+        std::vector<std::string> options;
+        while (options.size() < 3) {
+            const std::string other = AnswerOfRow(*bank, texts.RowId(pick(random)));
+            if (!other.empty() && other != answer && std::find(options.begin(), options.end(), other) == options.end())
+                options.push_back(other);
+        }
+        const int right = position(random);
+        options.insert(options.begin() + right, answer);
+
+        test::PanelPicture style = PanelStyleFor(k);
+        style.question = QString::fromStdString(GbkToUtf8(question));
+        for (const std::string& o : options)
+            style.options << QString::fromStdString(GbkToUtf8(o));
+        a.wrapped += style.question.size() > style.wrapChars ? 1 : 0;
+        const QImage image = test::RenderPanelPicture(style);
+        const auto t0 = Clock::now();
+        const std::string read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
+        a.recognizeMs.push_back(MsSince(t0));
+        const double cpu = ThreadCpuMs();
+        const auto hits = ocr::FindQuestions(read, texts, *bank);
+        a.matchCpuMs.push_back(ThreadCpuMs() - cpu);
+        ++a.pictures;
+        const std::string rightLabel = test::OptionLabel(style.labels, right).toStdString();
+        const bool first = !hits.empty() && hits[0].question == question;
+        const bool option = !hits.empty() && hits[0].option == rightLabel;
+        a.first += first ? 1 : 0;
+        a.option += option ? 1 : 0;
+        if (std::any_of(hits.begin(), hits.end(), [&](const ocr::OcrHit& h) { return h.question == question; }))
+            ++a.inFive;
+        if (!first || !option)
+            a.misses.push_back(DescribePanel(style, k) + ": " + GbkToUtf8(question) + " [" + rightLabel + " " +
+                               GbkToUtf8(answer) + "] read as " + Marked(read) +
+                               (hits.empty() ? " (no match)"
+                                             : " -> " + GbkToUtf8(hits[0].question) + " [" +
+                                                   (hits[0].option.empty() ? "-" : hits[0].option) + " " +
+                                                   GbkToUtf8(hits[0].answer) + "]"));
+    }
+    return a;
+}
+
+void PrintPanelAccuracy(const char* name, const PanelAccuracy& a)
+{
+    std::printf("| %s | %zu (%zu wrapped) | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms |\n", name, a.pictures,
+                a.wrapped, 100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures, 100.0 * a.option / a.pictures,
+                Median(a.recognizeMs), Median(a.matchCpuMs));
+    for (const std::string& miss : a.misses)
+        std::printf("  miss: %s\n", miss.c_str());
 }
 
 void PrintAccuracy(const char* name, const Accuracy& a)
@@ -167,7 +294,8 @@ void MatchOnly(const std::string& bankPath)
         cpu.push_back(ThreadCpuMs() - c);
         wall.push_back(MsSince(t));
     }
-    std::printf("matching on %zu questions: median %.1f ms CPU, %.1f ms wall\n", texts.Count(), Median(cpu), Median(wall));
+    std::printf("matching on %zu questions: median %.1f ms CPU, %.1f ms wall\n", texts.Count(), Median(cpu),
+                Median(wall));
 }
 
 // Trigger (what the hotkey calls) to the list and answer pane filled, in the
@@ -176,7 +304,7 @@ struct Timings {
     std::vector<double> wall, cpu;  // cpu: the whole process, all its threads
 };
 
-Timings HotkeyToAnswer(const std::string& bankPath, int runs)
+Timings HotkeyToAnswer(const std::string& bankPath, const QImage& picture, int runs)
 {
     test::TempDir dir;
     std::filesystem::copy_file(bankPath, dir.File("GameData.mdb"));
@@ -184,8 +312,6 @@ Timings HotkeyToAnswer(const std::string& bankPath, int runs)
     gui::TFrmqlQuery window(options, dir.Path() + "/");
     window.show();
     gui::ScreenReadAction& action = *window.ScreenRead();
-    const std::string question = "题目：春眠不觉晓的下一句";
-    const QImage picture = test::RenderTextPicture({.text = QString::fromStdString(question), .pixelSize = 18});
     window.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return picture; }));
     action.SetRegion({0, 0, picture.width(), picture.height()});
 
@@ -209,18 +335,46 @@ Timings HotkeyToAnswer(const std::string& bankPath, int runs)
     return times;
 }
 
-double MedianProcessMs(const std::string& program, const std::vector<std::string>& args, int runs)
+struct ProcessTime {
+    double wallMs = 0, cpuMs = 0;
+};
+
+double ChildrenCpuMs()
 {
-    std::vector<double> times;
-    for (int run = -1; run < runs; ++run) {  // run -1 warms the page cache (and makes the column cache)
-        const auto start = Clock::now();
-        const auto r = test::RunProcess(program, args);
-        if (run >= 0)
-            times.push_back(MsSince(start));
-        if (r.exitCode != 0)
-            std::printf("  %s exited %d: %s\n", program.c_str(), r.exitCode, r.err.c_str());
-    }
-    return Median(times);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
+           usage.ru_stime.tv_usec / 1e3;
+}
+
+// One run of the program, waited for: real time, and CPU time of all its threads.
+ProcessTime RunTimed(const std::string& program, const std::vector<std::string>& args)
+{
+    const auto start = Clock::now();
+    const double cpu = ChildrenCpuMs();
+    const auto r = test::RunProcess(program, args);
+    if (r.exitCode > 1)
+        std::printf("  %s exited %d: %s\n", program.c_str(), r.exitCode, r.err.c_str());
+    return {MsSince(start), ChildrenCpuMs() - cpu};
+}
+
+// The panel the timings read: a wrapped question, the options in a grid.
+test::PanelPicture TimingPanel()
+{
+    test::PanelPicture p;
+    p.question = QStringLiteral("野老与人争席罢的下一句");
+    p.options = {QStringLiteral("烟鸟栖初定"), QStringLiteral("海鸥何事更相疑"), QStringLiteral("将军夜引弓"),
+                 QStringLiteral("伯仲之间见伊吕")};
+    p.wrapChars = 8;
+    p.scale = 1.25;
+    return p;
+}
+
+// The 1M poem bank (scripts/make-poetry-bank.sh with POETRY_QUESTIONS=1000000).
+std::string PoetryBank()
+{
+    const QByteArray env = qgetenv("QL_POETRY_BANK");
+    return env.isEmpty() ? std::string(QL_BENCH_POETRY_BANK) : env.toStdString();
 }
 
 }  // namespace
@@ -239,47 +393,92 @@ int main(int argc, char** argv)
     // Column caches of the banks copied here go with the run.
     const ql::test::TempDir cacheHome;
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.Path()));
-    if (argc > 1 && std::string(argv[1]) == "match") {
-        MatchOnly(SyntheticBank::Cached(1000000));
+    const std::string what = argc > 1 ? argv[1] : "all";
+    if (what == "picture" && argc > 2) {  // the panel of the timings, to try other programs on
+        return ql::test::RenderPanelPicture(TimingPanel()).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
+    const size_t pictures = argc > 2 ? std::stoul(argv[2]) : 200;
+    const std::string poetry = PoetryBank();
+    if (!std::filesystem::exists(poetry)) {
+        std::fprintf(stderr,
+                     "no poem bank at %s: make it with POETRY_QUESTIONS=1000000 scripts/make-poetry-bank.sh %s\n",
+                     poetry.c_str(), poetry.c_str());
+        return 1;
+    }
+    if (what == "match") {
+        MatchOnly(poetry);
+        MatchOnly(SyntheticBank::Cached(4000000));
         return 0;
     }
-    const bool timingOnly = argc > 1 && std::string(argv[1]) == "timing";
-    const size_t pictures = argc > 1 && !timingOnly ? std::stoul(argv[1]) : 60;
-    const std::string sample = ql::DefaultBankPath();
-    const std::string million = SyntheticBank::Cached(1000000);
 
     ql::ocr::TextRecognizer recognizer;
     recognizer.Load();
-    if (!timingOnly) {
-        std::printf("Accuracy (%zu pictures per bank)\n", pictures);
-        const Accuracy onSample = MeasureAccuracy(sample, pictures, recognizer);
-        const Accuracy onMillion = MeasureAccuracy(million, pictures, recognizer);
-        std::printf("| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
-        PrintAccuracy("sample", onSample);
-        PrintAccuracy("1M synthetic", onMillion);
-        for (const auto* a : {&onSample, &onMillion})
-            for (const std::string& miss : a->misses)
-                std::printf("  miss: %s\n", miss.c_str());
+    if (what == "all" || what == "panels") {
+        std::printf("Quiz panels on the 1M poem bank\n");
+        const PanelAccuracy panels = MeasurePanels(poetry, pictures, recognizer);
+        std::printf(
+            "| Bank | Pictures | Right question first | Right in the 5 listed | Right option named | Recognition (median) | Matching CPU (median) |\n|---|---|---|---|---|---|---|\n");
+        PrintPanelAccuracy("1M poems", panels);
     }
+    if (what == "all" || what == "lines") {
+        std::printf("\nSingle lines on the 1M poem bank\n");
+        const Accuracy lines = MeasureAccuracy(poetry, pictures, recognizer);
+        std::printf(
+            "| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
+        PrintAccuracy("1M poems", lines);
+        for (const std::string& miss : lines.misses)
+            std::printf("  miss: %s\n", miss.c_str());
+    }
+    if (what != "all" && what != "timing")
+        return 0;
 
+    const QImage panel = ql::test::RenderPanelPicture(TimingPanel());
     constexpr int WindowRuns = 15;
-    for (const auto& [name, path] : {std::pair{"sample", sample}, std::pair{"1M", million}}) {
-        const Timings t = HotkeyToAnswer(path, WindowRuns);
-        std::printf("\nHotkey to answer shown (model loaded), %s bank, %d runs: median %.0f ms (worst %.0f), "
-                    "process CPU median %.0f ms\n",
-                    name, WindowRuns, Median(t.wall), *std::max_element(t.wall.begin(), t.wall.end()),
-                    Median(t.cpu));
+    {
+        const Timings t = HotkeyToAnswer(poetry, panel, WindowRuns);
+        std::printf("\nHotkey to answer shown (model loaded), panel picture, 1M poem bank, %d runs: median %.0f ms "
+                    "(worst %.0f), process CPU median %.0f ms\n",
+                    WindowRuns, Median(t.wall), *std::max_element(t.wall.begin(), t.wall.end()), Median(t.cpu));
     }
 
     ql::test::TempDir dir;
-    const std::string png = dir.File("question.png");
-    ql::test::RenderTextPicture({.text = QStringLiteral("题目：床前明月光的下一句"), .pixelSize = 18}).save(QString::fromStdString(png));
-    constexpr int ProcessRuns = 10;
-    const double tesseract = MedianProcessMs("/usr/bin/tesseract", {png, "-", "-l", "chi_sim", "--psm", "6"}, ProcessRuns);
-    const double oursSample = MedianProcessMs("qlq", {"ocr", "--bank", sample, png}, ProcessRuns);
-    const double oursMillion = MedianProcessMs("qlq", {"ocr", "--bank", million, png}, 3);
-    std::printf("\nOne picture, whole process, median: tesseract %.0f ms; qlq ocr on the sample bank %.0f ms (%.2fx); "
-                "on the 1M bank %.0f ms (%.2fx)\n",
-                tesseract, oursSample, oursSample / tesseract, oursMillion, oursMillion / tesseract);
+    const std::string png = dir.File("panel.png");
+    panel.save(QString::fromStdString(png));
+    const std::string fourMillion = SyntheticBank::Cached(4000000);
+    constexpr int ProcessRuns = 7;
+    // Side by side: each round runs the three once, so a change of the machine's load hits all alike.
+    struct Side {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        std::vector<double> wall, cpu;
+    };
+    std::vector<Side> sides = {
+        {"tesseract", "/usr/bin/tesseract", {png, "-", "-l", "chi_sim", "--psm", "6"}, {}, {}},
+        // The same with OpenMP's threads turned off, as qlq turns them off.
+        {"tesseract, OMP_THREAD_LIMIT=1",
+         "/usr/bin/env",
+         {"OMP_THREAD_LIMIT=1", "/usr/bin/tesseract", png, "-", "-l", "chi_sim", "--psm", "6"},
+         {},
+         {}},
+        {"qlq ocr, 1M poem bank", "qlq", {"ocr", "--bank", poetry, png}, {}, {}},
+        {"qlq ocr, 4M synthetic bank", "qlq", {"ocr", "--bank", fourMillion, png}, {}, {}},
+    };
+    for (int round = -1; round < ProcessRuns; ++round) {  // round -1 warms the page cache and makes the column caches
+        for (Side& side : sides) {
+            const ProcessTime t = RunTimed(side.program, side.args);
+            if (round >= 0) {
+                side.wall.push_back(t.wallMs);
+                side.cpu.push_back(t.cpuMs);
+            }
+        }
+    }
+    std::printf("\nOne panel picture, whole process, medians of %d rounds (each round runs every side once)\n"
+                "| Side | Real time | x tesseract | CPU time | x tesseract |\n|---|---|---|---|---|\n",
+                ProcessRuns);
+    for (const Side& side : sides)
+        std::printf("| %s | %.0f ms | %.2f | %.0f ms | %.2f |\n", side.name, Median(side.wall),
+                    Median(side.wall) / Median(sides[0].wall), Median(side.cpu),
+                    Median(side.cpu) / Median(sides[0].cpu));
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -32,7 +33,26 @@
 namespace ql::bench {
 namespace {
 
-const size_t kBankSizes[] = {10000, 100000, 1000000};
+// The bank sizes: QL_SEARCH_SIZES (say "1000000,4000000"), else 10k, 100k and 1M.
+const std::vector<size_t>& BankSizes()
+{
+    static const std::vector<size_t> sizes = [] {
+        std::vector<size_t> out;
+        const char* env = std::getenv("QL_SEARCH_SIZES");
+        for (const char* p = env; p && *p;) {
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(p, &end, 10);
+            if (end == p)
+                break;
+            out.push_back(static_cast<size_t>(n));
+            p = *end == ',' ? end + 1 : end;
+        }
+        if (out.empty())
+            out = {10000, 100000, 1000000};
+        return out;
+    }();
+    return sizes;
+}
 
 struct SearchCase {
     const char* name;
@@ -48,13 +68,19 @@ const std::vector<SearchCase>& SearchCases()
         {"zh-miss", 0, SyntheticBank::MissingKeyword()},
         {"initials-common", 1, SyntheticBank::CommonInitials()},
         {"initials-miss", 1, SyntheticBank::MissingInitials()},
+        // First keystrokes: one character, one initial.
+        {"zh-first", 0, SyntheticBank::PoemKeyword().substr(0, 2)},
+        {"zh-first-miss", 0, SyntheticBank::MissingKeyword().substr(0, 2)},
+        {"initials-first", 1, SyntheticBank::CommonInitials().substr(0, 1)},
+        // Wildcards alone, which no index narrows: texts of 40 characters or more.
+        {"wildcards", 0, std::string(40, '_')},
     };
     return cases;
 }
 
 class RawConnection {
 public:
-    RawConnection(const std::string& path, bool gbkLike) : db_(path, SQLITE_OPEN_READONLY, gbkLike) {}
+    RawConnection(const std::string& path, bool gbkLike) : db_(path, SQLITE_OPEN_READONLY, gbkLike) { }
 
     // The reference search: the same rows into the same list as KeywordSearch.
     std::vector<SearchHit> Search(const std::string& sql) const
@@ -163,7 +189,7 @@ class RatioReporter : public TimesReporter {
     {
         std::printf("\n%-26s %16s %22s %18s\n", "search/bank size", "ours / raw-gbk", "raw-gbk / raw-builtin",
                     "columns / ours");
-        for (size_t size : kBankSizes)
+        for (size_t size : BankSizes())
             for (const SearchCase& c : SearchCases()) {
                 const std::string key = std::string(c.name) + "/" + std::to_string(size);
                 const double ours = Time("ours/" + key), gbk = Time("raw-gbk/" + key),
@@ -192,7 +218,7 @@ class RatioReporter : public TimesReporter {
 
 void RegisterAll()
 {
-    for (size_t size : kBankSizes)
+    for (size_t size : BankSizes())
         for (const SearchCase& c : SearchCases()) {
             const std::string key = std::string(c.name) + "/" + std::to_string(size);
             benchmark::RegisterBenchmark(("search/ours/" + key).c_str(), BM_Ours, size, c)

@@ -22,10 +22,7 @@ namespace {
 constexpr std::size_t kTextBytes = 1 << 20;
 
 // The classical poems of fortunes-zh.
-std::string ReadFortunes()
-{
-    return ql::data::ReadFortuneText("tang300") + ql::data::ReadFortuneText("song100");
-}
+std::string ReadFortunes() { return ql::data::ReadFortuneText("tang300") + ql::data::ReadFortuneText("song100"); }
 
 // 1 MiB of GBK text, repeated if the fortunes are shorter, cut at a character boundary.
 const std::string& SampleText()
@@ -63,9 +60,9 @@ bool PrepareText(benchmark::State& state, const std::string& text)
 void ReportRate(benchmark::State& state, const std::string& text)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["chars/s"] = benchmark::Counter(static_cast<double>(CountCharacters(text)) *
-                                                       static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["chars/s"] =
+        benchmark::Counter(static_cast<double>(CountCharacters(text)) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 // The reference: the same walk over the bytes, one SyllableIndex lookup per pair, nothing written.

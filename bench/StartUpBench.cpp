@@ -160,8 +160,8 @@ private:
 
     xcb_atom_t Atom(const char* name)
     {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
         std::free(reply);
         return atom;
@@ -169,8 +169,8 @@ private:
 
     int PidOf(xcb_window_t window)
     {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            conn_, xcb_get_property(conn_, 0, window, pid_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, pid_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         int pid = -1;
         if (reply && xcb_get_property_value_length(reply) == 4)
             pid = static_cast<int>(*static_cast<uint32_t*>(xcb_get_property_value(reply)));
@@ -240,8 +240,7 @@ void BM_StartUp(benchmark::State& state, const std::string& name)
         state.SetIterationTime(t->answered);
         mapped += t->mapped;
     }
-    state.counters["mapped_ms"] =
-        benchmark::Counter(mapped * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["mapped_ms"] = benchmark::Counter(mapped * 1000, benchmark::Counter::kAvgIterations);
 }
 
 // The proportional set size (kB) of a process and every process below it:
@@ -321,8 +320,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     for (const char* name : {"minimal", "minimal-web", "qlquery"})
-        benchmark::RegisterBenchmark((std::string("startup/") + name).c_str(), ql::bench::BM_StartUp,
-                                     std::string(name))
+        benchmark::RegisterBenchmark((std::string("startup/") + name).c_str(), ql::bench::BM_StartUp, std::string(name))
             ->UseManualTime()
             ->Iterations(10)
             ->Unit(benchmark::kMillisecond);

@@ -102,7 +102,7 @@ const std::string& Comma()
 
 class Connection {
 public:
-    explicit Connection(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE) {}
+    explicit Connection(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE) { }
 
     void Exec(const std::string& sql)
     {
@@ -165,12 +165,9 @@ void FillBank(const std::string& path, size_t count, uint32_t seed)
 
 }  // namespace
 
-SyntheticBank::SyntheticBank(uint32_t seed) : random_(seed), phrases_(&Phrases()) {}
+SyntheticBank::SyntheticBank(uint32_t seed) : random_(seed), phrases_(&Phrases()) { }
 
-const std::string& SyntheticBank::Phrase()
-{
-    return (*phrases_)[random_() % phrases_->size()];
-}
+const std::string& SyntheticBank::Phrase() { return (*phrases_)[random_() % phrases_->size()]; }
 
 SyntheticQuestion SyntheticBank::Next()
 {

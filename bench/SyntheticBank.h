@@ -39,11 +39,11 @@ public:
     static std::string Cached(size_t count);
 
     // Keywords (GBK) for benchmark searches on these banks.
-    static std::string CommonKeyword();     // in about a quarter of the questions
-    static std::string PoemKeyword();       // in a few in a thousand
-    static std::string MissingKeyword();    // in none
-    static std::string CommonInitials();    // spell code of CommonKeyword
-    static std::string MissingInitials();   // in no spell code
+    static std::string CommonKeyword();    // in about a quarter of the questions
+    static std::string PoemKeyword();      // in a few in a thousand
+    static std::string MissingKeyword();   // in none
+    static std::string CommonInitials();   // spell code of CommonKeyword
+    static std::string MissingInitials();  // in no spell code
 
 private:
     const std::string& Phrase();

@@ -73,8 +73,10 @@ QImage Panel(const QString& question)
     panel.fill(QColor(60, 40, 30));
     QPainter painter(&panel);
     const auto line = [&](const QString& text, int y) {
-        painter.drawImage(12, y, test::RenderTextPicture({.text = text, .pixelSize = 20, .ink = QColor(250, 240, 210),
-                                                          .paper = QColor(60, 40, 30)}));
+        painter.drawImage(
+            12, y,
+            test::RenderTextPicture(
+                {.text = text, .pixelSize = 20, .ink = QColor(250, 240, 210), .paper = QColor(60, 40, 30)}));
     };
     line(QString::fromUtf8("科举·乡试 第7题"), 10);
     line(question, 70);

@@ -2,7 +2,7 @@
 # The whole `qlq search` process beside ripgrep searching the same questions
 # (or spell codes) as a text file, on a synthetic bank, with hyperfine.
 #
-#   bench/search-vs-ripgrep.sh [QUESTIONS]      default 1000000
+#   bench/search-vs-ripgrep.sh [QUESTIONS]      default 1000000 (4000000 too)
 #
 # qlq searches through its column cache (made once before the runs, in a
 # private XDG_CACHE_HOME); ripgrep stops after 24 matching lines, as the
@@ -35,4 +35,5 @@ run() {  # name, qlq arguments..., then -- and the ripgrep pattern and file
 run miss 乤乤 -- 乤乤 "$work/questions.txt"
 run rare 明月 -- 明月 "$work/questions.txt"
 run common 下一句 -- 下一句 "$work/questions.txt"
+run initials-common --mode 1 XYJ -- XYJ "$work/spell.txt"
 run initials-miss --mode 1 ZZZZZZZZ -- ZZZZZZZZ "$work/spell.txt"

@@ -50,10 +50,7 @@ ArgParser::ArgParser(const std::vector<std::string>& args, std::set<std::string>
         throw UsageError(*firstError);
 }
 
-bool ArgParser::Has(const std::string& option) const
-{
-    return flags_.count(option) || values_.count(option);
-}
+bool ArgParser::Has(const std::string& option) const { return flags_.count(option) || values_.count(option); }
 
 std::optional<std::string> ArgParser::Value(const std::string& option) const
 {

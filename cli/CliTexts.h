@@ -26,10 +26,7 @@ inline constexpr const char* KeyWhat = "--key 的值";
 
 inline std::string Quoted(const std::string& s) { return "“" + s + "”"; }
 
-inline std::string UnknownCommand(const std::string& name)
-{
-    return "未知命令 " + Quoted(name) + " (见 qlq --help)";
-}
+inline std::string UnknownCommand(const std::string& name) { return "未知命令 " + Quoted(name) + " (见 qlq --help)"; }
 inline std::string UnknownOption(const std::string& option)
 {
     return "未知选项 " + Quoted(option) + " (以 - 开头的参数请写在 -- 之后)";
@@ -75,6 +72,17 @@ inline std::string NotTheBuiltInKey(const std::string& publicKey)
 {
     return "注意: 这不是本程序内置的发布密钥; 只有以公钥 " + publicKey +
            " 构建 (QL_RELEASE_PUBLIC_KEY) 或设置了 QLQUERY_UPDATE_KEY 的程序才接受此发布";
+}
+
+inline std::string InfoFileWithoutCrLf(const std::string& file)
+{
+    return file + " 不以 CR LF 结尾: 程序读取更新信息文件时总是去掉最后两个字符, 最后一行会被截断; "
+                  "请以 CR LF 结束每一行后再签名";
+}
+inline std::string UnclearProgramReplacement(const std::string& file, const std::string& names)
+{
+    return "注意: " + file + " 中没有名为 qlquery 的 #url; 在没有同名程序的安装中, " + names +
+           " 中的第一个可执行文件将替换 qlquery";
 }
 
 }  // namespace ql::cli::clitext

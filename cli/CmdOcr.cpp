@@ -8,6 +8,7 @@
 #include "ocr/BankQuestionTexts.h"
 #include "ocr/OcrLookup.h"
 #include "ocr/PictureFile.h"
+#include "ocr/RecognizedText.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/BankDatabase.h"
 #include "questionbank/BankFile.h"
@@ -30,7 +31,7 @@ void PrintHits(const std::vector<ocr::OcrHit>& hits, bool json)
         const std::string question = GbkToUtf8(hit.question);
         const std::string answer = GbkToUtf8(hit.answer);
         if (json)
-            std::cout << HitJsonLine(question, answer, GbkToUtf8(hit.spell), hit.score) << '\n';
+            std::cout << OcrHitJsonLine(question, answer, GbkToUtf8(hit.spell), hit.score, hit.option) << '\n';
         else
             std::cout << ++number << ')' << ForStdout(question) << '\t' << ForStdout(answer) << '\n';
     }
@@ -64,7 +65,7 @@ int RunOcr(const std::vector<std::string>& args)
             worst = std::max(worst, ExitNoMatch);
             continue;
         }
-        std::cerr << label << VisibleControls(read) << std::endl;
+        std::cerr << label << VisibleControls(ocr::TidyRecognizedText(read)) << std::endl;
         if (!texts)
             texts.emplace(*bank);
         const std::vector<ocr::OcrHit> hits = ocr::FindQuestions(read, *texts, *bank);

@@ -4,6 +4,7 @@
 #include "cli/Command.h"
 #include "cli/HelperCommands.h"
 #include "platform/FileDescriptor.h"
+#include "upgrade/UpdateInfo.h"
 #include "upgrade/install/ReleaseSignature.h"
 
 #include <cerrno>
@@ -19,6 +20,9 @@ namespace ql::cli {
 namespace {
 
 using upgrade::ReleaseSecretKey;
+
+// The window program's file name in its application directory.
+constexpr std::string_view kWindowProgram = "qlquery";
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -53,7 +57,18 @@ int RunReleaseSign(const std::vector<std::string>& args)
     const ReleaseSecretKey key = ReleaseSecretKey::ReadFile(p.Positional()[0]);
     const std::string& file = p.Positional()[1];
     const std::string signaturePath = file + std::string(upgrade::kSignatureSuffix);
-    WriteSignatureFile(signaturePath, key.SignatureFile(ReadWholeFile(file)));
+    const std::string text = ReadWholeFile(file);
+    // The program reads every value short of the file's last two characters:
+    // without a CR LF there the last value would lose its end.
+    if (!text.ends_with("\r\n"))
+        throw std::runtime_error(clitext::InfoFileWithoutCrLf(file));
+    // Which download replaces the window program must be clear from the file.
+    std::string names;
+    for (const std::string& name : upgrade::ProgramCandidates(upgrade::ParseUpdateInfo(text), kWindowProgram))
+        names += (names.empty() ? "" : ", ") + name;
+    if (!names.empty())
+        std::cerr << "qlq release-sign: " << clitext::UnclearProgramReplacement(file, names) << "\n";
+    WriteSignatureFile(signaturePath, key.SignatureFile(text));
     if (key.PublicKey() != upgrade::BuiltInReleaseKey())
         std::cerr << "qlq release-sign: " << clitext::NotTheBuiltInKey(upgrade::ReleaseKeyText(key.PublicKey()))
                   << "\n";

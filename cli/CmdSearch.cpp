@@ -95,9 +95,11 @@ const CommandRegistration searchCommand{{
     "has one line per hit, \"N)question<TAB>answer\" (or the JSON), so `qlq search 明月 | wc -l`\n"
     "counts them; the line \"找到N条记录 耗时S秒\" or \"未找到相关记录! 耗时S秒\" goes to\n"
     "standard error. Exit 0 when something was found, 1 when nothing, 2 on an error.\n\n"
-    "A bank of 2 MiB or more is searched through a copy of its question and spell columns kept\n"
-    "in $XDG_CACHE_HOME/qlquery/ (default ~/.cache/qlquery/): made by the first search, used\n"
-    "while the bank is unchanged and made again after any change, by whatever program.",
+    "A bank of 2 MiB or more is searched through a copy of its question and spell columns with\n"
+    "an index, kept in $XDG_CACHE_HOME/qlquery/ (default ~/.cache/qlquery/): made by the first\n"
+    "search and used while it matches the bank. Rows an import adds are kept beside it; after\n"
+    "another program's write one walk over the bank tells added rows (kept beside it too) from\n"
+    "changed or deleted ones (the copy is made again).",
     RunSearch,
 }};
 

@@ -44,7 +44,8 @@ int RunSpell(const std::vector<std::string>& args)
     const bool hex = p.Has("--hex");
     const std::string& text = p.Positional()[0];
 
-    const std::string spell = TextToSpell(hex ? BytesFromHex(text) : GbkArgument(text, clitext::TextWhat), options, maxLength);
+    const std::string spell =
+        TextToSpell(hex ? BytesFromHex(text) : GbkArgument(text, clitext::TextWhat), options, maxLength);
     // The code is ASCII unless --keep-all lets other bytes through; those are
     // written as they are, and --hex shows them exactly.
     std::cout << (hex ? HexOf(spell) : spell) << "\n";

@@ -14,7 +14,7 @@ struct UsageError : std::runtime_error {
 
 // --help or -h among a command's options: qlq prints that command's help
 // on standard output and exits 0.
-struct HelpRequested {};
+struct HelpRequested { };
 
 // One subcommand of qlq. Arguments arrive as the terminal's UTF-8; each
 // command converts text to GBK where data enters the core (GbkArgument),

@@ -23,18 +23,21 @@ Command OcrCommand(CommandRun run)
     return {
         "ocr",
         "ocr [--bank FILE] [--json] [--] IMAGE...",
-        "Reads the question in each picture (a screenshot of the game's question box) and lists up to 5"
-        " best-matching questions of the bank with their answers, best first.",
+        "Reads the question in each picture (a screenshot of the game's quiz panel or of its question)"
+        " and lists up to 5 best-matching questions of the bank with their answers, best first.",
         "  --bank FILE  the question bank (default: GameData.mdb beside qlq; installed,\n"
         "               the user's own ~/.local/share/qlquery/GameData.mdb)\n"
         "  --json       one JSON object a line per hit, keys in this order:\n"
-        "               {\"question\": ..., \"answer\": ..., \"spell\": ..., \"score\": 0 to 1}\n\n"
+        "               {\"question\": ..., \"answer\": ..., \"spell\": ..., \"score\": 0 to 1,\n"
+        "                \"option\": label of the option showing the answer (\"B\"), or null}\n\n"
         "Pictures: PNG, JPEG, BMP, TIFF, GIF, WebP or PNM. Standard output has one line per hit,\n"
         "\"N)question<TAB>answer\" (or the JSON); the text read goes to standard error, after the\n"
-        "picture's name when there are several. OCR misreads some characters, so questions are\n"
-        "matched by the characters and pairs they share with the text read and ranked by edit\n"
-        "distance; labels such as \"题目：\" or \"第3题\" are left out. Exit 0 when every picture\n"
-        "matched, 1 when one holds no text or nothing matches well enough, 2 when one is missing\n"
+        "picture's name when there are several. A panel's header (stage, number, seconds left) and\n"
+        "options (A、 A. A: A) or ①..., in a grid or a column) are not taken for the question, and\n"
+        "the question is found inside the text read whatever surrounds it: OCR misreads some\n"
+        "characters, so the questions sharing the most rare characters with it are aligned against\n"
+        "its best stretch. Exit 0 when every picture matched, 1 when one holds no text or nothing\n"
+        "matches well enough, 2 when one is missing\n"
         "or unreadable (the others are still read).",
         std::move(run),
     };

@@ -47,4 +47,15 @@ std::string HitJsonLine(std::string_view question, std::string_view answer, std:
     return line;
 }
 
+std::string OcrHitJsonLine(std::string_view question, std::string_view answer, std::string_view spell, double score,
+                           std::string_view option)
+{
+    std::string line = HitJsonLine(question, answer, spell, score);
+    line.pop_back();  // the closing brace
+    line += ",\"option\":";
+    line += option.empty() ? std::string("null") : JsonString(option);
+    line += '}';
+    return line;
+}
+
 }  // namespace ql::cli

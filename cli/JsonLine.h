@@ -16,4 +16,9 @@ std::string JsonString(std::string_view utf8);
 std::string HitJsonLine(std::string_view question, std::string_view answer, std::string_view spell,
                         std::optional<double> score = std::nullopt);
 
+// One hit of qlq ocr --json: HitJsonLine with the score, then "option": the
+// label of the option the picture shows the answer in ("B"), or null.
+std::string OcrHitJsonLine(std::string_view question, std::string_view answer, std::string_view spell, double score,
+                           std::string_view option);
+
 }  // namespace ql::cli

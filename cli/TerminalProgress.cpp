@@ -5,8 +5,7 @@
 
 namespace ql::cli {
 
-TerminalProgress::TerminalProgress(std::string title)
-    : title_(std::move(title)), shown_(::isatty(STDERR_FILENO) == 1)
+TerminalProgress::TerminalProgress(std::string title) : title_(std::move(title)), shown_(::isatty(STDERR_FILENO) == 1)
 {
     Draw();
 }

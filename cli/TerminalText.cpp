@@ -31,9 +31,6 @@ std::string VisibleControls(std::string_view utf8)
     return out;
 }
 
-std::string ForStdout(std::string_view utf8)
-{
-    return StdoutIsTerminal() ? VisibleControls(utf8) : std::string(utf8);
-}
+std::string ForStdout(std::string_view utf8) { return StdoutIsTerminal() ? VisibleControls(utf8) : std::string(utf8); }
 
 }  // namespace ql::cli

@@ -2,6 +2,7 @@
 #include "app/MainWindowTexts.h"
 #include "cli/CliTexts.h"
 #include "cli/Command.h"
+#include "platform/LicenceNotice.h"
 
 #include <algorithm>
 #include <exception>
@@ -22,8 +23,7 @@ constexpr int ExitUsage = 2;
 void PrintHelp(std::ostream& out)
 {
     auto commands = Registry();
-    std::sort(commands.begin(), commands.end(),
-              [](const Command& a, const Command& b) { return a.name < b.name; });
+    std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
     out << "usage: qlq COMMAND [OPTIONS] [--] [ARGS]\n"
            "       qlq --help | --version\n\n"
            "Searches and maintains a qlQuery question bank from the terminal.\n"
@@ -77,14 +77,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args[0] == "--version" || args[0] == "-V") {
-        std::cout << "qlq " << ql::ProgramVersion << "\n";
+        std::cout << "qlq " << ql::ProgramVersion << "\n" << ql::LicenceNotice;
         return 0;
     }
     const auto it = named(args[0]);
     if (it == commands.end()) {
         std::cerr << "qlq: "
                   << (args[0].size() > 1 && args[0][0] == '-' ? clitext::UnknownOption(args[0])
-                                                                : clitext::UnknownCommand(args[0]))
+                                                              : clitext::UnknownCommand(args[0]))
                   << "\n";
         return ExitUsage;
     }

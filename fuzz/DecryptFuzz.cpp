@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string plain = Decrypt(text, key);
         // The seed may be a single digit; a digit left over at the end is ignored.
         QL_FUZZ_CHECK(!text.empty() && plain.size() == (text.size() < 2 ? 0 : (text.size() - 2) / 2));
-    } catch (const EConvertError&) {
-    }
+    } catch (const EConvertError&) { }
 
     const std::string cipher = EncryptWithSeed(text, key, static_cast<std::uint8_t>(data[0]));
     QL_FUZZ_CHECK(cipher.size() == 2 + 2 * text.size());

@@ -18,7 +18,8 @@ using namespace ql;
 namespace {
 
 const std::pair<const char*, const char*> Keys[] = {
-    {"Win", "Top"}, {"win", "TOP"}, {"Win", "Left"}, {"Option", "SearchType"}, {"Google", "Code"}, {"A", "b"}, {"", "x"},
+    {"Win", "Top"},     {"win", "TOP"}, {"Win", "Left"}, {"Option", "SearchType"},
+    {"Google", "Code"}, {"A", "b"},     {"", "x"},
 };
 
 bool SameOptions(const TIniOptions& a, const TIniOptions& b)
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reader drops one pair of quotes around a value, as the Windows
     // routine does, so a Code that is itself quoted loses them on the way.
     const std::string& code = loaded.Code;
-    const bool quoted = code.size() >= 2 && code.front() == code.back() && (code.front() == '"' || code.front() == '\'');
+    const bool quoted =
+        code.size() >= 2 && code.front() == code.back() && (code.front() == '"' || code.front() == '\'');
     if (quoted)
         reloaded.Code = code;
     QL_FUZZ_CHECK(SameOptions(loaded, reloaded));

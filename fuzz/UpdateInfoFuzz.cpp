@@ -48,9 +48,19 @@ const struct {
     const char* key;
     bool braced;
 } Keys[] = {
-    {"#date", false}, {"#url", false}, {"#url0", false}, {"#url1", false}, {"#URL2", false},
-    {"#sha256", false}, {"#size2", false}, {"#message", true}, {"#message", false}, {"#a#b", false},
-    {"#", false}, {"url", false}, {"#kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk", false},
+    {"#date", false},
+    {"#url", false},
+    {"#url0", false},
+    {"#url1", false},
+    {"#URL2", false},
+    {"#sha256", false},
+    {"#size2", false},
+    {"#message", true},
+    {"#message", false},
+    {"#a#b", false},
+    {"#", false},
+    {"url", false},
+    {"#kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk", false},
 };
 
 const ReleaseSecretKey& Key()
@@ -76,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (size_t i = 0; i < count; ++i) {
         const std::string& entry = info.files[int(i)];
         QL_FUZZ_CHECK(!entry.empty());
-        QL_FUZZ_CHECK(std::none_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }));
-        QL_FUZZ_CHECK(std::none_of(info.sha256[i].begin(), info.sha256[i].end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+        QL_FUZZ_CHECK(
+            std::none_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }));
+        QL_FUZZ_CHECK(
+            std::none_of(info.sha256[i].begin(), info.sha256[i].end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
         QL_FUZZ_CHECK(info.sizeLimit[i] >= 0);
         taken += int64_t(entry.size() + info.sha256[i].size());
     }

@@ -21,10 +21,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-[[noreturn]] void ThrowErrno(int error)
-{
-    throw std::runtime_error(std::strerror(error));
-}
+[[noreturn]] void ThrowErrno(int error) { throw std::runtime_error(std::strerror(error)); }
 
 [[noreturn]] void ThrowTooLarge()
 {
@@ -35,10 +32,7 @@ constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LeBom = "\xFF\xFE";
 constexpr std::string_view Utf16BeBom = "\xFE\xFF";
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // ---- plausibility -----------------------------------------------------------
 
@@ -81,10 +75,7 @@ int ScoreAsGbk(std::string_view bytes)
     return score;
 }
 
-bool IsAsciiLetter(unsigned c)
-{
-    return (c | 0x20) - 'a' < 26u;
-}
+bool IsAsciiLetter(unsigned c) { return (c | 0x20) - 'a' < 26u; }
 
 int ScoreAsUtf8(std::string_view bytes)
 {
@@ -111,7 +102,8 @@ int ScoreAsUtf8(std::string_view bytes)
             if (isNew) {
                 const auto gbk = Utf8ToGbkExact(bytes.substr(start, length));
                 if (gbk && gbk->size() == 2)
-                    it->second = GbkCharScore(static_cast<unsigned char>((*gbk)[0]), static_cast<unsigned char>((*gbk)[1]));
+                    it->second =
+                        GbkCharScore(static_cast<unsigned char>((*gbk)[0]), static_cast<unsigned char>((*gbk)[1]));
             }
             score += it->second;
         }
@@ -162,7 +154,7 @@ std::string ReadQuestionFileBytes(const std::string& path)
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         ThrowErrno(errno);
-    struct stat st {};
+    struct stat st { };
     if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<unsigned long long>(st.st_size) > MaxQuestionFileBytes)
         ThrowTooLarge();

@@ -2,6 +2,7 @@
 
 #include "import/ImportTexts.h"
 #include "import/KnownQuestions.h"
+#include "questionbank/ColumnCache.h"
 #include "import/QuestionFileText.h"
 #include "pinyin/IMCode.h"
 #include "platform/GbkCodec.h"
@@ -21,12 +22,9 @@ namespace {
 // not repaint the display once per row.
 class ProgressReporter {
 public:
-    explicit ProgressReporter(const ImportProgress& progress) : progress_(progress) {}
+    explicit ProgressReporter(const ImportProgress& progress) : progress_(progress) { }
 
-    void Fraction(size_t done, size_t total)
-    {
-        Percent(total == 0 ? 100 : static_cast<int>(done * 100 / total));
-    }
+    void Fraction(size_t done, size_t total) { Percent(total == 0 ? 100 : static_cast<int>(done * 100 / total)); }
     void Percent(int percent)
     {
         percent = std::clamp(percent, 0, 100);
@@ -62,9 +60,8 @@ std::string WithoutNul(std::string_view text)
 
 void Insert(TMkSqlite& bank, const PreviewRow& row)
 {
-    bank.Query(std::string("INSERT INTO GameQ (Q,A,spell)") + " VALUES('" + SqlStringBody(row.question) +
-               "','" + SqlStringBody(Encrypt(row.answer, AnswerKey)) + "','" + SqlStringBody(row.spell) +
-               "')");
+    bank.Query(std::string("INSERT INTO GameQ (Q,A,spell)") + " VALUES('" + SqlStringBody(row.question) + "','" +
+               SqlStringBody(Encrypt(row.answer, AnswerKey)) + "','" + SqlStringBody(row.spell) + "')");
 }
 
 }  // namespace
@@ -141,6 +138,9 @@ void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
     // One share of the work per row and one for the flag and the commit.
     const size_t shares = rows_.size() + 1;
     KnownQuestions known(bank, rows_);
+    // The rows added go beside the bank's column cache, which then needs no
+    // rebuild.
+    const ColumnAppend append(bank);
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (known.Contains(rows_[i].question)) {
             ++summary_.alreadyInBank;
@@ -154,6 +154,7 @@ void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
     reporter.Title(importtext::FlagTitle);
     bank.Query("update ImportFlag set Flag=1");
     transaction.Commit();
+    append.Finish(bank);
     reporter.Percent(100);
 }
 

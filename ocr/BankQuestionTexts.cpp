@@ -9,7 +9,8 @@ namespace {
 std::shared_ptr<const QuestionColumns> ColumnsOf(TMkSqlite& bank)
 {
     if (const auto cached = LoadColumns(bank))
-        return cached->columns;
+        if (auto rows = AllRows(*cached))  // with the rows added since the cache was made
+            return rows;
     // Without an index whose order is known, the order of Q is near enough:
     // only the order of equal questions differs.
     auto columns = ReadQuestionColumns(bank, SearchOrderOf(bank).value_or("Q, rowid"));
@@ -20,6 +21,6 @@ std::shared_ptr<const QuestionColumns> ColumnsOf(TMkSqlite& bank)
 
 }  // namespace
 
-BankQuestionTexts::BankQuestionTexts(TMkSqlite& bank) : columns_(ColumnsOf(bank)) {}
+BankQuestionTexts::BankQuestionTexts(TMkSqlite& bank) : columns_(ColumnsOf(bank)) { }
 
 }  // namespace ql::ocr

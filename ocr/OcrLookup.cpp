@@ -1,10 +1,14 @@
 #include "ocr/OcrLookup.h"
 
+#include "ocr/AnswerOption.h"
+#include "ocr/PanelText.h"
 #include "ocr/PicturePrep.h"
 #include "ocr/RecognizedText.h"
 #include "platform/GbkCodec.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
+
+#include <algorithm>
 
 namespace ql::ocr {
 
@@ -13,7 +17,7 @@ std::string RecognizeQuestion(const GrayImage& picture, TextRecognizer& recogniz
     const PreparedPicture prepared = PrepareForRecognition(picture);
     if (prepared.image.Empty())
         return {};
-    return TidyRecognizedText(recognizer.Recognize(prepared.image));
+    return recognizer.Recognize(prepared.image);
 }
 
 bool IsReadable(const std::string& recognizedUtf8) { return !MatchCharsOf(Utf8ToGbk(recognizedUtf8)).empty(); }
@@ -21,9 +25,21 @@ bool IsReadable(const std::string& recognizedUtf8) { return !MatchCharsOf(Utf8To
 std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const QuestionTexts& texts, TMkSqlite& bank,
                                   size_t maxHits)
 {
-    const std::string question = Utf8ToGbk(WithoutLayoutPrefix(recognizedUtf8));
-    std::vector<OcrHit> hits;
-    for (const QuestionMatch& match : QuestionMatcher(texts).Match(question, maxHits)) {
+    const PanelText panel = ReadPanelText(recognizedUtf8);
+    std::vector<std::vector<MatchChar>> options;
+    for (const PanelOption& option : panel.options)
+        options.push_back(MatchCharsOf(Utf8ToGbk(option.text)));
+    // With options shown, every question aligned is looked at: one read
+    // less well may be the one they answer.
+    const bool withOptions = !options.empty();
+    const auto matches = QuestionMatcher(texts).Match(Utf8ToGbk(panel.question), withOptions ? RerankCount : maxHits,
+                                                      withOptions ? MinScoreWithOption : MinMatchScore);
+    struct Ranked {
+        OcrHit hit;
+        double rank;
+    };
+    std::vector<Ranked> ranked;
+    for (const QuestionMatch& match : matches) {
         OcrHit hit;
         hit.rowId = texts.RowId(match.index);
         hit.score = match.score;
@@ -33,8 +49,20 @@ std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const Quest
         hit.question = VarToStr(row->FieldValue(0));
         hit.answer = Decrypt(VarToStr(row->FieldValue(1)), AnswerKey);
         hit.spell = row->FieldIsNull(2) ? std::string() : VarToStr(row->FieldValue(2));
-        hits.push_back(std::move(hit));
+        const auto named = OptionOfAnswer(MatchCharsOf(hit.answer), options);
+        if (named)
+            hit.option = panel.options[named->index].label;
+        const bool confirmed = named && named->similarity >= MinConfirmingScore;
+        if (!confirmed && hit.score < MinMatchScore)
+            continue;
+        const double rank = hit.score + (confirmed ? OptionBonus : 0.0);
+        ranked.push_back({std::move(hit), rank});
     }
+    // The matcher's order stands among equal ranks.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.rank > b.rank; });
+    std::vector<OcrHit> hits;
+    for (size_t k = 0; k < ranked.size() && k < maxHits; ++k)
+        hits.push_back(std::move(ranked[k].hit));
     return hits;
 }
 

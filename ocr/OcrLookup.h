@@ -21,7 +21,8 @@ namespace ql::ocr {
 // Questions offered for one picture, at most.
 inline constexpr size_t OcrMaxHits = 5;
 
-// The picture prepared and read: UTF-8 on one line (TidyRecognizedText),
+// The picture prepared and read: UTF-8, Tesseract's lines separated by
+// '\n' (ReadPanelText tells the question from the header and the options),
 // layout labels still in. Empty when the picture holds no text.
 std::string RecognizeQuestion(const GrayImage& picture, TextRecognizer& recognizer);
 
@@ -29,16 +30,20 @@ struct OcrHit {
     std::string question;  // GBK, as the bank holds them
     std::string answer;    // deciphered
     std::string spell;
-    double score = 0;      // similarity to the text read, MinMatchScore to 1
+    double score = 0;  // similarity to the text read, MinMatchScore to 1
     std::int64_t rowId = 0;
+    std::string option;  // UTF-8 label ("B", "②") of the option showing the answer; empty when none does
 };
 
 // True when the text read holds a letter, digit or Chinese character at all.
 bool IsReadable(const std::string& recognizedUtf8);
 
-// The questions of texts that best match the recognised text (UTF-8), best
-// first, with their rows read from bank. Layout labels are left out of the
-// comparison. Throws the bank's failures.
+// The questions of texts found in the recognised text (UTF-8, as
+// RecognizeQuestion gives it), best first, with their rows read from bank
+// and the option each answer is shown in. Only the question's lines are
+// compared, without the header, the options and layout labels. A question
+// whose answer is among the options ranks higher and is offered from a
+// lower similarity (AnswerOption.h). Throws the bank's failures.
 std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const QuestionTexts& texts, TMkSqlite& bank,
                                   size_t maxHits = OcrMaxHits);
 

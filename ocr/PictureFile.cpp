@@ -18,7 +18,7 @@ using PixPtr = std::unique_ptr<Pix, PixFree>;
 
 GrayImage ReadPictureFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (stat(path.c_str(), &st) != 0)
         throw PictureError(path + ": " + std::strerror(errno));
     if (!S_ISREG(st.st_mode))

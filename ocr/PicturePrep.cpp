@@ -15,6 +15,13 @@ constexpr int LineRowShareDivisor = 8;
 // Upper bound of the prepared picture's width and height, so scaling never
 // hands Tesseract a picture that takes seconds to read.
 constexpr int MaxPreparedSide = 4000;
+// The paper around a pixel is judged over a square this many line heights
+// from it each way: wide enough to hold paper beside every stroke.
+constexpr int PaperRadiusLines = 2;
+// A pixel is ink when darker than the paper around it by a sixth of the
+// paper's grey and by at least MinInkContrast levels.
+constexpr int InkShareDivisor = 6;
+constexpr int MinInkContrast = 20;
 
 using Histogram = std::array<std::uint64_t, GrayLevels>;
 
@@ -48,7 +55,8 @@ int OtsuOf(const Histogram& h)
         sumLow += static_cast<double>(t) * h[t];
         const double meanLow = sumLow / weightLow;
         const double meanHigh = (sumAll - sumLow) / weightHigh;
-        const double between = static_cast<double>(weightLow) * weightHigh * (meanLow - meanHigh) * (meanLow - meanHigh);
+        const double between =
+            static_cast<double>(weightLow) * weightHigh * (meanLow - meanHigh) * (meanLow - meanHigh);
         if (between > bestBetween) {
             bestBetween = between;
             best = t;
@@ -101,15 +109,66 @@ GrayImage ScaledBilinear(const GrayImage& src, double scale)
     return out;
 }
 
-// Black where the picture is at or below threshold, white elsewhere; an ink
-// pixel with no ink among its eight neighbours is noise and becomes white.
-GrayImage Binarised(const GrayImage& picture, int threshold)
+// Mean grey of the (2 * radius + 1)-square around each pixel (clipped at
+// the picture's edges), by running sums along rows and then columns.
+std::vector<std::uint8_t> LocalMeans(const GrayImage& picture, int radius)
+{
+    const int w = picture.width;
+    const int h = picture.height;
+    std::vector<std::uint32_t> rows(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* line = &picture.pixels[static_cast<size_t>(y) * w];
+        std::uint32_t sum = 0;
+        for (int x = 0; x < std::min(radius, w); ++x)
+            sum += line[x];
+        for (int x = 0; x < w; ++x) {
+            if (x + radius < w)
+                sum += line[x + radius];
+            if (x - radius - 1 >= 0)
+                sum -= line[x - radius - 1];
+            rows[static_cast<size_t>(y) * w + x] = sum;
+        }
+    }
+    std::vector<std::uint8_t> means(rows.size());
+    std::vector<std::uint64_t> column(static_cast<size_t>(w), 0);
+    for (int y = 0; y < std::min(radius, h); ++y)
+        for (int x = 0; x < w; ++x)
+            column[x] += rows[static_cast<size_t>(y) * w + x];
+    for (int y = 0; y < h; ++y) {
+        if (y + radius < h)
+            for (int x = 0; x < w; ++x)
+                column[x] += rows[static_cast<size_t>(y + radius) * w + x];
+        if (y - radius - 1 >= 0)
+            for (int x = 0; x < w; ++x)
+                column[x] -= rows[static_cast<size_t>(y - radius - 1) * w + x];
+        const int y0 = std::max(0, y - radius);
+        const int y1 = std::min(h - 1, y + radius);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - radius);
+            const int x1 = std::min(w - 1, x + radius);
+            const auto area = static_cast<std::uint64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
+            means[static_cast<size_t>(y) * w + x] = static_cast<std::uint8_t>(column[x] / area);
+        }
+    }
+    return means;
+}
+
+// Black where the picture is darker than the paper around it, white
+// elsewhere; an ink pixel with no ink among its eight neighbours is noise
+// and becomes white. The paper is judged around each pixel, not over the
+// whole picture: a game's background has shades and blotches, and one
+// threshold for the whole picture turns a darker band of it into ink.
+GrayImage Binarised(const GrayImage& picture, int lineHeight)
 {
     constexpr std::uint8_t Ink = 0;
     constexpr std::uint8_t Paper = 255;
+    const std::vector<std::uint8_t> means = LocalMeans(picture, std::clamp(lineHeight * PaperRadiusLines, 8, 120));
     GrayImage out(picture.width, picture.height, Paper);
-    for (size_t i = 0; i < picture.pixels.size(); ++i)
-        out.pixels[i] = picture.pixels[i] <= threshold ? Ink : Paper;
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+        const int p = picture.pixels[i];
+        const int mean = means[i];
+        out.pixels[i] = p * InkShareDivisor < mean * (InkShareDivisor - 1) && mean - p >= MinInkContrast ? Ink : Paper;
+    }
     GrayImage cleaned = out;
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
@@ -120,8 +179,8 @@ GrayImage Binarised(const GrayImage& picture, int threshold)
                 for (int dx = -1; dx <= 1 && !neighbour; ++dx) {
                     const int nx = x + dx;
                     const int ny = y + dy;
-                    neighbour = (dx || dy) && nx >= 0 && ny >= 0 && nx < out.width && ny < out.height &&
-                                out.At(nx, ny) == Ink;
+                    neighbour =
+                        (dx || dy) && nx >= 0 && ny >= 0 && nx < out.width && ny < out.height && out.At(nx, ny) == Ink;
                 }
             if (!neighbour)
                 cleaned.At(x, y) = Paper;
@@ -174,11 +233,10 @@ PreparedPicture PrepareForRecognition(const GrayImage& picture)
         const double fits = static_cast<double>(MaxPreparedSide) / std::max(picture.width, picture.height);
         out.scale = std::max(1.0, std::min(wanted, fits));
     }
-    if (out.scale > 1.0) {
+    if (out.scale > 1.0)
         gray = ScaledBilinear(gray, out.scale);
-        threshold = OtsuThreshold(gray);
-    }
-    out.image = WithMargin(Binarised(gray, threshold), PreparedMargin);
+    const int scaledLine = static_cast<int>(std::lround(std::max(out.lineHeight, 1) * out.scale));
+    out.image = WithMargin(Binarised(gray, std::max(scaledLine, TargetLineHeight / 2)), PreparedMargin);
     return out;
 }
 

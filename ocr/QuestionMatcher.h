@@ -1,12 +1,14 @@
 #pragma once
 
-// Finds the bank's questions closest to a text read off a picture. OCR gets
-// some characters wrong, so a substring search misses; instead every
-// question is scored by the characters and character pairs it shares with
-// the text read, each weighted by how rare it is in the bank, and the best
-// few dozen are ranked again by edit distance to the text.
+// Finds the bank's questions in a text read off a picture. OCR gets some
+// characters wrong, so an exact search misses; instead the questions sharing
+// the most rare characters and pairs with the text read are taken
+// (GramRanking), and those are ranked by how closely each is found inside
+// the text read (TextAlignment): text around the question costs nothing.
 
+#include "ocr/MatchChars.h"
 #include "ocr/QuestionTexts.h"
+#include "ocr/TextAlignment.h"
 
 #include <cstdint>
 #include <string_view>
@@ -14,37 +16,45 @@
 
 namespace ql::ocr {
 
-// Questions ranked again by edit distance after the first scoring.
+// Questions aligned against the text read after the first scoring.
 inline constexpr size_t RerankCount = 40;
-// Least similarity (1 - edit distance / longer length) of a question worth
+// Least similarity (1 - edit distance of the question to the stretch of the
+// text read it fits best / the question's length) of a question worth
 // offering: below it the text read is taken for a question not in the bank.
-inline constexpr double MinMatchScore = 0.55;
+// Kept high since the stretch is free to lie anywhere: two poem questions
+// sharing their "的下一句" and a word already come near two thirds.
+inline constexpr double MinMatchScore = 0.7;
 
-// A character as the matcher compares it: an ASCII letter (upper case) or
-// digit, or a two-byte GBK character as lead * 256 + trail.
-using MatchChar = std::uint16_t;
-
-// The characters of GBK text that tell questions apart: Chinese characters,
-// letters (full-width ones folded to ASCII, case ignored) and digits.
-// Blanks, punctuation and other symbols are left out, since OCR reads them
-// least reliably.
-std::vector<MatchChar> MatchCharsOf(std::string_view gbk);
-
-// 1 - Levenshtein distance / length of the longer text; 1 for two empty texts.
-double EditSimilarity(const std::vector<MatchChar>& a, const std::vector<MatchChar>& b);
+// A question below MinMatchScore is still offered, alone, when it scores at
+// least MinLeadingScore and every other question aligned scores LeadMargin
+// less: one question read with a few characters wrong stands out, while a
+// question the bank lacks resembles several about equally.
+inline constexpr double MinLeadingScore = 0.55;
+inline constexpr double LeadMargin = 0.15;
+// What a character of the text read outside a question's stretch costs in
+// ranking (not in its score), against a changed character's 1: of two
+// questions read about as well, the one explaining more of the text read
+// comes first, unless more than half the characters it adds were misread.
+inline constexpr double UncoveredCost = 0.5;
 
 struct QuestionMatch {
-    size_t index = 0;        // position in the QuestionTexts
-    double score = 0;        // EditSimilarity to the text read, 0 to 1
-    double gramScore = 0;    // weight of the characters and pairs shared
+    size_t index = 0;      // position in the QuestionTexts
+    double score = 0;      // ContainedSimilarity in the text read, 0 to 1
+    size_t covered = 0;    // characters of the text read the question was aligned with
+    double gramScore = 0;  // weight of the characters and pairs shared
 };
 
 class QuestionMatcher {
 public:
-    explicit QuestionMatcher(const QuestionTexts& texts) : texts_(texts) {}
+    explicit QuestionMatcher(const QuestionTexts& texts) : texts_(texts) { }
 
-    // The questions closest to the GBK text, best first: at most maxResults,
-    // each scoring at least minScore. Equal scores keep the bank's order.
+    // The questions found in the GBK text, best first: at most maxResults,
+    // each scoring at least minScore (or a clear leader, see
+    // MinLeadingScore). Ranked by score less UncoveredCost for each
+    // character of the text read left outside the question's stretch, then
+    // the one covering more of the text read (of two questions found whole,
+    // the longer), then the one sharing more rare characters, then the
+    // bank's order.
     std::vector<QuestionMatch> Match(std::string_view recognizedGbk, size_t maxResults,
                                      double minScore = MinMatchScore) const;
 

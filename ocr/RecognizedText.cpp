@@ -2,15 +2,7 @@
 
 #include "platform/GbkCodec.h"
 
-#include <vector>
-
 namespace ql::ocr {
-namespace {
-
-struct CodePoint {
-    char32_t c;
-    size_t begin;  // byte offset in the text
-};
 
 std::vector<CodePoint> CodePoints(std::string_view utf8)
 {
@@ -23,9 +15,18 @@ std::vector<CodePoint> CodePoints(std::string_view utf8)
 }
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\u3000'; }
-bool IsAsciiAlnum(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+
+namespace {
+
+bool IsAsciiAlnum(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
 bool IsDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９'); }
-bool IsChineseNumeral(char32_t c) { return std::u32string_view(U"零〇一二三四五六七八九十百两").find(c) != std::u32string_view::npos; }
+bool IsChineseNumeral(char32_t c)
+{
+    return std::u32string_view(U"零〇一二三四五六七八九十百两").find(c) != std::u32string_view::npos;
+}
 bool IsSeparator(char32_t c) { return std::u32string_view(U"：:、.．,，)）").find(c) != std::u32string_view::npos; }
 // What may follow a label such as 题目: OCR reads a colon as a comma or stop too.
 bool IsLabelEnd(char32_t c) { return std::u32string_view(U"：:，,.．、;；").find(c) != std::u32string_view::npos; }

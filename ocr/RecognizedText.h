@@ -4,8 +4,21 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ql::ocr {
+
+struct CodePoint {
+    char32_t c;
+    size_t begin;  // byte offset in the text
+};
+
+// The code points of UTF-8 text with where each begins.
+std::vector<CodePoint> CodePoints(std::string_view utf8);
+
+// Blanks as Tesseract and the game's texts put them: space, tab, line
+// breaks, the ideographic space.
+bool IsBlank(char32_t c);
 
 // The text on one line: whitespace (the blanks Tesseract puts between
 // Chinese characters, line breaks) removed, except one blank between two

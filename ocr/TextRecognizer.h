@@ -40,7 +40,8 @@ public:
     bool Loaded() const;
 
     // The text of a prepared picture (dark text on white), UTF-8, lines
-    // separated by '\n', as Tesseract reads it. Loads the model if needed.
+    // separated by '\n', as Tesseract reads it, with a tab between words a
+    // wide gap parts (TextOfLines). Loads the model if needed.
     std::string Recognize(const GrayImage& prepared);
 
 private:

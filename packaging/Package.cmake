@@ -1,6 +1,6 @@
-# What `cmake --install` puts where, and the .deb made from it with CPack
-# (scripts/package.sh). The programs find their shipped data at
-# bin/../share/qlquery, so any prefix works.
+# What `cmake --install` puts where; the Debian package (debian/, built by
+# scripts/package.sh) installs the same. The programs find their shipped data
+# at bin/../share/qlquery, so any prefix works.
 
 install(TARGETS qlquery qlq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # qlq runs it for the commands that need Tesseract or libcrypto (cli/HelperCommands.h).
@@ -52,44 +52,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/completion/_qlq.zsh
 install(FILES ${PROJECT_SOURCE_DIR}/data/completion/qlq.fish
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
 
-# Debian's documentation files.
+# The licence and the changelog, from their one place in debian/ (the
+# package's own tools install the same files there too).
 set(QL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/qlquery)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
   VERBATIM)
 add_custom_target(ql_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${QL_DOC_DIR})
-
-# The .deb.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME qlquery)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "qlQuery developers <dev@qlquery.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "search window for the answers of Quenlor's imperial-examination quiz")
-set(CPACK_PACKAGE_DESCRIPTION "During the imperial-examination quiz of the game Quenlor, type a few\n"
-    "characters of the question on screen, or their pinyin initials, into a\n"
-    "small always-on-top window and see the matching questions of a local\n"
-    "question bank with their answers. Includes qlq, the command-line face of\n"
-    "the same bank, to search it, import question files and run SQL on it.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# A helper beside a game, not a game: no /usr/games here.
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://qlquery.org/")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What dpkg-shlibdeps cannot see: the SQLite engine is opened at run time,
-# Chinese needs a CJK font, the icons the SVG plugin, the standard texts Qt's
-# translations, Wayland sessions the Qt Wayland plugin, screen reading the
-# recogniser's Chinese data.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsqlite3-0, fonts-wqy-microhei | fonts-noto-cjk | fonts-arphic-ukai, libqt6svg6, qt6-translations-l10n, qt6-wayland, tesseract-ocr-chi-sim")
-# F1 and the home page open pages with the desktop's opener.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-include(CPack)

@@ -21,7 +21,7 @@ constexpr mode_t kUserOnlyDir = 0700;
 
 bool IsFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -38,7 +38,7 @@ std::string HomeDir(const EnvLookup& env)
         return home;
     // No usable HOME (a service, su without -l): the account's home.
     std::vector<char> buf(1 << 14);
-    struct passwd pw {};
+    struct passwd pw { };
     struct passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
         return found->pw_dir;
@@ -60,7 +60,7 @@ bool MakeDirs(const std::string& dir)
         if (::mkdir(path.c_str(), kUserOnlyDir) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat st {};
+    struct stat st { };
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -102,8 +102,8 @@ AppPlaces FindAppPlaces(const std::string& programDir, const EnvLookup& env)
     places.programDir = WithSlash(programDir);
     const std::string shipped =
         WithSlash(std::filesystem::path(places.programDir + "../" + std::string(ShippedDataDir)).lexically_normal());
-    places.installed = !IsFile(places.programDir + std::string(BankFileName)) &&
-                       IsFile(shipped + std::string(BankFileName));
+    places.installed =
+        !IsFile(places.programDir + std::string(BankFileName)) && IsFile(shipped + std::string(BankFileName));
     if (!places.installed) {
         places.dataDir = places.configDir = places.bankDir = places.programDir;
         return places;
@@ -114,10 +114,7 @@ AppPlaces FindAppPlaces(const std::string& programDir, const EnvLookup& env)
     return places;
 }
 
-AppPlaces FindAppPlaces(const std::string& programDir)
-{
-    return FindAppPlaces(programDir, ProcessEnv);
-}
+AppPlaces FindAppPlaces(const std::string& programDir) { return FindAppPlaces(programDir, ProcessEnv); }
 
 AppPlaces FindAppPlaces() { return FindAppPlaces(ApplicationDir()); }
 

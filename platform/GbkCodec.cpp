@@ -32,9 +32,12 @@ private:
 // Length of the UTF-8 sequence starting at lead byte c (1 for a stray byte).
 size_t Utf8SequenceLength(unsigned char c)
 {
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    if (c >= 0xE0) return c <= 0xEF ? 3 : 1;
-    if (c >= 0xC2) return 2;
+    if (c >= 0xF0 && c <= 0xF4)
+        return 4;
+    if (c >= 0xE0)
+        return c <= 0xEF ? 3 : 1;
+    if (c >= 0xC2)
+        return 2;
     return 1;
 }
 
@@ -75,7 +78,8 @@ std::string Convert(const IconvHandle& h, std::string_view in, OnInvalid onInval
         const size_t skip = std::min(srcLeft, std::max<size_t>(invalid.skip, 1));
         if (out.size() - used < invalid.replacement.size())
             out.resize(out.size() * 2 + invalid.replacement.size());
-        std::copy(invalid.replacement.begin(), invalid.replacement.end(), out.begin() + static_cast<std::ptrdiff_t>(used));
+        std::copy(invalid.replacement.begin(), invalid.replacement.end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(used));
         used += invalid.replacement.size();
         src += skip;
         srcLeft -= skip;
@@ -150,8 +154,9 @@ std::string Utf16ToUtf8(std::string_view utf16, bool bigEndian)
     thread_local const IconvHandle le("UTF-8", "UTF-16LE");
     thread_local const IconvHandle be("UTF-8", "UTF-16BE");
     // A lone surrogate or an odd last byte: one replacement per code unit.
-    return Convert(bigEndian ? be : le, utf16,
-                   [](const unsigned char*, size_t) { return InvalidInput{2, ReplacementUtf8}; });
+    return Convert(bigEndian ? be : le, utf16, [](const unsigned char*, size_t) {
+        return InvalidInput{2, ReplacementUtf8};
+    });
 }
 
 bool IsValidUtf8(std::string_view bytes)
@@ -160,7 +165,10 @@ bool IsValidUtf8(std::string_view bytes)
     const auto* end = p + bytes.size();
     while (p < end) {
         const unsigned char c = *p;
-        if (c < 0x80) { ++p; continue; }
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
         const size_t n = Utf8SequenceLength(c);
         if (n == 1 || static_cast<size_t>(end - p) < n)
             return false;
@@ -168,8 +176,8 @@ bool IsValidUtf8(std::string_view bytes)
             if ((p[i] & 0xC0) != 0x80)
                 return false;
         // Reject overlong forms, surrogates and code points above U+10FFFF.
-        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) ||
-            (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
+        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) || (c == 0xF0 && p[1] < 0x90) ||
+            (c == 0xF4 && p[1] > 0x8F))
             return false;
         p += n;
     }

@@ -68,7 +68,7 @@ WriteTarget TargetOf(const std::string& path)
     const uid_t me = ::geteuid();
     std::string current = path;
     for (int hops = 0;; ++hops) {
-        struct stat st {};
+        struct stat st { };
         if (::lstat(current.c_str(), &st) != 0) {
             if (hops == 0)
                 return {path, {}};  // a new file
@@ -80,8 +80,9 @@ WriteTarget TargetOf(const std::string& path)
             return {current, {}};
         }
         if (st.st_uid != me)
-            return {{}, hops == 0 ? "it is a symbolic link that belongs to another user"
-                                  : "it is a symbolic link through " + current + ", which belongs to another user"};
+            return {{},
+                    hops == 0 ? "it is a symbolic link that belongs to another user"
+                              : "it is a symbolic link through " + current + ", which belongs to another user"};
         if (hops == MaxLinkHops)
             return {{}, "it is a symbolic link that leads round in a loop"};
         char buffer[PATH_MAX];
@@ -101,8 +102,7 @@ int CreateSibling(const std::string& target, std::string& name)
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = dir + "." + base + "." + std::to_string(::getpid()) + "." +
-               std::to_string(counter++) + ".tmp";
+        name = dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
         // 0666 lets the umask decide, as for any newly created file.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -136,7 +136,7 @@ bool OverwriteInPlace(const std::string& target, const std::string& bytes)
 // content, never a part, and a failure (full disk, say) leaves the old one.
 bool ReplaceFile(const std::string& target, const std::string& bytes)
 {
-    struct stat old {};
+    struct stat old { };
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
         errno = EISDIR;
@@ -182,9 +182,9 @@ bool SameName(std::string_view a, std::string_view b)
 enum class LineKind { Blank, Comment, Section, Entry };
 
 struct Line {
-    size_t start = 0;    // first byte
-    size_t end = 0;      // end of the text, before "\r\n" or "\n"
-    size_t next = 0;     // first byte of the next line
+    size_t start = 0;  // first byte
+    size_t end = 0;    // end of the text, before "\r\n" or "\n"
+    size_t next = 0;   // first byte of the next line
     LineKind kind = LineKind::Blank;
     std::string_view name;   // section name, or the key of an entry
     std::string_view value;  // the entry's value, trimmed
@@ -207,8 +207,7 @@ Line ParseLine(std::string_view content, size_t start)
     } else if (text.front() == '[') {
         line.kind = LineKind::Section;
         const size_t close = text.find(']');
-        line.name = Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos
-                                                                         : close - 1));
+        line.name = Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     } else {
         line.kind = LineKind::Entry;
         const size_t eq = text.find('=');
@@ -268,13 +267,9 @@ std::string_view LineEnd(std::string_view content)
     return nl != std::string_view::npos && nl > 0 && content[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
-bool HasLineBreak(std::string_view s)
-{
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-std::string WithKey(const std::string& content, std::string_view section, std::string_view key,
-                    std::string_view value)
+std::string WithKey(const std::string& content, std::string_view section, std::string_view key, std::string_view value)
 {
     const std::vector<Line> lines = ParseLines(content);
     const Location loc = Locate(lines, section, key);
@@ -305,7 +300,7 @@ std::string WithKey(const std::string& content, std::string_view section, std::s
 
 }  // namespace
 
-IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) { }
 
 std::optional<std::string> IniFile::ReadString(std::string_view section, std::string_view key) const
 {
@@ -323,8 +318,8 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
 {
     // A line break would split the entry and corrupt the file's structure.
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-        section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-        Trim(key).empty() || key.front() == ';' || key.front() == '[') {
+        section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos || Trim(key).empty() ||
+        key.front() == ';' || key.front() == '[') {
         errno = EINVAL;
         return false;
     }

@@ -31,7 +31,7 @@ std::string WithSlash(std::string dir)
 
 bool IsDirectory(const char* path)
 {
-    struct stat st{};
+    struct stat st { };
     return path && *path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -47,7 +47,7 @@ std::string TempBaseDir()
 
 bool IsPrivateDirectory(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
            (st.st_mode & kOthersMayWrite) == 0;
 }
@@ -75,7 +75,7 @@ std::vector<std::string> FindPrivateDirs(const std::string& base, const std::str
     }
     std::vector<std::string> found;
     for (const std::string& path : names) {
-        struct stat st{};
+        struct stat st { };
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
             (st.st_mode & 07777) == kPrivateMode)
             found.push_back(path + "/");
@@ -112,7 +112,7 @@ std::optional<std::string> StateDir()
     }
     if (::mkdir(dir.c_str(), kPrivateMode) != 0 && errno != EEXIST)
         return std::nullopt;
-    struct stat st{};
+    struct stat st { };
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return std::nullopt;
     if ((st.st_mode & 077) != 0)
@@ -135,10 +135,11 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, mode_t mode)
     return true;
 }
 
-std::optional<std::string> ReadOwnFile(const std::string& path, size_t limit)
+namespace {
+
+std::optional<std::string> ReadOwn(const std::string& path, size_t limit, struct stat& st)
 {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st{};
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & kOthersMayWrite) != 0 || size_t(st.st_size) > limit)
         return std::nullopt;
@@ -153,6 +154,24 @@ std::optional<std::string> ReadOwnFile(const std::string& path, size_t limit)
         got += size_t(n);
     }
     bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadOwnFile(const std::string& path, size_t limit)
+{
+    struct stat st { };
+    return ReadOwn(path, limit, st);
+}
+
+std::optional<std::string> TakeOwnFile(const std::string& path, size_t limit)
+{
+    struct stat read { };
+    std::optional<std::string> bytes = ReadOwn(path, limit, read);
+    struct stat now { };
+    if (bytes && ::lstat(path.c_str(), &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino)
+        ::unlink(path.c_str());
     return bytes;
 }
 

@@ -50,6 +50,9 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, mode_t mode);
 // not writable by others; nothing when it is missing, someone else's, or
 // larger than the limit.
 std::optional<std::string> ReadOwnFile(const std::string& path, size_t limit);
+// ReadOwnFile, then removes the file when its name still names the file that
+// was read (a name swapped meanwhile for a link or another file is left).
+std::optional<std::string> TakeOwnFile(const std::string& path, size_t limit);
 
 // Writes the file through a new file beside it renamed over it, flushed to
 // disk before and after the rename: a reader sees the old or the new bytes,

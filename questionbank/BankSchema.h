@@ -19,7 +19,7 @@ inline constexpr std::string_view InsertImportFlag = "INSERT INTO ImportFlag (Fl
 inline constexpr std::string_view CreateQuestionIndex = "CREATE INDEX GameQ_Q ON GameQ (Q, spell)";
 
 // In the order they run, inside one transaction.
-inline constexpr std::array<std::string_view, 4> Statements = {
-    CreateGameQ, CreateImportFlag, InsertImportFlag, CreateQuestionIndex};
+inline constexpr std::array<std::string_view, 4> Statements = {CreateGameQ, CreateImportFlag, InsertImportFlag,
+                                                               CreateQuestionIndex};
 
 }  // namespace ql::BankSchema

@@ -45,8 +45,7 @@ struct FoldedByte {
     explicit FoldedByte(unsigned char b)
         : mask(static_cast<unsigned char>(((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ? 0x20 : 0)),
           value(static_cast<unsigned char>(b | mask))
-    {
-    }
+    { }
     bool Matches(unsigned char c) const { return (c | mask) == value; }
     unsigned char mask, value;
 };
@@ -124,6 +123,14 @@ bool RowMatches(const ColumnText& column, size_t row, std::string_view pattern)
 
 }  // namespace
 
+std::vector<size_t> FindMatchingRows(const ColumnText& column, const ColumnIndex& index, std::string_view likePattern,
+                                     size_t limit)
+{
+    if (auto rows = FindIndexedRows(column, index, likePattern, limit))
+        return std::move(*rows);
+    return FindMatchingRows(column, likePattern, limit);
+}
+
 std::vector<size_t> FindMatchingRows(const ColumnText& column, std::string_view likePattern, size_t limit)
 {
     std::vector<size_t> rows;
@@ -131,8 +138,14 @@ std::vector<size_t> FindMatchingRows(const ColumnText& column, std::string_view 
         return rows;
     const std::string_view needle = LongestLiteral(likePattern);
     if (needle.empty()) {
+        // Wildcards alone: a row matches when it has as many characters as
+        // the pattern has "_", so a row of fewer bytes is passed over unread.
+        size_t least = 0;
+        for (size_t i = 0; i < likePattern.size(); i += GbkCharLength(likePattern, i))
+            least += likePattern[i] == '_';
+        const uint32_t* offsets = column.Offsets();
         for (size_t row = 0; row < column.RowCount(); ++row)
-            if (RowMatches(column, row, likePattern)) {
+            if (offsets[row + 1] - offsets[row] >= least && RowMatches(column, row, likePattern)) {
                 rows.push_back(row);
                 if (rows.size() == limit)
                     break;
@@ -147,21 +160,27 @@ std::vector<size_t> FindMatchingRows(const ColumnText& column, std::string_view 
     const size_t starts = size - needle.size() + 1;
     const FoldedNeedle folded(needle);
     const uint32_t* offsets = column.Offsets();
-    const uint32_t* offsetsEnd = offsets + column.RowCount() + 1;
+    const size_t rowCount = column.RowCount();
+    const uint32_t* offsetsEnd = offsets + rowCount + 1;
+    // The row only ever moves forward and the scan past the candidate, so a
+    // damaged offset (from a file) makes wrong candidates, never a read
+    // outside the column or a loop that does not end.
     size_t row = 0;
-    for (size_t from = 0; from < starts;) {
+    for (size_t from = 0; from < starts && row < rowCount;) {
         const size_t candidate = FindNeedle(text, from, starts, folded);
         if (candidate == NotFound)
             break;
         // The row the candidate starts in; the matcher decides that row whole.
-        row = static_cast<size_t>(std::upper_bound(offsets + row, offsetsEnd, candidate) - offsets) - 1;
+        row = static_cast<size_t>(std::upper_bound(offsets + row + 1, offsetsEnd, candidate) - offsets) - 1;
+        if (row >= rowCount)
+            break;
         if (RowMatches(column, row, likePattern)) {
             rows.push_back(row);
             if (rows.size() == limit)
                 break;
         }
         ++row;
-        from = offsets[row];
+        from = std::max<size_t>(candidate + 1, offsets[row]);
     }
     return rows;
 }

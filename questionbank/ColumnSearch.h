@@ -4,6 +4,7 @@
 // engine: the same GBK LIKE on the same text in the same order, so the same
 // rows come out, at the speed of a scan of the bytes.
 
+#include "questionbank/ColumnIndex.h"
 #include "questionbank/QuestionColumns.h"
 
 #include <cstddef>
@@ -20,5 +21,10 @@ namespace ql {
 // holding it is then tested with GbkLikeMatch; a pattern of wildcards alone
 // tests every row.
 std::vector<size_t> FindMatchingRows(const ColumnText& column, std::string_view likePattern, size_t limit);
+
+// The same through the column's index (ColumnIndex.h) where it can narrow the
+// pattern, else as above; the same rows either way.
+std::vector<size_t> FindMatchingRows(const ColumnText& column, const ColumnIndex& index, std::string_view likePattern,
+                                     size_t limit);
 
 }  // namespace ql

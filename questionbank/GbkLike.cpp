@@ -17,10 +17,7 @@ struct Span {
     size_t n;
 };
 
-Span ToSpan(std::string_view s)
-{
-    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
-}
+Span ToSpan(std::string_view s) { return {reinterpret_cast<const unsigned char*>(s.data()), s.size()}; }
 
 // Length (1 or 2) of the character starting at i, which must be a boundary.
 inline size_t CharLength(Span s, size_t i) { return GbkCharLength(s.p, i, s.n); }
@@ -155,10 +152,8 @@ void GbkLikeFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** arg
         sqlite3_result_null(context);
         return;
     }
-    const std::string_view p(reinterpret_cast<const char*>(pattern),
-                             static_cast<size_t>(sqlite3_value_bytes(argv[0])));
-    const std::string_view t(reinterpret_cast<const char*>(text),
-                             static_cast<size_t>(sqlite3_value_bytes(argv[1])));
+    const std::string_view p(reinterpret_cast<const char*>(pattern), static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+    const std::string_view t(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(argv[1])));
     sqlite3_result_int(context, GbkLikeMatch(p, t) ? 1 : 0);
 }
 
@@ -198,14 +193,8 @@ int CreateGbkLikeFunction(sqlite3* db)
                                                &GbkLikeFunction, nullptr, nullptr);
 }
 
-void RegisterGbkLike(TMkSqlite& bank)
-{
-    bank.CheckResult(CreateGbkLikeFunction(bank.Handle()));
-}
+void RegisterGbkLike(TMkSqlite& bank) { bank.CheckResult(CreateGbkLikeFunction(bank.Handle())); }
 
-void UseGbkLike(TMkSqlite& bank)
-{
-    bank.UseOnEveryConnection(&RegisterGbkLike);
-}
+void UseGbkLike(TMkSqlite& bank) { bank.UseOnEveryConnection(&RegisterGbkLike); }
 
 }  // namespace ql

@@ -3,6 +3,7 @@
 #include "platform/TickCount.h"
 #include "questionbank/ColumnSearch.h"
 #include "questionbank/GbkLike.h"
+#include "questionbank/RowOrder.h"
 #include "questionbank/SearchTexts.h"
 #include "questionbank/encrypt.h"
 
@@ -27,20 +28,40 @@ std::string DecryptAnswer(const SqlVariant& value)
 
 // The rows with these rowids, in this order, as the engine's search lists
 // them: the same columns of the same table, so the same types and values.
-std::string RowsByIdSql(const QuestionColumns& columns, const std::vector<size_t>& rows)
+std::string RowsByIdSql(const std::vector<int64_t>& rowIds)
 {
-    if (rows.empty())
+    if (rowIds.empty())
         return "select Q,A from GameQ limit 0";
     std::string sql = "with k(n, id) as (values ";
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < rowIds.size(); ++i) {
         sql += i ? ",(" : "(";
         sql += std::to_string(i);
         sql += ',';
-        sql += std::to_string(columns.RowId(rows[i]));
+        sql += std::to_string(rowIds[i]);
         sql += ')';
     }
     sql += ") select GameQ.Q, GameQ.A from k cross join GameQ on GameQ.rowid = k.id order by k.n";
     return sql;
+}
+
+// The rowids of the first rows matching the pattern, in search order: the
+// cached rows through their index, the delta by a scan, the two merged.
+std::vector<int64_t> MatchingRowIds(const CachedColumns& view, bool spell, const std::string& pattern, size_t limit)
+{
+    const QuestionColumns& base = *view.columns;
+    const std::vector<size_t> rows =
+        FindMatchingRows(spell ? base.Spells() : base.Questions(), view.IndexOf(spell), pattern, limit);
+    std::vector<size_t> added;
+    if (view.DeltaRows())
+        added = FindMatchingRows(spell ? view.delta->Spells() : view.delta->Questions(), pattern, limit);
+    std::vector<int64_t> rowIds;
+    size_t i = 0, j = 0;
+    while (rowIds.size() < limit && (i < rows.size() || j < added.size())) {
+        const bool fromBase = j == added.size() ||
+                              (i < rows.size() && CompareRows(base, rows[i], *view.delta, added[j], view.order) <= 0);
+        rowIds.push_back(fromBase ? base.RowId(rows[i++]) : view.delta->RowId(added[j++]));
+    }
+    return rowIds;
 }
 
 }  // namespace
@@ -65,15 +86,17 @@ SearchOutcome KeywordSearch::Run(std::string_view keyword, SearchMode mode, cons
     return outcome;
 }
 
-void KeywordSearch::UseColumns(std::shared_ptr<const CachedColumns> columns, std::function<void()> onStale)
+void KeywordSearch::UseColumns(std::shared_ptr<const CachedColumns> columns, std::function<void()> onChange,
+                               std::string cacheDir)
 {
     columns_ = std::move(columns);
-    onStale_ = std::move(onStale);
+    onChange_ = std::move(onChange);
+    cacheDir_ = std::move(cacheDir);
 }
 
 bool KeywordSearch::RunOnColumns(const std::string& preparedKeyword, SearchMode mode, SearchOutcome& outcome)
 {
-    bool stale = false;
+    bool stale = false, adopted = false;
     try {
         // One read transaction: no other program can write between the check
         // of the stamp and the reading of the rows found.
@@ -81,23 +104,35 @@ bool KeywordSearch::RunOnColumns(const std::string& preparedKeyword, SearchMode 
         if (!transaction.Began())
             return false;
         const std::optional<BankStamp> stamp = ReadBankStamp(bank_);
-        stale = !stamp || *stamp != columns_->stamp;
+        if (!stamp) {
+            stale = true;
+        } else if (*stamp != columns_->stamp) {
+            // An import may have left the rows it added beside the cache.
+            if (auto fresh = RefreshColumns(bank_, *columns_, *stamp, cacheDir_)) {
+                columns_ = std::move(fresh);
+                adopted = true;
+            } else {
+                stale = columns_->standing != CachedColumns::Standing::Outdated;
+            }
+        }
         if (!stale) {
-            const QuestionColumns& columns = *columns_->columns;
-            const ColumnText& column = SearchColumn(mode) == "spell" ? columns.Spells() : columns.Questions();
-            const std::vector<size_t> rows =
-                FindMatchingRows(column, "%" + preparedKeyword + "%", MaxSearchResults);
-            RunQuery(RowsByIdSql(columns, rows), outcome);
-            return true;
+            RunQuery(RowsByIdSql(MatchingRowIds(*columns_, SearchColumn(mode) == "spell", "%" + preparedKeyword + "%",
+                                                MaxSearchResults)),
+                     outcome);
         }
     } catch (const std::exception&) {
         // The bank could not be read now (locked, say): the engine's search
         // runs and reports what it meets.
         return false;
     }
+    if (!stale) {
+        if (adopted && columns_->DeltaRows() && onChange_)
+            onChange_();
+        return true;
+    }
     columns_.reset();
-    if (onStale_)
-        onStale_();
+    if (onChange_)
+        onChange_();
     return false;
 }
 

@@ -41,12 +41,18 @@ public:
     // Columns of this bank to search instead of stepping the engine through
     // its rows; the rows found are then read by rowid, so the result set and
     // the hits are the engine's own. Used only while they match the bank:
-    // the first search that finds the bank changed drops them, calls onStale
-    // (say, to make them again) and asks the engine, as every search without
-    // columns does. Also the engine's while the connection is inside a
-    // transaction of its own, whose writes no stamp shows.
-    void UseColumns(std::shared_ptr<const CachedColumns> columns, std::function<void()> onStale = {});
+    // when it changed, the search first looks for a delta an import left in
+    // cacheDir (then searches the cache with it, and calls onChange so that
+    // the delta can be merged); failing that it drops the columns, calls
+    // onChange (say, to bring them up to date) and asks the engine, as every
+    // search without columns does. Columns marked Outdated (being made again
+    // after a change they do not show) are searched as they are meanwhile.
+    // Also the engine's while the connection is inside a transaction of its
+    // own, whose writes no stamp shows.
+    void UseColumns(std::shared_ptr<const CachedColumns> columns, std::function<void()> onChange = {},
+                    std::string cacheDir = ColumnCacheDir());
     bool HasColumns() const { return columns_ != nullptr; }
+    const std::shared_ptr<const CachedColumns>& Columns() const { return columns_; }
 
 private:
     void ReadRows();
@@ -57,7 +63,8 @@ private:
 
     TMkSqlite& bank_;
     std::shared_ptr<const CachedColumns> columns_;
-    std::function<void()> onStale_;
+    std::function<void()> onChange_;
+    std::string cacheDir_;
     IMkSqlStmtPtr stmt_search_;
     std::vector<SearchHit> hits_;
 };

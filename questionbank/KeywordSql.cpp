@@ -47,10 +47,7 @@ std::string PrepareKeyword(std::string_view keyword)
     return text;
 }
 
-std::string_view SearchColumn(SearchMode mode)
-{
-    return mode == SearchByInitials ? "spell" : "Q";
-}
+std::string_view SearchColumn(SearchMode mode) { return mode == SearchByInitials ? "spell" : "Q"; }
 
 std::string BuildSearchSql(SearchMode mode, std::string_view preparedKeyword)
 {

@@ -52,9 +52,79 @@ std::optional<std::string> PlannedIndex(TMkSqlite& bank, const std::string& sear
 
 QuestionColumns::QuestionColumns(Parts parts)
     : parts_(std::move(parts)),
-      questions_(parts_.questionBytes, parts_.questionOffsets, parts_.nullFlags, NullQuestion, parts_.rows),
-      spells_(parts_.spellBytes, parts_.spellOffsets, parts_.nullFlags, NullSpell, parts_.rows)
+      questions_(parts_.questionBytes, parts_.questionSize, parts_.questionOffsets, parts_.nullFlags, NullQuestion,
+                 parts_.rows),
+      spells_(parts_.spellBytes, parts_.spellSize, parts_.spellOffsets, parts_.nullFlags, NullSpell, parts_.rows)
+{ }
+
+struct ColumnsBuilder::Storage {
+    std::string questions, spells;
+    std::vector<uint32_t> questionOffsets{0}, spellOffsets{0};
+    std::vector<int64_t> rowIds;
+    std::vector<uint8_t> flags;
+};
+
+ColumnsBuilder::ColumnsBuilder() : storage_(std::make_shared<Storage>()) { }
+
+void ColumnsBuilder::Reserve(size_t rows, size_t questionBytes, size_t spellBytes)
 {
+    storage_->questions.reserve(questionBytes);
+    storage_->spells.reserve(spellBytes);
+    storage_->questionOffsets.reserve(rows + 1);
+    storage_->spellOffsets.reserve(rows + 1);
+    storage_->rowIds.reserve(rows);
+    storage_->flags.reserve(rows);
+}
+
+bool ColumnsBuilder::Append(std::string_view question, std::string_view spell, uint8_t flags, int64_t rowId)
+{
+    constexpr size_t limit = std::numeric_limits<uint32_t>::max();
+    Storage& s = *storage_;
+    if (s.questions.size() + question.size() > limit || s.spells.size() + spell.size() > limit)
+        return false;
+    s.questions.append(question);
+    s.spells.append(spell);
+    s.questionOffsets.push_back(static_cast<uint32_t>(s.questions.size()));
+    s.spellOffsets.push_back(static_cast<uint32_t>(s.spells.size()));
+    s.rowIds.push_back(rowId);
+    s.flags.push_back(flags);
+    return true;
+}
+
+bool ColumnsBuilder::AppendRow(const QuestionColumns& columns, size_t row)
+{
+    return Append(columns.Question(row), columns.Spell(row), columns.Flags(row), columns.RowId(row));
+}
+
+size_t ColumnsBuilder::RowCount() const { return storage_->rowIds.size(); }
+
+std::shared_ptr<const QuestionColumns> ColumnsBuilder::Finish()
+{
+    QuestionColumns::Parts parts;
+    Storage& s = *storage_;
+    parts.rows = s.rowIds.size();
+    parts.questionBytes = s.questions.data();
+    parts.questionSize = s.questions.size();
+    parts.questionOffsets = s.questionOffsets.data();
+    parts.spellBytes = s.spells.data();
+    parts.spellSize = s.spells.size();
+    parts.spellOffsets = s.spellOffsets.data();
+    parts.rowIds = s.rowIds.data();
+    parts.nullFlags = s.flags.data();
+    parts.owner = std::move(storage_);
+    storage_ = std::make_shared<Storage>();
+    return std::make_shared<const QuestionColumns>(std::move(parts));
+}
+
+uint8_t ValueFlags(int storageClass, bool question)
+{
+    switch (storageClass) {
+    case SQLITE_NULL: return question ? QuestionColumns::NullQuestion : QuestionColumns::NullSpell;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return question ? QuestionColumns::NumberQuestion : QuestionColumns::NumberSpell;
+    case SQLITE_BLOB: return question ? QuestionColumns::BlobQuestion : QuestionColumns::BlobSpell;
+    default: return 0;
+    }
 }
 
 std::optional<std::string> SearchOrderOf(TMkSqlite& bank)
@@ -84,54 +154,33 @@ std::optional<std::string> SearchOrderOf(TMkSqlite& bank)
 }
 
 std::shared_ptr<const QuestionColumns> ReadQuestionColumns(TMkSqlite& bank, const std::string& order,
-                                                          const std::atomic<bool>* stop)
+                                                           const std::atomic<bool>* stop, const ColumnSizes& expected)
 {
-    struct Storage {
-        std::string questions, spells;
-        std::vector<uint32_t> questionOffsets{0}, spellOffsets{0};
-        std::vector<int64_t> rowIds;
-        std::vector<uint8_t> nulls;
-    };
-    auto storage = std::make_shared<Storage>();
-
+    ColumnsBuilder builder;
+    builder.Reserve(expected.rows, expected.questionBytes, expected.spellBytes);
     SqliteStatement stmt;
     const std::string sql = "SELECT Q, spell, rowid FROM GameQ ORDER BY " + order;
     bank.CheckResult(stmt.Prepare(bank.Handle(), sql.c_str(), nullptr));
-    constexpr size_t limit = std::numeric_limits<uint32_t>::max();
     int rc;
+    size_t rows = 0;
     while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
-        if (stop && storage->rowIds.size() % StopCheckRows == 0 && stop->load())
+        if (stop && ++rows % StopCheckRows == 0 && stop->load())
             return nullptr;
-        uint8_t nulls = 0;
-        const auto append = [&](int column, std::string& bytes, std::vector<uint32_t>& offsets, uint8_t nullBit) {
-            if (sqlite3_column_type(stmt.Get(), column) == SQLITE_NULL) {
-                nulls |= nullBit;
-            } else {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.Get(), column));
-                bytes.append(text, static_cast<size_t>(sqlite3_column_bytes(stmt.Get(), column)));
-            }
-            offsets.push_back(static_cast<uint32_t>(bytes.size()));
-            return bytes.size() <= limit;
+        const auto text = [&](int column) {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt.Get(), column));
+            return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt.Get(), column)))
+                         : std::string_view();
         };
-        if (!append(0, storage->questions, storage->questionOffsets, QuestionColumns::NullQuestion) ||
-            !append(1, storage->spells, storage->spellOffsets, QuestionColumns::NullSpell))
+        // The storage classes first: reading a value as text converts it.
+        const uint8_t flags = static_cast<uint8_t>(ValueFlags(sqlite3_column_type(stmt.Get(), 0), true) |
+                                                   ValueFlags(sqlite3_column_type(stmt.Get(), 1), false));
+        const std::string_view question = text(0), spell = text(1);
+        if (!builder.Append(question, spell, flags, sqlite3_column_int64(stmt.Get(), 2)))
             return nullptr;
-        storage->rowIds.push_back(sqlite3_column_int64(stmt.Get(), 2));
-        storage->nulls.push_back(nulls);
     }
     if (rc != SQLITE_DONE)
         bank.CheckResult(rc);
-
-    QuestionColumns::Parts parts;
-    parts.rows = storage->rowIds.size();
-    parts.questionBytes = storage->questions.data();
-    parts.questionOffsets = storage->questionOffsets.data();
-    parts.spellBytes = storage->spells.data();
-    parts.spellOffsets = storage->spellOffsets.data();
-    parts.rowIds = storage->rowIds.data();
-    parts.nullFlags = storage->nulls.data();
-    parts.owner = std::move(storage);
-    return std::make_shared<const QuestionColumns>(std::move(parts));
+    return builder.Finish();
 }
 
 }  // namespace ql

@@ -12,9 +12,6 @@ inline constexpr SearchMode SearchByChinese = 0;    // the column Q
 inline constexpr SearchMode SearchByInitials = 1;   // the column spell
 inline constexpr SearchMode SearchByFullSpell = 2;  // no column of its own: searches Q too
 
-inline constexpr bool IsSearchMode(int value)
-{
-    return value >= SearchByChinese && value <= SearchByFullSpell;
-}
+inline constexpr bool IsSearchMode(int value) { return value >= SearchByChinese && value <= SearchByFullSpell; }
 
 }  // namespace ql

@@ -40,10 +40,7 @@ std::string FoundStatusText(size_t count, std::string_view seconds)
     return "找到" + std::to_string(count) + "条记录 耗时" + std::string(seconds) + "秒";
 }
 
-std::string MissStatusText(std::string_view seconds)
-{
-    return "未找到相关记录! 耗时" + std::string(seconds) + "秒";
-}
+std::string MissStatusText(std::string_view seconds) { return "未找到相关记录! 耗时" + std::string(seconds) + "秒"; }
 
 std::string SearchStatusText(size_t count, uint32_t elapsedMs, std::string_view decimalSeparator)
 {

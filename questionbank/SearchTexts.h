@@ -15,6 +15,8 @@ namespace ql {
 inline constexpr std::string_view SearchingText = "正在查找...";
 inline constexpr std::string_view QuestionLinePrefix = "问:";
 inline constexpr std::string_view AnswerLinePrefix = "答:";
+// Before the label of the option a read quiz panel shows the answer in ("选B").
+inline constexpr std::string_view OptionLinePrefix = "选";
 inline constexpr std::string_view MissLineText = "未找到相关记录!";
 inline constexpr std::string_view DisplayFailureLineText = "查询发生异常";
 inline constexpr std::string_view QueryErrorPrefix = "查询发生错误";

@@ -33,10 +33,7 @@ unsigned ParseHex(std::string_view digits)
     return value;
 }
 
-std::string_view EffectiveKey(std::string_view key)
-{
-    return key.empty() ? DefaultKey : key;
-}
+std::string_view EffectiveKey(std::string_view key) { return key.empty() ? DefaultKey : key; }
 
 }  // namespace
 
@@ -57,10 +54,7 @@ std::string EncryptWithSeed(std::string_view text, std::string_view key, std::ui
     return out;
 }
 
-std::string Encrypt(std::string_view text, std::string_view key)
-{
-    return EncryptWithSeed(text, key, DrawSeed());
-}
+std::string Encrypt(std::string_view text, std::string_view key) { return EncryptWithSeed(text, key, DrawSeed()); }
 
 std::string Decrypt(std::string_view cipher, std::string_view key)
 {

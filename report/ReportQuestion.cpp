@@ -81,16 +81,12 @@ std::string Quoted(std::string_view name) { return "“" + std::string(name) + "
 std::string FillFailureText(FillFailure failure, std::string_view name, std::string_view detail)
 {
     switch (failure) {
-    case FillFailure::NotLoaded:
-        return "题目接收页面还没有打开,请稍后再提交。";
-    case FillFailure::LoadFailed:
-        return "连接题目接收服务器失败,无法提交。请稍后重新打开本窗口再提交。";
-    case FillFailure::Missing:
-        return "题目接收页面中没有" + Quoted(name) + ",无法提交。";
+    case FillFailure::NotLoaded: return "题目接收页面还没有打开,请稍后再提交。";
+    case FillFailure::LoadFailed: return "连接题目接收服务器失败,无法提交。请稍后重新打开本窗口再提交。";
+    case FillFailure::Missing: return "题目接收页面中没有" + Quoted(name) + ",无法提交。";
     case FillFailure::WrongKind:
         return "题目接收页面中的" + Quoted(name) + "不是" + std::string(KindName(name)) + ",无法提交。";
-    case FillFailure::ScriptError:
-        return "填写题目接收页面时出错:" + std::string(detail);
+    case FillFailure::ScriptError: return "填写题目接收页面时出错:" + std::string(detail);
     }
     return {};
 }

@@ -85,11 +85,11 @@ private:
 
 // Why a submission stopped before the page was posted.
 enum class FillFailure {
-    NotLoaded,     // the page is still loading, or nothing has loaded yet
-    LoadFailed,    // the page could not be opened
-    Missing,       // no element of that name
-    WrongKind,     // an element of that name, but not of the kind needed
-    ScriptError,   // the page's document reported an error
+    NotLoaded,    // the page is still loading, or nothing has loaded yet
+    LoadFailed,   // the page could not be opened
+    Missing,      // no element of that name
+    WrongKind,    // an element of that name, but not of the kind needed
+    ScriptError,  // the page's document reported an error
 };
 
 // The message box text for a failure; `name` is the page element concerned,

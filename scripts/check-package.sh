@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds the .deb (scripts/package.sh) and inspects it: its files (dpkg-deb -c),
-# its dependencies, lintian (no error, no warning), no self-upgrade program
+# Builds the .deb from debian/ (scripts/package.sh) and inspects it: its files
+# (dpkg-deb -c), its dependencies, lintian on it and on the source package (no
+# error, no warning), the desktop entry (desktop-file-validate, not even a
+# hint) and the AppStream metadata (appstreamcli), no self-upgrade program
 # inside, and the unpacked package working in installed use. scripts/test.sh
-# runs it when dpkg-deb and lintian are present.
+# runs it when the packaging tools are present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 deb=$(scripts/package.sh "$@" | tail -n 1)
+# The package's own build tree, where its sample bank was made.
+built="$(dirname "$deb")/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
@@ -48,11 +52,20 @@ for need in libsqlite3-0 fonts-wqy-microhei libqt6svg6 qt6-translations-l10n qt6
 done
 
 echo "== lintian"
-lintian --fail-on error,warning "$deb" 2> >(grep -v 'root privileges' >&2) || fail "lintian found errors or warnings"
+dsc=$(ls "$(dirname "$deb")"/qlquery_*.dsc)
+lintian --fail-on error,warning "$dsc" "$deb" 2> >(grep -v 'root privileges' >&2) || fail "lintian found errors or warnings"
 echo "lintian: no errors, no warnings"
 
 echo "== unpacked"
 dpkg-deb -x "$deb" "$work/root"
+hints=$(desktop-file-validate "$work/root/usr/share/applications/org.qlquery.qlquery.desktop" 2>&1) \
+  || fail "desktop-file-validate: $hints"
+[ -z "$hints" ] || fail "desktop-file-validate has remarks: $hints"
+appstreamcli validate --no-net --pedantic "$work/root/usr/share/metainfo/org.qlquery.qlquery.metainfo.xml" >"$work/appstream" 2>&1 \
+  || { cat "$work/appstream" >&2; fail "the AppStream metadata does not validate"; }
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$work/root/usr/share/doc/qlquery/copyright" \
+  || fail "the copyright file is not machine-readable"
+echo "desktop entry, AppStream metadata and copyright: fine"
 # One program, no second one carried inside (no self-upgrade).
 python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read().count(b"\x7fELF") != 1)' "$work/root/usr/bin/qlquery" \
   || fail "qlquery carries another program"
@@ -68,6 +81,6 @@ grep -q 床前明月光 <<<"$out" || fail "qlq search in the unpacked package fo
 out=$(HOME="$work/home" "$work/root/usr/bin/qlq" release-key new "$work/home/release.key") \
   || fail "qlq release-key in the unpacked package failed (qlq-helper not found?): $out"
 [ -f "$work/home/.local/share/qlquery/GameData.mdb" ] || fail "no per-user bank was made"
-cmp -s "$work/root/usr/share/qlquery/GameData.mdb" "$(dirname "$deb")/bin/GameData.mdb" \
+cmp -s "$work/root/usr/share/qlquery/GameData.mdb" "$built/bin/GameData.mdb" \
   || fail "the shipped bank is not the build's"
 echo "check-package: $deb is fine"

@@ -7,7 +7,9 @@
 #   scripts/make-poetry-bank.sh [BANK]        default: build/poetry.mdb
 #
 # Environment: QLQ (the qlq to use, default build/bin/qlq), POETRY_FILES (read
-# only the first N files of each dynasty, for a quick try).
+# only the first N files of each dynasty, for a quick try), POETRY_QUESTIONS
+# (keep only the bank's first N questions: 1000000 makes the bank the OCR
+# benchmark's accuracy figures are measured on).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,5 +62,16 @@ echo "converting $(wc -l <"$work/traditional.txt") questions to simplified chara
 opencc -c t2s.json -i "$work/traditional.txt" -o "$work/questions.txt"
 
 "$qlq" new-bank "$bank"
-"$qlq" import --bank "$bank" --encoding utf-8 "$work/questions.txt"
+# Verses with characters GBK lacks are left out; counted, not listed.
+if ! "$qlq" import --bank "$bank" --encoding utf-8 "$work/questions.txt" 2>"$work/import.err"; then
+  cat "$work/import.err" >&2
+  exit 1
+fi
+grep -v '不是 utf-8 文本' "$work/import.err" >&2 || true
+echo "left out $(grep -c '不是 utf-8 文本' "$work/import.err" || true) lines with characters GBK lacks" >&2
+if [ "${POETRY_QUESTIONS:-0}" -gt 0 ]; then
+  # A new bank numbers its rows from 1 in the order of the file.
+  "$qlq" sql --bank "$bank" "delete from GameQ where rowid > $POETRY_QUESTIONS" >/dev/null
+  "$qlq" sql --bank "$bank" "vacuum" >/dev/null
+fi
 echo "$bank" >&2

@@ -3,8 +3,9 @@
 # is present it only asks dpkg and returns.
 #   scripts/setup.sh          what building and running needs
 #   scripts/setup.sh --all    also what the tests, benchmarks and packaging need
-# Without root and without sudo it lists what is missing and the command that
-# installs it, and fails.
+# Not root, it installs with sudo (which asks for the user's password). When
+# that cannot be done (no sudo, sudo refused, apt-get failed), it lists what is
+# missing and the command that installs it, and fails.
 set -euo pipefail
 
 # Building and running the two programs.
@@ -27,7 +28,18 @@ TEST_PACKAGES=(
   fonts-arphic-gbsn00lp fonts-arphic-gkai00mp tesseract-ocr
   hyperfine ripgrep
   python3 curl
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream
+  # The one formatter, pinned so that every machine formats alike.
+  clang-format-14
+  dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream
+  # Wayland test desktops: sway (headless) with its portal, which needs
+  # PipeWire running and grim for screenshots; KWin (virtual) with the KDE
+  # portal, a Qt 5 program that needs Qt's Wayland plugin and its QML modules.
+  sway wtype grim pipewire wireplumber
+  xdg-desktop-portal xdg-desktop-portal-wlr
+  kwin-wayland xdg-desktop-portal-kde qtwayland5
+  qml-module-org-kde-kirigami2 qml-module-qtquick-layouts qml-module-qtquick-controls2
+  # The tests' key client for KWin, built from KDE's fake-input protocol.
+  libwayland-dev plasma-wayland-protocols
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")
@@ -46,19 +58,27 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
+# What is missing and how to install it, for whoever can.
+tell_missing() {
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Ask someone with root rights to install them:" >&2
+  echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+}
+
+SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
-    SUDO="sudo"
-  else
-    echo "These Debian packages are missing: ${missing[*]}" >&2
-    echo "Ask someone with root rights to install them:" >&2
-    echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+  if ! command -v sudo >/dev/null 2>&1; then
+    tell_missing
     exit 1
   fi
+  SUDO=(sudo)
 fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { "${SUDO[@]}" apt-get update -qq &&
+       "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+  echo "Installing failed." >&2
+  tell_missing
+  exit 1
+fi

@@ -22,8 +22,7 @@ inline constexpr int kEngineBusy = 5;  // SQLITE_BUSY
 template <class EngineCall>
 int RunUnderBusyRule(int32_t statementTimeout, const uint64_t& engineWaits, EngineCall call)
 {
-    const uint32_t deadline =
-        statementTimeout > 0 ? TickCount() + static_cast<uint32_t>(statementTimeout) : 0;
+    const uint32_t deadline = statementTimeout > 0 ? TickCount() + static_cast<uint32_t>(statementTimeout) : 0;
     int result = 0;
     bool waited = false;
     do {

@@ -87,10 +87,7 @@ void EnsureSqliteLoaded()
         LoadSqliteLibrary();
 }
 
-bool IsSqliteLoaded()
-{
-    return State().loaded;
-}
+bool IsSqliteLoaded() { return State().loaded; }
 
 void SetSqliteLibraryPath(std::string path)
 {

@@ -79,7 +79,7 @@ std::optional<DateTimeParts> TryDecode(double value)
 // A small scanner over the text being parsed.
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : text_(text) {}
+    explicit Scanner(std::string_view text) : text_(text) { }
     bool AtEnd() const { return pos_ >= text_.size(); }
     size_t Pos() const { return pos_; }
     void Rewind(size_t pos) { pos_ = pos; }
@@ -164,8 +164,8 @@ bool ScanTime(Scanner& s, DateTimeParts& p)
 std::optional<SqlDateTime> EncodeDateTime(const DateTimeParts& p)
 {
     if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
-        p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 ||
-        p.minute > 59 || p.second < 0 || p.second > 59 || p.millisecond < 0 || p.millisecond > 999)
+        p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 ||
+        p.second < 0 || p.second > 59 || p.millisecond < 0 || p.millisecond > 999)
         return std::nullopt;
     const double days = static_cast<double>(DaysFromCivil(p.year, p.month, p.day) - kEpochDays);
     const int64_t ms = ((p.hour * 60LL + p.minute) * 60 + p.second) * 1000 + p.millisecond;
@@ -173,10 +173,7 @@ std::optional<SqlDateTime> EncodeDateTime(const DateTimeParts& p)
     return SqlDateTime{days >= 0 ? days + time : days - time};
 }
 
-bool IsValidDateTime(SqlDateTime dt)
-{
-    return TryDecode(dt.value).has_value();
-}
+bool IsValidDateTime(SqlDateTime dt) { return TryDecode(dt.value).has_value(); }
 
 DateTimeParts DecodeDateTime(SqlDateTime dt)
 {
@@ -191,8 +188,8 @@ std::string FormatDateTime(SqlDateTime dt)
 {
     const DateTimeParts p = DecodeDateTime(dt);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second, p.millisecond);
+    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second, p.millisecond);
     return buf;
 }
 
@@ -203,8 +200,8 @@ std::string DateTimeToStr(SqlDateTime dt)
     if (p.hour == 0 && p.minute == 0 && p.second == 0 && p.millisecond == 0)
         std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", p.year, p.month, p.day);
     else
-        std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                      p.hour, p.minute, p.second);
+        std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                      p.second);
     return buf;
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 [[noreturn]] void CannotConvert(const SqlVariant& v, const char* target)
 {
-    throw EVariantError(std::string("Could not convert variant of type (") + VarTypeName(v) +
-                        ") into type (" + target + ")");
+    throw EVariantError(std::string("Could not convert variant of type (") + VarTypeName(v) + ") into type (" + target +
+                        ")");
 }
 
 std::string_view Trimmed(std::string_view s)
@@ -88,8 +88,7 @@ T VarToWhole(const SqlVariant& v, const char* target)
 
 const char* VarTypeName(const SqlVariant& v)
 {
-    static constexpr const char* kNames[] = {"Empty", "Null",   "Integer",   "Double",
-                                             "Date",  "String", "Array Byte"};
+    static constexpr const char* kNames[] = {"Empty", "Null", "Integer", "Double", "Date", "String", "Array Byte"};
     return kNames[v.index()];
 }
 

@@ -19,8 +19,7 @@ struct SqlNull {
 
 // A field or parameter value: empty, null, 32-bit integer, double, date-time,
 // byte string (text exactly as the engine holds it, GBK in the bank) or byte array.
-using SqlVariant =
-    std::variant<SqlEmpty, SqlNull, int32_t, double, SqlDateTime, std::string, std::vector<uint8_t>>;
+using SqlVariant = std::variant<SqlEmpty, SqlNull, int32_t, double, SqlDateTime, std::string, std::vector<uint8_t>>;
 
 inline bool VarIsEmpty(const SqlVariant& v) { return std::holds_alternative<SqlEmpty>(v); }
 inline bool VarIsNull(const SqlVariant& v) { return std::holds_alternative<SqlNull>(v); }

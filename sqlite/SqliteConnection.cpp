@@ -12,10 +12,8 @@ SqliteConnection::~SqliteConnection()
         sqlite3api::sqlite3_close(handle_);
 }
 
-SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr))
-{
-}
+SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr))
+{ }
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept
 {
@@ -27,10 +25,7 @@ SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept
     return *this;
 }
 
-int SqliteConnection::Open(const char* name)
-{
-    return sqlite3api::sqlite3_open(name, &handle_);
-}
+int SqliteConnection::Open(const char* name) { return sqlite3api::sqlite3_open(name, &handle_); }
 
 int SqliteConnection::Close()
 {

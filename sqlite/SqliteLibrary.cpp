@@ -6,10 +6,7 @@
 
 namespace ql::sqlite3api {
 
-SqliteLibrary::SqliteLibrary(const std::string& path)
-    : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-{
-}
+SqliteLibrary::SqliteLibrary(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) { }
 
 SqliteLibrary::~SqliteLibrary()
 {
@@ -17,10 +14,7 @@ SqliteLibrary::~SqliteLibrary()
         dlclose(handle_);
 }
 
-SqliteLibrary::SqliteLibrary(SqliteLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr))
-{
-}
+SqliteLibrary::SqliteLibrary(SqliteLibrary&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) { }
 
 SqliteLibrary& SqliteLibrary::operator=(SqliteLibrary&& other) noexcept
 {
@@ -32,9 +26,6 @@ SqliteLibrary& SqliteLibrary::operator=(SqliteLibrary&& other) noexcept
     return *this;
 }
 
-void* SqliteLibrary::Symbol(const char* name) const
-{
-    return handle_ ? dlsym(handle_, name) : nullptr;
-}
+void* SqliteLibrary::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
 }  // namespace ql::sqlite3api

@@ -6,15 +6,9 @@
 
 namespace ql {
 
-SqliteStatement::~SqliteStatement()
-{
-    Finalize();
-}
+SqliteStatement::~SqliteStatement() { Finalize(); }
 
-SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr))
-{
-}
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) { }
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept
 {

@@ -15,10 +15,7 @@ namespace api = sqlite3api;
 namespace {
 
 // Folds the bytes A to Z only; every other byte stays as it is.
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string AsciiLower(const char* text)
 {
@@ -44,9 +41,8 @@ struct DeclaredTypeWord {
     TmkSqlFieldType type;
 };
 constexpr DeclaredTypeWord kDeclaredTypes[] = {
-    {"integer", TmkSqlFieldType::Integer}, {"double", TmkSqlFieldType::Float},
-    {"date", TmkSqlFieldType::DateTime},   {"char", TmkSqlFieldType::String},
-    {"clob", TmkSqlFieldType::Memo},       {"blob", TmkSqlFieldType::Blob},
+    {"integer", TmkSqlFieldType::Integer}, {"double", TmkSqlFieldType::Float}, {"date", TmkSqlFieldType::DateTime},
+    {"char", TmkSqlFieldType::String},     {"clob", TmkSqlFieldType::Memo},    {"blob", TmkSqlFieldType::Blob},
 };
 
 // The number between the first "(" and the first ")" of a "char" type, else 0.
@@ -120,10 +116,7 @@ TMkSqlite& TMkSqlStmt::LiveDatabase() const
     return *database_;
 }
 
-int TMkSqlStmt::FieldCount() const
-{
-    return static_cast<int>(columns_.size());
-}
+int TMkSqlStmt::FieldCount() const { return static_cast<int>(columns_.size()); }
 
 void TMkSqlStmt::CheckIndex(int index) const
 {
@@ -211,10 +204,7 @@ void TMkSqlStmt::First()
     SetRecNo(1);
 }
 
-bool TMkSqlStmt::FieldIsNull(int index)
-{
-    return ColumnType(index) == SQLITE_NULL;
-}
+bool TMkSqlStmt::FieldIsNull(int index) { return ColumnType(index) == SQLITE_NULL; }
 
 int TMkSqlStmt::ColumnType(int index)
 {
@@ -243,38 +233,35 @@ void TMkSqlStmt::BindParam(const TMkSqlParam& param, int index)
     const SqlVariant& v = param.Value;
     using T = TmkSqlFieldType;
     switch (param.DataType) {
-    case T::Unknown:
-        api::sqlite3_bind_null(h, position);
-        break;
-    case T::String: case T::Memo: case T::FixedChar: case T::WideString:
-        BindText(h, position, VarToStr(v));
-        break;
-    case T::Smallint: case T::Integer: case T::Word:
-        api::sqlite3_bind_int(h, position, VarToInt(v));
-        break;
-    case T::Boolean:
-        api::sqlite3_bind_int(h, position, VarToBool(v) ? 1 : 0);
-        break;
-    case T::Float: case T::Currency: case T::BCD:
-        api::sqlite3_bind_double(h, position, VarToDouble(v));
-        break;
-    case T::Date: case T::Time: case T::DateTime:
-        BindText(h, position, FormatDateTime(VarToDateTime(v)));
-        break;
-    case T::Bytes: case T::VarBytes: case T::Blob: {
+    case T::Unknown: api::sqlite3_bind_null(h, position); break;
+    case T::String:
+    case T::Memo:
+    case T::FixedChar:
+    case T::WideString: BindText(h, position, VarToStr(v)); break;
+    case T::Smallint:
+    case T::Integer:
+    case T::Word: api::sqlite3_bind_int(h, position, VarToInt(v)); break;
+    case T::Boolean: api::sqlite3_bind_int(h, position, VarToBool(v) ? 1 : 0); break;
+    case T::Float:
+    case T::Currency:
+    case T::BCD: api::sqlite3_bind_double(h, position, VarToDouble(v)); break;
+    case T::Date:
+    case T::Time:
+    case T::DateTime: BindText(h, position, FormatDateTime(VarToDateTime(v))); break;
+    case T::Bytes:
+    case T::VarBytes:
+    case T::Blob: {
         const auto* bytes = std::get_if<std::vector<uint8_t>>(&v);
         if (!bytes)
             throw EMkSqlError("invalid format for blob data");
         // A null data pointer would bind NULL; an empty array is a zero-length blob.
         static const uint8_t kNoBytes = 0;
         const void* data = bytes->empty() ? &kNoBytes : bytes->data();
-        LiveDatabase().CheckResult(api::sqlite3_bind_blob(
-            h, position, data, static_cast<int>(bytes->size()), SQLITE_TRANSIENT));
+        LiveDatabase().CheckResult(
+            api::sqlite3_bind_blob(h, position, data, static_cast<int>(bytes->size()), SQLITE_TRANSIENT));
         break;
     }
-    case T::Largeint:
-        api::sqlite3_bind_int64(h, position, VarToInt64(v));
-        break;
+    case T::Largeint: api::sqlite3_bind_int64(h, position, VarToInt64(v)); break;
     default:  // the codes without a name
         throw EMkSqlError("未知的参数类型 : " + std::to_string(static_cast<int>(param.DataType)));
     }
@@ -408,10 +395,7 @@ void TMkSqlStmt::Finalize()
         database_->RemoveCursor(this);
 }
 
-void TMkSqlStmt::Step()
-{
-    TakeStepResult(StepEngine());
-}
+void TMkSqlStmt::Step() { TakeStepResult(StepEngine()); }
 
 int TMkSqlStmt::StepEngine()
 {
@@ -480,10 +464,8 @@ SqlVariant TMkSqlStmt::ReadColumn(int index, int32_t& storageClass) const
     if (storageClass == SQLITE_NULL)
         return SqlNull{};
     switch (columns_[static_cast<size_t>(index)].FieldType) {
-    case TmkSqlFieldType::Integer:
-        return static_cast<int32_t>(api::sqlite3_column_int(h, index));
-    case TmkSqlFieldType::Float:
-        return api::sqlite3_column_double(h, index);
+    case TmkSqlFieldType::Integer: return static_cast<int32_t>(api::sqlite3_column_int(h, index));
+    case TmkSqlFieldType::Float: return api::sqlite3_column_double(h, index);
     case TmkSqlFieldType::DateTime: {
         if (storageClass == SQLITE_INTEGER || storageClass == SQLITE_FLOAT)
             return SqlDateTime{api::sqlite3_column_double(h, index)};
@@ -499,8 +481,7 @@ SqlVariant TMkSqlStmt::ReadColumn(int index, int32_t& storageClass) const
             return std::vector<uint8_t>();
         return std::vector<uint8_t>(data, data + n);
     }
-    default:
-        return ColumnText(h, index);
+    default: return ColumnText(h, index);
     }
 }
 

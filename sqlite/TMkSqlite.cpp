@@ -130,27 +130,17 @@ IMkSqlStmtPtr TMkSqlite::Query(const std::string& sql, const TMkSqlParamList* pa
     return stmt;
 }
 
-void TMkSqlite::CreateStmt(IMkSqlStmtPtr& stmt)
-{
-    stmt = CreateStmt();
-}
+void TMkSqlite::CreateStmt(IMkSqlStmtPtr& stmt) { stmt = CreateStmt(); }
 
-IMkSqlStmtPtr TMkSqlite::CreateStmt()
-{
-    return std::make_shared<TMkSqlStmt>(this);
-}
+IMkSqlStmtPtr TMkSqlite::CreateStmt() { return std::make_shared<TMkSqlStmt>(this); }
 
-void TMkSqlite::ExecSQL(const std::string& sql)
-{
-    CheckResult(Exec(sql));
-}
+void TMkSqlite::ExecSQL(const std::string& sql) { CheckResult(Exec(sql)); }
 
 int TMkSqlite::Exec(const std::string& sql)
 {
     sqlite3* db = Handle();
-    return RunUnderBusyRule(StatementTimeout, busyWaits_, [&] {
-        return sqlite3api::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    });
+    return RunUnderBusyRule(StatementTimeout, busyWaits_,
+                            [&] { return sqlite3api::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); });
 }
 
 sqlite3* TMkSqlite::Handle()
@@ -245,25 +235,13 @@ void TMkSqlite::FollowEngineTransaction()
         transactionDepth_ = 0;
 }
 
-void TMkSqlite::AddCursor(TMkSqlStmt* stmt)
-{
-    cursors_.push_back(stmt);
-}
+void TMkSqlite::AddCursor(TMkSqlStmt* stmt) { cursors_.push_back(stmt); }
 
-void TMkSqlite::RemoveCursor(TMkSqlStmt* stmt)
-{
-    EraseFrom(cursors_, stmt);
-}
+void TMkSqlite::RemoveCursor(TMkSqlStmt* stmt) { EraseFrom(cursors_, stmt); }
 
-void TMkSqlite::Register(TMkSqlStmt* stmt)
-{
-    statements_.push_back(stmt);
-}
+void TMkSqlite::Register(TMkSqlStmt* stmt) { statements_.push_back(stmt); }
 
-void TMkSqlite::Unregister(TMkSqlStmt* stmt)
-{
-    EraseFrom(statements_, stmt);
-}
+void TMkSqlite::Unregister(TMkSqlStmt* stmt) { EraseFrom(statements_, stmt); }
 
 // Statements that failed inside their Open may still hold an engine
 // statement; the connection cannot close while one is left.

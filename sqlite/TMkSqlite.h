@@ -39,7 +39,7 @@ public:
     // statements is open) fail at once whatever the value: waiting cannot
     // clear them.
     int32_t StatementTimeout = kDefaultStatementTimeout;
-    bool UseDataTypes = true;         // false reads every column as text
+    bool UseDataTypes = true;  // false reads every column as text
     bool AutoCloseCursorsOnTrans = false;
 
     bool FullColumnNames() const { return fullColumnNames_; }
@@ -119,8 +119,8 @@ private:
     bool emptyResultSets_ = true;
     int32_t transactionDepth_ = 0;
     int32_t busyRetryTimeout_ = 10;
-    uint64_t busyWaits_ = 0;         // calls of OnEngineBusy
-    uint32_t busyWaitStart_ = 0;     // tick count when the current lock wait began
+    uint64_t busyWaits_ = 0;      // calls of OnEngineBusy
+    uint32_t busyWaitStart_ = 0;  // tick count when the current lock wait began
     std::vector<ConnectionSetup> setups_;
     std::vector<TMkSqlStmt*> cursors_;     // open cursors, not owned
     std::vector<TMkSqlStmt*> statements_;  // every live statement of this database, not owned

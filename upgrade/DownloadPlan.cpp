@@ -6,11 +6,6 @@
 
 namespace ql::upgrade {
 
-std::string LastPathComponent(const std::string& address)
-{
-    return address.substr(address.find_last_of("/\\") + 1);
-}
-
 DownloadPlan PlanDownload(const std::string& address, const std::string& targetValue, const std::string& digest,
                           const TauUpgradePlaces& places, std::string_view allowedSchemes)
 {

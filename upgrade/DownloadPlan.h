@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "upgrade/install/FileList.h"
 #include "upgrade/install/UpgradePlaces.h"
 
 #include <optional>
@@ -35,8 +36,5 @@ struct DownloadPlan {
 // name in the application directory.
 DownloadPlan PlanDownload(const std::string& address, const std::string& targetValue, const std::string& digest,
                           const TauUpgradePlaces& places, std::string_view allowedSchemes);
-
-// The last part of an address or path, after its last "/" or "\".
-std::string LastPathComponent(const std::string& address);
 
 }  // namespace ql::upgrade

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <ifaddrs.h>
@@ -25,7 +26,7 @@ constexpr mode_t kDownloadMode = 0600;
 
 bool ExistingFileSize(const std::string& path, int64_t& size)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     size = st.st_size;
@@ -70,8 +71,7 @@ TauUpgradeTrace TraceToFile(const std::string& path)
     return [path](const std::string& line) { std::ofstream(path, std::ios::app) << line << '\n' << std::flush; };
 }
 
-TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places,
-                                 TauUpgradeTrace trace)
+TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgradePlaces places, TauUpgradeTrace trace)
     : TauCustomHTTP(ui),
       screen_(screen),
       places_(std::move(places)),
@@ -82,8 +82,10 @@ TauVevuVavividu::TauVevuVavividu(UiThread& ui, TauUpgradeScreen& screen, TauUpgr
     OutputFileAttributes.Complete = atrArchive | atrHidden | atrTemporary;
     ConnectTransfer();
     // What an earlier upgrade left: its moves finished or undone, its
-    // hand-over directory and downloads removed.
-    RecoverInterruptedUpgrade(places_.appDir, places_.tempDir);
+    // hand-over directory and downloads removed. An installation is only
+    // read: nothing of it is looked at.
+    if (!places_.installed)
+        RecoverInterruptedUpgrade(places_.appDir, places_.tempDir);
     VersionDate = FormatVersionDate(Today());
 }
 
@@ -141,10 +143,15 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         queryOnly_ = true;
     aborted_ = false;
     checkBy_ = TauCheckStarter::Player;
-    // A transfer ends before its outcome is told, so a check asked for from
-    // there (or while the last worker winds down) starts at once. An accepted
-    // update is not interrupted by one, not even between its files.
-    if (!IsTransferring() && !Upgrading()) {
+    // From the acceptance of an update until it is handed over or given up a
+    // check only brings its wizard to the front: it would replace the files
+    // the upgrade is about to install.
+    if (Upgrading()) {
+        if (wizardOpen_)
+            screen_.RaiseWizard();
+    } else if (!IsTransferring()) {
+        // A transfer ends before its outcome is told, so a check asked for
+        // from there (or while the last worker winds down) starts at once.
         Trace("check");
         phase_ = TauUpgradePhase::Info;
         CacheFlags = CacheOptions | coPragmaNoCache;
@@ -152,6 +159,7 @@ bool TauVevuVavividu::CheckForUpdate(bool queryOnly)
         // Its own address may use every scheme; a file too large is refused.
         AllowedSchemes = kEveryScheme;
         MaxBodySize = kMaxInfoFileSize;
+        Deadline = InfoDeadlineMs;
         OutputFileName.clear();
         DigestOutput = false;
         ReleaseTransfer();
@@ -221,19 +229,12 @@ void TauVevuVavividu::ConnectTransfer()
     OnTransferDone = [this](TauCustomHTTP&, const std::string&, int64_t, const std::string* data) {
         const std::string body = data ? *data : std::string();
         switch (phase_) {
-        case TauUpgradePhase::Info:
-            InfoFileFetched(body);
-            break;
-        case TauUpgradePhase::Signature:
-            SignatureFetched(body);
-            break;
-        case TauUpgradePhase::Downloading:
-            FileDownloaded();
-            break;
+        case TauUpgradePhase::Info: InfoFileFetched(body); break;
+        case TauUpgradePhase::Signature: SignatureFetched(body); break;
+        case TauUpgradePhase::Downloading: FileDownloaded(); break;
         case TauUpgradePhase::Idle:
         case TauUpgradePhase::Finishing:
-        case TauUpgradePhase::HandedOver:
-            break;  // nothing of theirs is fetched
+        case TauUpgradePhase::HandedOver: break;  // nothing of theirs is fetched
         }
     };
     OnHttpError = [this](TauCustomHTTP&, int status, const std::string*) {
@@ -241,8 +242,12 @@ void TauVevuVavividu::ConnectTransfer()
             LostFile(status);
             return;
         }
-        Trace((phase_ == TauUpgradePhase::Signature ? "no signature " : "no information file ") +
-              std::to_string(status));
+        if (phase_ == TauUpgradePhase::Signature) {
+            Trace("no signature " + std::to_string(status));
+            NotSigned();
+            return;
+        }
+        Trace("no information file " + std::to_string(status));
         NoInfoFile();
     };
     OnNoResponse = [this](TauCustomHTTP&) {
@@ -262,13 +267,17 @@ void TauVevuVavividu::ConnectTransfer()
         Trace("connection lost");
         if (OnConnLost)
             OnConnLost(*this);
-        ShowOutcome(TauCheckOutcome::ConnectionLost);
+        // The automatic check keeps quiet about its own information file.
+        if (!(Checking() && AutoCheckRunning()))
+            ShowOutcome(TauCheckOutcome::ConnectionLost);
         StopEverything();
     };
     // Larger than an information file may be, or than the file's entry declares.
     OnSizeExceeded = [this](TauCustomHTTP&, int64_t limit) {
         Trace("too large " + URL + " " + std::to_string(limit));
-        if (Checking())
+        if (phase_ == TauUpgradePhase::Signature)
+            NotSigned();
+        else if (Checking())
             NoInfoFile();
         else
             LostFile(kLocalFailureCode);
@@ -344,7 +353,7 @@ void TauVevuVavividu::SignatureFetched(const std::string& signature)
     infoText_.clear();
     if (!VerifyReleaseSignature(text, signature, ReleaseKey)) {
         Trace("bad signature");
-        NoInfoFile();
+        NotSigned();
         return;
     }
     InfoFileRead(text);
@@ -359,6 +368,22 @@ void TauVevuVavividu::NoInfoFile()
     if (OnNoInfoFile)
         OnNoInfoFile(*this);
     ShowOutcome(TauCheckOutcome::NoInfoFile);
+}
+
+// An information file was found but not signed with the release key: a check
+// the player asked for says so; otherwise it ends as one without a file.
+void TauVevuVavividu::NotSigned()
+{
+    if (AutoCheckRunning() || queryOnly_) {
+        NoInfoFile();
+        return;
+    }
+    infoText_.clear();
+    EndCheck();
+    SignalWait();
+    if (OnNoInfoFile)
+        OnNoInfoFile(*this);
+    screen_.Message(UpgradeMessage(FormatText(kTextNotSigned, InfoFileURL), kErrorBox));
 }
 
 void TauVevuVavividu::InfoFileRead(const std::string& text)
@@ -429,8 +454,8 @@ void TauVevuVavividu::DownloadNextFile(bool first)
     URL = address;
     const size_t index = size_t(fileIndex_);
     const std::string target = fileList_.Value(fileIndex_);
-    const DownloadPlan plan = PlanDownload(address, target, index < fileDigests_.size() ? fileDigests_[index] : "",
-                                           places_, AllowedSchemes);
+    const DownloadPlan plan =
+        PlanDownload(address, target, index < fileDigests_.size() ? fileDigests_[index] : "", places_, AllowedSchemes);
     if (plan.refused) {
         RefuseDownload(*plan.refused, address, target);
         return;
@@ -463,12 +488,8 @@ void TauVevuVavividu::StartDownloads()
 void TauVevuVavividu::RefuseDownload(DownloadRefusal why, const std::string& address, const std::string& target)
 {
     switch (why) {
-    case DownloadRefusal::Address:
-        Trace("refused address " + address);
-        break;
-    case DownloadRefusal::NoDigest:
-        Trace("no digest " + address);
-        break;
+    case DownloadRefusal::Address: Trace("refused address " + address); break;
+    case DownloadRefusal::NoDigest: Trace("no digest " + address); break;
     case DownloadRefusal::Target:
         // A target that climbs out of every allowed place is never written.
         Trace("refused target " + target);
@@ -483,6 +504,8 @@ void TauVevuVavividu::FetchFile(const std::string& address, const std::string& d
 {
     currentFile_ = download;
     downloads_.push_back(currentFile_);
+    // Wherever it lies, a start after a kill finds it there.
+    RecordDownloads(places_.appDir, downloads_);
     // A file of its own, started empty: whatever stood under the name (a
     // download a killed run left, a link) is neither resumed nor followed.
     ::unlink(currentFile_.c_str());
@@ -493,6 +516,7 @@ void TauVevuVavividu::FetchFile(const std::string& address, const std::string& d
     OutputFileName = currentFile_;
     // Hashed by the transfer's worker, where a large file keeps no window waiting.
     DigestOutput = true;
+    Deadline = 0;  // a large file takes the time it takes
     const size_t index = size_t(fileIndex_);
     MaxBodySize = index < fileSizeLimits_.size() ? fileSizeLimits_[index] : kDefaultDownloadLimit;
     fileTime_ = 0;
@@ -593,6 +617,8 @@ void TauVevuVavividu::ForgetDownloads()
 {
     for (const std::string& file : downloads_)
         ::unlink(file.c_str());
+    if (!downloads_.empty())
+        RecordDownloads(places_.appDir, {});
     downloads_.clear();
     checked_.clear();
 }
@@ -627,8 +653,9 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
     for (const std::string& file : downloads_)
         if (std::find(checked_.begin(), checked_.end(), file) == checked_.end())
             ::unlink(file.c_str());
-    const std::optional<std::string> handOver = PrepareHandOver(places_.tempDir, fileList_, checked_);
-    if (!handOver || !StartUpgradeProgram(*handOver, places_.exeName, arguments)) {
+    int error = 0;
+    const std::optional<std::string> handOver = PrepareHandOver(places_.tempDir, fileList_, checked_, &error);
+    if (!handOver || !StartUpgradeProgram(*handOver, places_.exeName, arguments, &error)) {
         // Without the self-upgrade program nothing would install the downloads:
         // the program keeps running as it is, and nothing is left for a later
         // upgrade to pick up by mistake.
@@ -637,13 +664,17 @@ void TauVevuVavividu::LaunchUpgradeProgram(const std::string& arguments)
             RemoveHandOver(*handOver);
         DeleteTempFiles();
         phase_ = TauUpgradePhase::Idle;
-        screen_.Message(UpgradeMessage(FormatText(kTextUpgraderNotStarted, places_.tempDir), kErrorBox));
+        screen_.Message(
+            UpgradeMessage(error != 0 ? FormatText(kTextUpgraderNotStartedWhy, places_.tempDir, std::strerror(error))
+                                      : FormatText(kTextUpgraderNotStarted, places_.tempDir),
+                           kErrorBox));
         if (OnAborted)
             OnAborted(*this);
         return;
     }
     // Handed over: the downloads are the self-upgrade program's now.
     downloads_.clear();
+    RecordDownloads(places_.appDir, {});
     phase_ = TauUpgradePhase::HandedOver;
     Trace("upgrade program started " + places_.exeName + " +" + arguments);
     if (OnDoOwnCloseAppMethod)
@@ -663,8 +694,19 @@ void TauVevuVavividu::OpenWebAddress(const std::string& address, bool)
 
 void TauVevuVavividu::Loaded(const std::vector<std::string>& arguments)
 {
-    if (const auto failure = TakeUpgradeFailure(places_.appDir))
-        screen_.Message(UpgradeMessage(*failure, kErrorBox));
+    if (!places_.installed) {
+        // The self-upgrade program's report when the state directory could not hold it.
+        if (const char* report = std::getenv(kUpgradeReportVariable); report && *report) {
+            const std::string text = report;
+            ::unsetenv(kUpgradeReportVariable);
+            screen_.Message(UpgradeMessage(text, kErrorBox));
+        }
+        // Removed once shown: a program ended while it shows keeps it for its next start.
+        if (const auto failure = ReadUpgradeFailure(places_.appDir)) {
+            if (screen_.Message(UpgradeMessage(*failure, kErrorBox)) != 0 && !terminating_)
+                RemoveUpgradeFailure(places_.appDir);
+        }
+    }
     if (arguments.size() < 2)
         return;
     // The self-upgrade program restarts with the restart argument followed by

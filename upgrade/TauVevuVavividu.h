@@ -73,6 +73,9 @@ public:
     bool AutoCheck() const { return autoCheck_; }
     void SetAutoCheck(bool on);  // arms or stops the automatic check
     int AutoCheckDelay = 10000;  // ms; also the retry period
+    // A transfer of the information file or of its signature ends after this
+    // long (ms) whatever still arrives, as a lost connection.
+    uint32_t InfoDeadlineMs = 120000;
     TauCacheOptions CacheOptions = kDefaultCacheOptions;
     std::string InfoFileURL = "http://";
     // The key the information file's signature (its address + ".sig") must
@@ -95,14 +98,13 @@ public:
     std::function<void(TauVevuVavividu& Sender)> OnLaterUpgrade;
     std::function<void(TauVevuVavividu& Sender)> OnNoUpdateAvailable;
     std::function<void(TauVevuVavividu& Sender)> OnNoInfoFile;
-    std::function<void(TauVevuVavividu& Sender, const std::string& URL, const std::string& Hostname)>
-        OnHostUnreachable;
+    std::function<void(TauVevuVavividu& Sender, const std::string& URL, const std::string& Hostname)> OnHostUnreachable;
     std::function<void(TauVevuVavividu& Sender)> OnConnLost;
     std::function<void(TauVevuVavividu& Sender)> OnAfterRestart;
     std::function<void(TauVevuVavividu& Sender, bool& RestartImediately)> OnEndUpgrade;
     std::function<void(TauVevuVavividu& Sender, const std::string& FileURL, int64_t FileSize, int64_t BytesRead,
-                       uint32_t ElapsedTime, int64_t EstimatedTimeLeft, uint8_t PercentsDone,
-                       uint8_t TotalPercentsDone, float TransferRate)>
+                       uint32_t ElapsedTime, int64_t EstimatedTimeLeft, uint8_t PercentsDone, uint8_t TotalPercentsDone,
+                       float TransferRate)>
         OnProgress;
     std::function<void(TauVevuVavividu& Sender, const std::string& FileURL, int64_t FileSize, HttpTime FileTime,
                        bool& CanUpgrade)>
@@ -174,10 +176,7 @@ protected:
 private:
     bool Checking() const { return phase_ == TauUpgradePhase::Info || phase_ == TauUpgradePhase::Signature; }
     // From the acceptance of an update until it is handed over or given up.
-    bool Upgrading() const
-    {
-        return phase_ == TauUpgradePhase::Downloading || phase_ == TauUpgradePhase::Finishing;
-    }
+    bool Upgrading() const { return phase_ == TauUpgradePhase::Downloading || phase_ == TauUpgradePhase::Finishing; }
     void Trace(const std::string& line) const;
     void ConnectTransfer();
     void EndCheck();
@@ -188,6 +187,7 @@ private:
     void InfoFileFetched(const std::string& text);
     void SignatureFetched(const std::string& signature);
     void NoInfoFile();
+    void NotSigned();
     void InfoFileRead(const std::string& text);
     void FileDownloaded();
     void LostFile(int errorCode);

@@ -121,7 +121,7 @@ public:
 private:
     std::string_view text_;
     std::string lowered_;
-    std::vector<size_t> controls_;                             // places of bytes below 32
+    std::vector<size_t> controls_;                           // places of bytes below 32
     std::unordered_map<std::string_view, size_t> firstKey_;  // name after "#" -> its first "#"
 };
 
@@ -134,6 +134,21 @@ std::string InfoValue(std::string_view text, std::string_view key, bool braced, 
 {
     const std::string_view value = InfoText(text).Value(key, braced);
     return value.empty() ? def : std::string(value);
+}
+
+std::vector<std::string> ProgramCandidates(const TauUpdateInfo& info, std::string_view programName)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < info.files.Count(); ++i) {
+        if (!info.files.Value(i).empty())
+            continue;  // installed where it names
+        const std::string name = LastPathComponent(info.files.Name(i));
+        if (name == programName)
+            return {};
+        if (!name.empty() && name.find('.') == std::string::npos)
+            names.push_back(name);
+    }
+    return names;
 }
 
 TacUpgradeMethod UpgradeMethodFromText(std::string_view methodValue)
@@ -170,7 +185,8 @@ TauUpdateInfo ParseUpdateInfo(std::string_view text)
         }
         if (info.files.Add(std::string(entry))) {
             info.sha256.push_back(LowerAscii(sha));
-            info.sizeLimit.push_back(ByteCount(info_text.Value("#size" + suffix, false)).value_or(kDefaultDownloadLimit));
+            info.sizeLimit.push_back(
+                ByteCount(info_text.Value("#size" + suffix, false)).value_or(kDefaultDownloadLimit));
         }
         return true;
     };
@@ -178,8 +194,7 @@ TauUpdateInfo ParseUpdateInfo(std::string_view text)
     take("0");
     // Numbered entries continue after those of "#url" and "#url0" and end
     // at the first number without a value.
-    for (int n = info.files.Count() + 1; take(std::to_string(n)); ++n) {
-    }
+    for (int n = info.files.Count() + 1; take(std::to_string(n)); ++n) { }
     if (overLimit) {
         info.files.Clear();
         info.sha256.clear();

@@ -31,9 +31,9 @@ std::string InfoValue(std::string_view text, std::string_view key, bool braced, 
 
 // What an update information file says.
 struct TauUpdateInfo {
-    std::string date;      // "#date", MM/DD/YYYY
-    std::string version;   // "#version"
-    std::string message;   // "#message"
+    std::string date;     // "#date", MM/DD/YYYY
+    std::string version;  // "#version"
+    std::string message;  // "#message"
     TacUpgradeMethod method = TacUpgradeMethod::umSelfUpgrade;
     // File entries from "#url", "#url0", "#url1", ...: address[=target].
     TauStringList files;
@@ -46,6 +46,12 @@ struct TauUpdateInfo {
 };
 
 TauUpdateInfo ParseUpdateInfo(std::string_view text);
+
+// When no entry without a target is named like the program, the names of
+// those that may be programs (no extension): the first of them that is an
+// executable, and not named like one the installation already has, replaces
+// the program. Empty when the release leaves no doubt.
+std::vector<std::string> ProgramCandidates(const TauUpdateInfo& info, std::string_view programName);
 TacUpgradeMethod UpgradeMethodFromText(std::string_view methodValue);
 
 using VersionDate = std::chrono::sys_days;
@@ -77,7 +83,13 @@ bool UpdateAvailable(std::string_view infoText, const TauVersionSettings& settin
 
 // Which built-in messages and dialogs appear.
 enum class TauShowMessage : uint8_t {
-    mAskUpgrade, mConnLost, mHostUnreachable, mLostFile, mNoInfoFile, mNoUpdateAvailable, mPasswordRequest,
+    mAskUpgrade,
+    mConnLost,
+    mHostUnreachable,
+    mLostFile,
+    mNoInfoFile,
+    mNoUpdateAvailable,
+    mPasswordRequest,
 };
 
 class TauVevuVavividuShowMessages {

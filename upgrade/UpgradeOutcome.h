@@ -25,10 +25,10 @@ inline constexpr int kBoxButtonsMask = 0x0F;
 inline constexpr int kBoxIconMask = 0xF0;
 
 // The boxes the upgrade shows.
-inline constexpr int kErrorBox = kBoxIconError;                                                  // 16
-inline constexpr int kInformationBox = kBoxIconInformation;                                      // 64
-inline constexpr int kAbortQuestionBox = kBoxYesNo | kBoxIconQuestion;                           // 36
-inline constexpr int kLostFileQuestionBox = kBoxYesNo | kBoxIconWarning | kBoxSystemModal;       // 0x1034
+inline constexpr int kErrorBox = kBoxIconError;                                             // 16
+inline constexpr int kInformationBox = kBoxIconInformation;                                 // 64
+inline constexpr int kAbortQuestionBox = kBoxYesNo | kBoxIconQuestion;                      // 36
+inline constexpr int kLostFileQuestionBox = kBoxYesNo | kBoxIconWarning | kBoxSystemModal;  // 0x1034
 
 // A box's answer.
 enum TauBoxAnswer : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };

@@ -29,7 +29,8 @@ public:
     // The login for a protected file, showing `userName` and an empty
     // password. On OK both come back in the arguments and true is returned.
     virtual bool AskPassword(const std::string& fileName, std::string& userName, std::string& password) = 0;
-    // A message box; returns the button pressed (kIdOk, kIdYes, ...).
+    // A message box; returns the button pressed (kIdOk, kIdYes, ...), or 0
+    // when the program ended while it was shown.
     virtual int Message(const TauUpgradeMessage& message) = 0;
 
     // Opens the download wizard. `closed` runs once when it closes, however
@@ -43,6 +44,8 @@ public:
     virtual void WizardFinished() = 0;
     // Closes the wizard without asking (the upgrade stopped by itself).
     virtual void CloseWizard() = 0;
+    // Brings the open wizard to the front (the user asked for the upgrade again).
+    virtual void RaiseWizard() = 0;
 
     // Opens a web address in the user's browser.
     virtual void OpenAddress(const std::string& address) = 0;

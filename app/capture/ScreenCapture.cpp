@@ -13,16 +13,11 @@ namespace {
 constexpr std::uint8_t kQuality = 80;
 }
 
-QImage GrabScreen()
-{
-    return qt::GrabPrimaryScreen();
-}
+QImage GrabScreen() { return qt::GrabPrimaryScreen(); }
 
 RgbImage ToRgbImage(const QImage& image)
 {
-    const QImage rgb = image.format() == QImage::Format_RGB888
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     RgbImage out;
     out.width = rgb.width();
     out.height = rgb.height();

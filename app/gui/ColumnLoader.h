@@ -1,10 +1,12 @@
 #pragma once
 
-// Maps or makes the question bank's column cache (questionbank/ColumnCache.h)
-// away from the GUI thread: reading a million rows takes about a second,
-// which the window must not freeze for. The loader reads through a connection
-// of its own; the window keeps searching through the engine until the
-// columns arrive on the GUI thread.
+// Brings the question bank's column cache (questionbank/ColumnCache.h) up to
+// date away from the GUI thread: mapping it costs nothing, but after a change
+// to the bank a walk over it, a merge of the rows an import added or a
+// rebuild takes up to a few seconds, which the window must not freeze for.
+// The loader reads through a connection of its own. Until columns arrive the
+// search asks the engine; when a rebuild starts, the old columns are handed
+// over first, marked Outdated, for the search to list meanwhile.
 
 #include "questionbank/ColumnCache.h"
 
@@ -24,19 +26,22 @@ class ColumnLoader : public QObject {
 public:
     using Delivery = std::function<void(std::shared_ptr<const CachedColumns>)>;
 
-    // deliver runs on the GUI thread with the columns, or with nothing when the
-    // bank has none (too small, an order only the engine knows, a failure).
+    // deliver runs on the GUI thread with the columns: the old ones marked
+    // Outdated when a rebuild starts, then the ones that match the bank, or
+    // nothing when the bank has none (too small, an order only the engine
+    // knows, a failure).
     ColumnLoader(std::string bankPath, Delivery deliver, QObject* parent = nullptr);
     // Stops a load under way and waits for it.
     ~ColumnLoader() override;
 
     // Starts a load unless one is under way or the bank is too small to
-    // need columns.
+    // need columns. Any delta an import left is merged into the cache.
     void Start();
     bool Running() const { return running_; }
 
 private:
     void Join();
+    void Deliver(std::shared_ptr<const CachedColumns> columns, bool last);
 
     const std::string bankPath_;
     Delivery deliver_;

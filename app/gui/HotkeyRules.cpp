@@ -19,10 +19,8 @@ bool IsModifierKey(Qt::Key key)
     case Qt::Key_Hyper_L:
     case Qt::Key_Hyper_R:
     case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-        return true;
-    default:
-        return false;
+    case Qt::Key_NumLock: return true;
+    default: return false;
     }
 }
 
@@ -45,10 +43,8 @@ bool MovesCaret(Qt::Key key)
     case Qt::Key_Enter:
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-    case Qt::Key_Insert:
-        return true;
-    default:
-        return false;
+    case Qt::Key_Insert: return true;
+    default: return false;
     }
 }
 

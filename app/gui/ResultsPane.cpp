@@ -37,16 +37,17 @@ void AddColorLine(QTextEdit* pane, const QString& text, const QColor& color)
 
 ResultsPane::ResultsPane(QListWidget* questions, QListWidget* answers, QTextEdit* pane)
     : questions_(questions), answers_(answers), pane_(pane)
-{
-}
+{ }
 
 void ResultsPane::SetRows(const std::vector<Row>& rows)
 {
     questions_->clear();
     answers_->clear();
+    options_.clear();
     for (const Row& row : rows) {
         questions_->addItem(row.question);
         answers_->addItem(row.answer);
+        options_.push_back(row.option);
     }
 }
 
@@ -77,6 +78,9 @@ void ResultsPane::ShowRow(int row)
     AddColorLine(pane_, U(QuestionLinePrefix) + questions_->item(row)->text(), QuestionColor);
     if (QListWidgetItem* answer = answers_->item(row))
         AddColorLine(pane_, U(AnswerLinePrefix) + answer->text(), AnswerColor);
+    // Its own line: the answer line stays the answer alone.
+    if (row < static_cast<int>(options_.size()) && !options_[row].isEmpty())
+        AddColorLine(pane_, U(OptionLinePrefix) + options_[row], AnswerColor);
 }
 
 void ResultsPane::ClearPane() { pane_->clear(); }

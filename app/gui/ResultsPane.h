@@ -25,6 +25,7 @@ public:
     struct Row {
         QString question;  // as the list shows it, numbered "1)..."
         QString answer;
+        QString option;  // label of the option a read panel shows the answer in ("B"); empty when none
     };
 
     ResultsPane(QListWidget* questions, QListWidget* answers, QTextEdit* pane);
@@ -33,8 +34,9 @@ public:
     void SetRows(const std::vector<Row>& rows);
     int Count() const;
 
-    // Adds to the pane the first row's question and answer, or the line
-    // saying nothing was found when the lists are empty.
+    // Adds to the pane the first row's question and answer (and, on a line
+    // of its own under the answer, the option to pick), or the line saying
+    // nothing was found when the lists are empty.
     void ShowFirstOrMiss();
     // Adds a red line to the pane (a failure).
     void ShowFailure(const QString& line);
@@ -49,6 +51,7 @@ private:
     QListWidget* questions_;
     QListWidget* answers_;
     QTextEdit* pane_;
+    std::vector<QString> options_;  // of the rows, in order
 };
 
 }  // namespace ql::gui

@@ -23,7 +23,7 @@ QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_
 // Esc alone rejects the dialog instead of reaching the key field.
 class EscapeRejects : public QObject {
 public:
-    explicit EscapeRejects(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+    explicit EscapeRejects(QDialog* dialog) : QObject(dialog), dialog_(dialog) { }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -44,12 +44,18 @@ private:
 
 }  // namespace
 
-std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current)
+std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current, const QString& note)
 {
     QDialog dialog(parent);
     dialog.setObjectName("dlg_ReadScreenHotkey");
     dialog.setWindowTitle(U(ReadScreenCaption));
     auto* layout = new QVBoxLayout(&dialog);
+    if (!note.isEmpty()) {
+        auto* label = new QLabel(note, &dialog);
+        label->setObjectName("lbl_ReadScreenHotkeyNote");
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     layout->addWidget(new QLabel(U(HotkeyDialogPrompt), &dialog));
     auto* keys = new QKeySequenceEdit(current, &dialog);
     keys->setObjectName("edt_ReadScreenHotkey");
@@ -99,18 +105,12 @@ QString HotkeyVerdictText(HotkeyVerdict verdict, const QString& keys)
     const std::string k = keys.toStdString();
     switch (verdict) {
     case HotkeyVerdict::Allowed:
-    case HotkeyVerdict::NoHotkey:
-        return {};
-    case HotkeyVerdict::TypesText:
-        return QString::fromStdString(HotkeyTypesTextText(k));
-    case HotkeyVerdict::MovesCaret:
-        return QString::fromStdString(HotkeyMovesCaretText(k));
-    case HotkeyVerdict::NeedsModifier:
-        return QString::fromStdString(HotkeyNeedsModifierText(k));
-    case HotkeyVerdict::ModifierOnly:
-        return U(HotkeyModifierOnlyText);
-    case HotkeyVerdict::CannotGrab:
-        return QString::fromStdString(HotkeyCannotGrabText(k));
+    case HotkeyVerdict::NoHotkey: return {};
+    case HotkeyVerdict::TypesText: return QString::fromStdString(HotkeyTypesTextText(k));
+    case HotkeyVerdict::MovesCaret: return QString::fromStdString(HotkeyMovesCaretText(k));
+    case HotkeyVerdict::NeedsModifier: return QString::fromStdString(HotkeyNeedsModifierText(k));
+    case HotkeyVerdict::ModifierOnly: return U(HotkeyModifierOnlyText);
+    case HotkeyVerdict::CannotGrab: return QString::fromStdString(HotkeyCannotGrabText(k));
     }
     return {};
 }
@@ -123,14 +123,10 @@ QString ReadScreenMenuText(const QString& keys)
 QString HotkeyRefusalText(qt::HotkeyResult result, const QString& keys)
 {
     switch (result) {
-    case qt::HotkeyResult::Grabbed:
-        return {};
-    case qt::HotkeyResult::Taken:
-        return QString::fromStdString(HotkeyTakenText(keys.toStdString()));
-    case qt::HotkeyResult::UnknownKey:
-        return QString::fromStdString(HotkeyUnknownText(keys.toStdString()));
-    case qt::HotkeyResult::Unavailable:
-        return U(HotkeyUnavailableText);
+    case qt::HotkeyResult::Grabbed: return {};
+    case qt::HotkeyResult::Taken: return QString::fromStdString(HotkeyTakenText(keys.toStdString()));
+    case qt::HotkeyResult::UnknownKey: return QString::fromStdString(HotkeyUnknownText(keys.toStdString()));
+    case qt::HotkeyResult::Unavailable: return U(HotkeyUnavailableText);
     }
     return {};
 }

@@ -20,7 +20,9 @@ namespace ql::gui {
 // Asks for a new hotkey, current shown first: the one combination chosen
 // (empty: no hotkey), or nothing when the player cancelled (Esc or 取消).
 // A key the rules refuse is told under the key field, with 确定 disabled.
-std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current);
+// A non-empty note (where the desktop binds no key for the program) is
+// shown above.
+std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySequence& current, const QString& note = {});
 
 // The caption of 识别屏幕题目's menu item, with the hotkey after a tab when
 // there is one (keys in the desktop's own notation).

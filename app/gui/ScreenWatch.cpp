@@ -12,8 +12,9 @@ namespace {
 
 std::string KeyOf(const ocr::gui::ScreenReadResult& result)
 {
-    return WatchAnswerKey(result.hits.empty() ? std::string() : result.hits.front().question, result.recognized,
-                     result.failure);
+    // The question part only: a panel's countdown, even misread, is no new question.
+    return WatchAnswerKey(result.hits.empty() ? std::string() : result.hits.front().question, result.question,
+                          result.failure);
 }
 
 }  // namespace
@@ -55,8 +56,8 @@ void ScreenWatch::Look()
     WatchStep step = WatchStep::Wait;
     const bool looked = action_.LookAtRegion([&](const QImage& picture) {
         ++looks_;
-        const QImage rgb = picture.format() == QImage::Format_RGB888 ? picture
-                                                                      : picture.convertToFormat(QImage::Format_RGB888);
+        const QImage rgb =
+            picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
         step = rules_.Look(PrintOf(rgb.constBits(), rgb.width(), rgb.height(), static_cast<size_t>(rgb.bytesPerLine())),
                            action_.Busy());
         if (step == WatchStep::Read) {

@@ -1,5 +1,8 @@
 #include "app/gui/ScrollingText.h"
 
+#include "platform/qt/FormParts.h"
+
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTimer>
@@ -44,7 +47,8 @@ void ScrollingText::Render()
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap(QSize(std::max(width(), 1), std::max(total, 1)) * ratio);
     pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(palette().color(QPalette::ToolTipBase));
+    const QColor background = palette().color(QPalette::ToolTipBase);
+    pixmap.fill(background);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::Antialiasing);
@@ -52,7 +56,9 @@ void ScrollingText::Render()
     for (const Line& line : lines_) {
         const int h = QFontMetrics(line.font).lineSpacing() + 2;
         p.setFont(line.font);
-        p.setPen(line.color);
+        // The documented colours assume a light tooltip colour; on a dark
+        // one each line takes the readable shade of its colour.
+        p.setPen(qt::ReadableOn(line.color, background));
         p.drawText(QRect(0, y, width(), h), Qt::AlignHCenter | Qt::AlignVCenter, line.text);
         y += h;
     }
@@ -64,6 +70,15 @@ void ScrollingText::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Render();
+}
+
+void ScrollingText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        Render();
+        update();
+    }
 }
 
 void ScrollingText::paintEvent(QPaintEvent*)

@@ -14,7 +14,8 @@ namespace ql::gui {
 
 // Lines of text that scroll upward, pixel by pixel, while the control runs:
 // they come in at the bottom edge, leave at the top, and start over. Drawn
-// with smoothed fonts on the tooltip background colour.
+// with smoothed fonts on the tooltip background colour, each line in its
+// colour, or in the readable shade of it where that background is dark.
 class ScrollingText : public QWidget {
     Q_OBJECT
 
@@ -42,6 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Step();

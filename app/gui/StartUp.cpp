@@ -1,7 +1,11 @@
 #include "app/gui/StartUp.h"
 
 #include "app/MainWindowTexts.h"
+#include "app/gui/ScreenReadAction.h"
+#include "app/gui/TFrmqlQuery.h"
+#include "platform/AppPlaces.h"
 #include "platform/ApplicationDir.h"
+#include "platform/LicenceNotice.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/WebEngineSetup.h"
@@ -45,6 +49,31 @@ void PrintNoDisplay()
                  dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
 }
 
+// Where the bank and the settings are depends on how the program runs:
+// beside it (portable), or the user's own (installed).
+void PrintHelp()
+{
+    const AppPlaces places = FindAppPlaces();
+    std::printf("Usage: qlquery [--help | --version | --read-screen]\n");
+    if (places.installed)
+        std::printf("Opens the question search window on your own question bank,\n"
+                    "  %s\n"
+                    "(copied at first start from the one installed with the program,\n"
+                    "  %s).\n"
+                    "Settings: %s\n",
+                    places.BankFile().c_str(), places.ShippedBankFile().c_str(), places.ConfigFile().c_str());
+    else
+        std::printf("Opens the question search window on the question bank beside the program,\n"
+                    "  %s\n"
+                    "Settings, screenshots (ScreenPic/) and help.htm are beside it too.\n",
+                    places.BankFile().c_str());
+    std::printf("--read-screen: the running window reads the question in its screen region now\n"
+                "(it is started first when none runs); bind it to a key in the desktop's settings.\n");
+    std::printf("Environment: QLQUERY_START_PAGE, QLQUERY_SEARCH_URL (one %%s), QLQUERY_HOME_PAGE,\n"
+                "QLQUERY_REPORT_URL, QLQUERY_UPDATE_URL, QLQUERY_UPDATE_KEY (release public key, base64),\n"
+                "QLQUERY_WEBENGINE_LOG (the web engine's messages on the terminal).\n");
+}
+
 }  // namespace
 
 std::optional<int> BeforeApplication(int argc, char** argv)
@@ -52,14 +81,12 @@ std::optional<int> BeforeApplication(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--version" || arg == "-v") {
-            std::printf("qlquery %.*s\n", static_cast<int>(ProgramVersion.size()), ProgramVersion.data());
+            std::printf("qlquery %.*s\n%.*s", static_cast<int>(ProgramVersion.size()), ProgramVersion.data(),
+                        static_cast<int>(LicenceNotice.size()), LicenceNotice.data());
             return 0;
         }
         if (arg == "--help" || arg == "-h") {
-            std::printf("Usage: qlquery [--version]\n"
-                        "Opens the question search window on GameData.mdb beside the program.\n"
-                        "Environment: QLQUERY_START_PAGE, QLQUERY_SEARCH_URL (one %%s), QLQUERY_HOME_PAGE,\n"
-                        "QLQUERY_REPORT_URL, QLQUERY_UPDATE_URL, QLQUERY_UPDATE_KEY (release public key, base64).\n");
+            PrintHelp();
             return 0;
         }
     }
@@ -110,9 +137,38 @@ void SetUpApplication(QApplication& app)
 
 void ShowSecondCopyBox()
 {
-    qt::MessageBox::Show(nullptr, {QMessageBox::Information, QString::fromUtf8(SecondCopyCaption.data(), SecondCopyCaption.size()),
+    qt::MessageBox::Show(nullptr, {QMessageBox::Information,
+                                   QString::fromUtf8(SecondCopyCaption.data(), SecondCopyCaption.size()),
                                    QString::fromUtf8(SecondCopyText.data(), SecondCopyText.size()), QMessageBox::Ok,
                                    QMessageBox::NoButton, true});
+}
+
+void ServeLaterCopies(qt::SingleInstance& guard, TFrmqlQuery& window)
+{
+    QObject::connect(&guard, &qt::SingleInstance::raiseRequested, &window, &TFrmqlQuery::RaiseFromSecondCopy);
+    QObject::connect(&guard, &qt::SingleInstance::readScreenRequested, &window, [&window] { ReadScreenNow(window); });
+}
+
+void ReadScreenNow(TFrmqlQuery& window)
+{
+    if (ScreenReadAction* action = window.ScreenRead())
+        action->Trigger();
+}
+
+bool ReadScreenRequested(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--read-screen")
+            return true;
+    return false;
+}
+
+int AskFirstToReadScreen(qt::SingleInstance& guard)
+{
+    if (guard.AskFirstToReadScreen())
+        return 0;
+    std::fprintf(stderr, "qlquery: the running qlquery did not answer; the screen was not read.\n");
+    return 1;
 }
 
 int RefuseSecondCopy(qt::SingleInstance& guard)

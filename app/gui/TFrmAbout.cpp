@@ -5,6 +5,7 @@
 #include "platform/qt/FormFont.h"
 #include "platform/qt/FormParts.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -23,6 +24,11 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QColor Blue(0, 0, 255);
 const QColor Black(0, 0, 0);
+
+constexpr char RightsNotice[] =
+    "Quenlor科举答题器（qlQuery）是自由软件：你可以依照自由软件基金会发布的 GNU 通用公共许可证"
+    "第 3 版或（按你的选择）任何更新的版本再发布和/或修改它。本程序不提供任何担保。"
+    "许可证全文见 https://www.gnu.org/licenses/gpl-3.0.html，详见帮助（F1）的“许可证”一节。";
 
 // What the tool stands on, and nobody invented: the libraries and data it is
 // built from.
@@ -98,11 +104,13 @@ TFrmAbout::TFrmAbout(QWidget* owner) : QDialog(owner)
     lbl_Email = qt::FormLabel(ts_author, "lbl_Email", U("主页：帮助→主页"), 147, 74);
     lbl_Rights = qt::FormLabel(ts_author, "lbl_Rights", QString(), 37, 96);
     lbl_Rights->setFont(qt::FormFont(qt::FormFace::Song, 14, true));
-    QPalette rights = lbl_Rights->palette();
-    rights.setColor(QPalette::WindowText, Blue);
-    lbl_Rights->setPalette(rights);
-    lbl_Rights->setText(U("© 2026 qlQuery 项目"));
+    // The notice of a free program: who holds the copyright, the licence,
+    // no warranty, and (on hover, and in the help) where the licence is.
+    lbl_Rights->setText(U("© 2011-2026 qlQuery 项目\nGPL-3.0+ 自由软件，无任何担保"));
+    lbl_Rights->setToolTip(U(RightsNotice));
+    lbl_Rights->setAccessibleDescription(U(RightsNotice));
     lbl_Rights->adjustSize();
+    ApplyPaletteColours();
 
     ts_people = new QWidget;
     ts_people->setObjectName("ts_people");
@@ -129,6 +137,19 @@ TFrmAbout::TFrmAbout(QWidget* owner) : QDialog(owner)
 }
 
 void TFrmAbout::FormCreate() { pgc_info->setCurrentIndex(0); }
+
+void TFrmAbout::ApplyPaletteColours()
+{
+    // The rights line is blue on a light box, a light blue on a dark one.
+    qt::SetTextColour(lbl_Rights, Blue, palette().color(QPalette::Window));
+}
+
+void TFrmAbout::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && lbl_Rights)
+        ApplyPaletteColours();
+}
 
 void TFrmAbout::btn_helperClick()
 {

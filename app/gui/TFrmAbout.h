@@ -44,9 +44,11 @@ protected:
     // The text scrolls only while its page is on screen.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
+    void ApplyPaletteColours();
 };
 
 }  // namespace ql::gui

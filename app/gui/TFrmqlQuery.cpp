@@ -1,4 +1,5 @@
 #include "app/gui/TFrmqlQuery.h"
+#include "app/EndingFailure.h"
 
 #include "app/ScreenReadTexts.h"
 #include "app/WindowSettings.h"
@@ -15,6 +16,7 @@
 #include "import/gui/TFrmEditCustomerData.h"
 #include "ocr/gui/ScreenReader.h"
 #include "platform/qt/DesktopAccess.h"
+#include "platform/qt/DesktopOpener.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/TextTrim.h"
 #include "platform/qt/QtCodec.h"
@@ -29,7 +31,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,7 +83,10 @@ TFrmqlQuery::TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* pare
       places_(FindAppPlaces(appDir_)),
       desktop_(qt::ChooseDesktopAccess(U(ReadScreenCaption))),
       captureScreenToFile_([this](const std::string& dir) {
-          ql::CaptureScreenToFile(dir, [this] { return desktop_->GrabScreenNow(); });
+          if (!desktop_->GrabsUnseen())
+              CaptureLater(dir);
+          else
+              ql::CaptureScreenToFile(dir, [this] { return desktop_->GrabScreenNow(); });
       })
 {
     setObjectName("FrmqlQuery");
@@ -128,6 +132,8 @@ void TFrmqlQuery::Wire()
     connect(ui_.pop_update, &QAction::triggered, this, &TFrmqlQuery::menu_UpdateClick);
     connect(ui_.pop_webSite, &QAction::triggered, this, &TFrmqlQuery::menu_websiteClick);
     connect(ui_.pop_Exit, &QAction::triggered, this, &TFrmqlQuery::pop_ExitClick);
+    opener_ = new qt::DesktopOpener(this);
+    connect(opener_, &qt::DesktopOpener::Failed, this, &TFrmqlQuery::ShowInOwnPane);
 
     ui_.lbledt_content->installEventFilter(this);
     connect(ui_.lbledt_content, &QLineEdit::textChanged, this, &TFrmqlQuery::lbledt_contentChange);
@@ -198,13 +204,14 @@ bool TFrmqlQuery::OpenBankFile(const std::string& bankPath)
     }
     search_ = std::make_unique<KeywordSearch>(*sqlite_bank);
     // The columns replace the engine's walk over the rows once they are
-    // there; when a search finds the bank changed it drops them and asks for
-    // them again.
+    // there. A search that finds the bank changed asks for them again: rows
+    // an import added are searched at once, other changes are followed in
+    // the background while the old columns, or the engine, answer; a load
+    // that fails leaves the engine to answer.
     columnLoader_ = new ColumnLoader(
         bankPath,
         [this](std::shared_ptr<const CachedColumns> columns) {
-            if (columns)
-                search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
+            search_->UseColumns(std::move(columns), [this] { columnLoader_->Start(); });
         },
         this);
     return true;
@@ -236,8 +243,17 @@ void TFrmqlQuery::SaveSettings()
         SaveWindowSettings(options_, config_file, {y(), x(), height(), width()}, searchMode_, autoCapture_,
                            searchAsYouTypeSet_ ? std::optional<bool>(searchAsYouType_) : std::nullopt);
     } catch (const std::exception& e) {
-        qt::ErrorBox(QString::fromUtf8(e.what()));
+        if (endingBySignal_)
+            KeepEndingFailure(e.what());
+        else
+            qt::ErrorBox(QString::fromUtf8(e.what()));
     }
+}
+
+void TFrmqlQuery::EndBySignal()
+{
+    endingBySignal_ = true;
+    close();
 }
 
 void TFrmqlQuery::InitPages()
@@ -279,21 +295,23 @@ QString TFrmqlQuery::QueryQuestions(const std::string& keyword) { return QueryQu
 
 QString TFrmqlQuery::QueryQuestions(const std::string& keyword, SearchStart start)
 {
+    ++searches_;
     const bool typing = start == SearchStart::Typing;
     QString failure;
-    const SearchOutcome outcome = search_->Run(keyword, searchMode_, [this, typing, &failure](const std::string& message) {
-        // A box for every keystroke would take the keyboard from the
-        // player: while typing, the status bar says it instead.
-        if (typing)
-            failure = QString::fromStdString(message);
-        else
-            qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
-    });
+    const SearchOutcome outcome =
+        search_->Run(keyword, searchMode_, [this, typing, &failure](const std::string& message) {
+            // A box for every keystroke would take the keyboard from the
+            // player: while typing, the status bar says it instead.
+            if (typing)
+                failure = QString::fromStdString(message);
+            else
+                qt::MessageBox::Show(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(message)});
+        });
     // A query that failed leaves the earlier hits listed.
     if (outcome.failure != SearchOutcome::Failure::QueryFailed) {
         std::vector<ResultsPane::Row> rows;
         for (const SearchHit& hit : search_->Hits())
-            rows.push_back({qt::FromGbk(hit.item), qt::FromGbk(hit.answer)});
+            rows.push_back({qt::FromGbk(hit.item), qt::FromGbk(hit.answer), QString()});
         results_->SetRows(rows);
     }
 
@@ -327,6 +345,43 @@ void TFrmqlQuery::CaptureScreenToFile()
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         captureScreenToFile_(ScreenPicDir(places_, pictures.toStdString()));
     }
+}
+
+void TFrmqlQuery::CaptureLater(const std::string& dir)
+{
+    const unsigned search = searches_;
+    if (desktop_->Grabbing()) {
+        // Told after the search has shown its miss, like any late answer.
+        QTimer::singleShot(0, this, [this, search] { CaptureFailed(search, U(CaptureBusyText)); });
+        return;
+    }
+    desktop_->GrabRegion(QRect(), [this, dir, search](const QImage& screen) {
+        if (screen.isNull()) {
+            using Why = qt::DesktopAccess::GrabFailure;
+            switch (desktop_->LastGrabFailure()) {
+            case Why::PortalUnreachable: CaptureFailed(search, U(CapturePortalUnreachableText)); return;
+            case Why::PortalRefused: CaptureFailed(search, U(CapturePortalRefusedText)); return;
+            case Why::PictureUnusable: CaptureFailed(search, U(CapturePictureUnusableText)); return;
+            case Why::NoScreen: break;
+            }
+            CaptureFailed(search, U(CaptureNoScreenText));
+            return;
+        }
+        try {
+            ql::CaptureScreenToFile(dir, [&screen] { return screen; });
+        } catch (const std::exception& e) {
+            CaptureFailed(search, U(CaptureSaveFailedText) + QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+void TFrmqlQuery::CaptureFailed(unsigned search, const QString& reason)
+{
+    // A later search has replaced the miss this capture was for.
+    if (search != searches_)
+        return;
+    results_->ShowFailure(U(DisplayFailureLineText));
+    SetPanelText(SearchStatusPanel, PanelText(SearchStatusPanel) + QStringLiteral("  ") + reason);
 }
 
 void TFrmqlQuery::lbledt_contentChange()
@@ -401,7 +456,14 @@ void TFrmqlQuery::menu_SearchByChineseClick() { SwitchSearchMode(ui_.menu_Search
 void TFrmqlQuery::menu_SearchByShortSpellClick() { SwitchSearchMode(ui_.menu_SearchByShortSpell, SearchByInitials); }
 void TFrmqlQuery::menu_searchByFullSpellClick() { SwitchSearchMode(ui_.menu_searchByFullSpell, SearchByFullSpell); }
 
-void TFrmqlQuery::menu_PrintScreenClick() { autoCapture_ = ui_.menu_PrintScreen->isChecked(); }
+void TFrmqlQuery::menu_PrintScreenClick()
+{
+    autoCapture_ = ui_.menu_PrintScreen->isChecked();
+    // A portal that asks the player before its first screenshot asks now,
+    // when the player switches the capture on, not later at a miss.
+    if (autoCapture_ && !desktop_->GrabsUnseen() && !desktop_->Grabbing())
+        desktop_->GrabRegion(QRect(), [](const QImage&) {});
+}
 
 void TFrmqlQuery::SetTransparency(std::uint8_t level) { setWindowOpacity((255 - level) / 255.0); }
 
@@ -454,14 +516,29 @@ void TFrmqlQuery::menu_AboutClick()
     form.exec();
 }
 
-void TFrmqlQuery::I1Click() { OpenAddress("file://" + PercentEncode(places_.dataDir + std::string(HelpFileName), true)); }
+void TFrmqlQuery::I1Click()
+{
+    OpenAddress("file://" + PercentEncode(places_.dataDir + std::string(HelpFileName), true));
+}
 
 void TFrmqlQuery::menu_websiteClick() { OpenAddress(addresses_.homePage); }
 
 void TFrmqlQuery::OpenAddress(const std::string& address)
 {
-    // Fire and forget: a missing page is the browser's to report.
-    QDesktopServices::openUrl(QUrl(U(address)));
+    // Through the desktop, as documented; a page the desktop cannot open
+    // (no browser) comes back to ShowInOwnPane.
+    opener_->Open(QUrl(U(address)));
+}
+
+void TFrmqlQuery::ShowInOwnPane(const QUrl& address)
+{
+    // Without a box, as for an address that does not work: the program's own
+    // pages in the light viewer, a web page in the web pane.
+    if (address.isLocalFile())
+        ui_.wbAds->ShowLocalPage(address);
+    else
+        ui_.wbAds->Navigate(address);
+    ui_.pgc_search->setCurrentIndex(1);
 }
 
 void TFrmqlQuery::pop_showMainFormClick() { qt::TrayIcon::RestoreWindow(this); }
@@ -535,11 +612,11 @@ bool TFrmqlQuery::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-
 void TFrmqlQuery::BuildScreenRead()
 {
     screenRead_ = new ScreenReadAction(config_file, DefaultBankPath(appDir_), *desktop_, this);
-    connect(screenRead_, &ScreenReadAction::started, this, [this] { SetPanelText(SearchStatusPanel, U(ReadingStatusText)); });
+    connect(screenRead_, &ScreenReadAction::started, this,
+            [this] { SetPanelText(SearchStatusPanel, U(ReadingStatusText)); });
     connect(screenRead_, &ScreenReadAction::finished, this, &TFrmqlQuery::ShowScreenRead);
     const QString keys = screenRead_->Hotkey().toString(QKeySequence::NativeText);
     const qt::HotkeyResult state = screenRead_->HotkeyState();
@@ -550,7 +627,8 @@ void TFrmqlQuery::BuildScreenRead()
     if (!screenRead_->ConfigHotkeyRefusal().isEmpty())
         SetPanelText(SearchStatusPanel, screenRead_->ConfigHotkeyRefusal());
 
-    watch_ = new ScreenWatch(*screenRead_, [this] { return WatchMayLook(); }, this);
+    watch_ = new ScreenWatch(
+        *screenRead_, [this] { return WatchMayLook(); }, this);
     connect(watch_, &ScreenWatch::answered, this, &TFrmqlQuery::ShowScreenRead);
     ui_.menu_ReadScreenWatch->setChecked(screenRead_->Settings().watch);
     ApplyWatch();
@@ -606,7 +684,11 @@ void TFrmqlQuery::menu_ReadScreenHotkeyClick()
 {
     if (!screenRead_)
         return;
-    const std::optional<QKeySequence> chosen = AskReadScreenHotkey(this, screenRead_->Hotkey());
+    // On Wayland without the portal's global shortcuts no key reaches the
+    // program: the dialog says how to bind one in the desktop's settings.
+    const bool desktopBindsNone = !desktop_->GrabsUnseen() && !desktop_->DesktopBoundHotkey();
+    const std::optional<QKeySequence> chosen =
+        AskReadScreenHotkey(this, screenRead_->Hotkey(), desktopBindsNone ? U(HotkeyUnavailableText) : QString());
     if (!chosen)
         return;
     const QString keys = chosen->toString(QKeySequence::NativeText);
@@ -633,13 +715,14 @@ void TFrmqlQuery::ShowScreenRead(const ocr::gui::ScreenReadResult& result)
     }
     // The text read is no keyword to search for as it is typed: the list
     // shows what it matched instead.
+    // Of a quiz panel, the question alone: not its header and options.
     fillingFromScreen_ = true;
-    ui_.lbledt_content->setText(QString::fromStdString(result.recognized));
+    ui_.lbledt_content->setText(QString::fromStdString(result.question));
     fillingFromScreen_ = false;
     std::vector<ResultsPane::Row> rows;
     for (const ocr::OcrHit& hit : result.hits)
         rows.push_back({QString::number(rows.size() + 1) + QLatin1Char(')') + qt::FromGbk(hit.question),
-                        qt::FromGbk(hit.answer)});
+                        qt::FromGbk(hit.answer), QString::fromStdString(hit.option)});
     results_->SetRows(rows);
     results_->ClearPane();
     // No screenshot on a miss: the question is on screen, it is just not in the bank.

@@ -22,14 +22,16 @@
 #include <string>
 
 class QAction;
+class QUrl;
 class QWidget;
 
 namespace ql {
 class TIniOptions;
 namespace qt {
 class DesktopAccess;
-}
-}
+class DesktopOpener;
+}  // namespace qt
+}  // namespace ql
 namespace ql::upgrade::gui {
 class TauVevuVavividu;
 }
@@ -58,6 +60,11 @@ public:
     // ends (the settings are still written when the window goes).
     TFrmqlQuery(TIniOptions& options, std::string appDir, QWidget* parent = nullptr);
     ~TFrmqlQuery() override;
+
+    // A termination signal (a session ending): the window closes as by its
+    // close button, but a failure to save the settings is no box waiting for
+    // nobody: it goes to stderr and to the next start (app/EndingFailure.h).
+    void EndBySignal();
 
     bool Started() const { return started_; }
 
@@ -98,6 +105,9 @@ public:
     void SetTransparency(std::uint8_t level);
     void InitPages();
     void CaptureScreenToFile();
+    // Wayland: the portal answers after the search has shown its result.
+    void CaptureLater(const std::string& dir);
+    void CaptureFailed(unsigned search, const QString& reason);
     void SaveSettings();
     // Shows what reading the screen found as a search shows its hits; the
     // text read goes into the keyword field without starting a search.
@@ -167,6 +177,7 @@ private:
     void SwitchSearchMode(QAction* item, std::uint8_t mode);
     void SetPanelText(int panel, const QString& text);
     void OpenAddress(const std::string& address);
+    void ShowInOwnPane(const QUrl& address);
     void FormActivate();
 
     TIniOptions& options_;
@@ -175,10 +186,13 @@ private:
     std::string config_file;
     WindowAddresses addresses_;
     std::unique_ptr<qt::DesktopAccess> desktop_;
+    qt::DesktopOpener* opener_ = nullptr;
     CaptureFunction captureScreenToFile_;
+    unsigned searches_ = 0;  // a capture answered late belongs to this search only
     std::string decimalSeparator_;
     bool started_ = false;
     bool settingsSaved_ = false;
+    bool endingBySignal_ = false;
 
     std::uint8_t searchMode_ = 0;
     bool autoCapture_ = false;

@@ -7,6 +7,7 @@
 #include "app/gui/WebPane.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/FormParts.h"
+#include "platform/qt/ReadableColours.h"
 #include "platform/qt/TrayIcon.h"
 
 #include <QAction>
@@ -78,7 +79,7 @@ QIcon Picture(const char* name) { return QIcon(QStringLiteral(":/qlquery/") + QS
 class StatusPanel : public QLabel {
 public:
     enum class Text { Growing, Whole, Fixed };
-    StatusPanel(int width, Text text, QWidget* parent) : QLabel(parent), width_(width), text_(text) {}
+    StatusPanel(int width, Text text, QWidget* parent) : QLabel(parent), width_(width), text_(text) { }
 
     QSize sizeHint() const override
     {
@@ -114,8 +115,8 @@ void TFrmqlQueryUi::InitPictures() { InitQlQueryPictures(); }
 
 void TFrmqlQueryUi::Build(QMainWindow* window)
 {
-    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     window->setMinimumSize(MainWindowMinWidth, MainWindowMinHeight);
     window->setFont(qt::FormFont(qt::FormFace::Song, 15));
     window->setWindowIcon(Picture("qlquery.svg"));
@@ -159,8 +160,8 @@ void TFrmqlQueryUi::BuildMenus(QMainWindow* window)
     for (size_t i = 0; i < std::size(AlphaChoices); ++i)
         alphaItems[i] = {AddItem(menu_Alpha, alphaNames[i], AlphaChoices[i].caption), AlphaChoices[i].level};
 
-    for (QAction* item :
-         {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell, menu_PrintScreen, menu_SearchAsYouType})
+    for (QAction* item : {menu_SearchByChinese, menu_SearchByShortSpell, menu_searchByFullSpell, menu_PrintScreen,
+                          menu_SearchAsYouType})
         item->setCheckable(true);
     menu_SearchByChinese->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
     menu_SearchByShortSpell->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
@@ -239,13 +240,11 @@ QWidget* TFrmqlQueryUi::BuildTopStrip(QMainWindow* window)
     btn_PrintScreen->setIcon(Picture("copy.svg"));
     btn_PrintScreen->setToolTip(QStringLiteral("屏幕截图"));
     // The tooltip is the documented one; what the button does is copy.
-    qt::SetAccessible(btn_PrintScreen, QStringLiteral("复制答案"),
-                      QStringLiteral("把答案栏中选中的文字复制到剪贴板"));
+    qt::SetAccessible(btn_PrintScreen, QStringLiteral("复制答案"), QStringLiteral("把答案栏中选中的文字复制到剪贴板"));
     btn_PrintScreen->setAutoRaise(true);
 
     btn_ReadScreen = new QToolButton(pnl_top);
     btn_ReadScreen->setObjectName("btn_ReadScreen");
-    btn_ReadScreen->setIcon(Picture("read-screen.svg"));
     btn_ReadScreen->setToolTip(U(ReadScreenCaption));
     btn_ReadScreen->setAccessibleName(U(ReadScreenCaption));
     btn_ReadScreen->setAutoRaise(true);
@@ -339,7 +338,8 @@ void TFrmqlQueryUi::BuildLocalPage()
     contentLayout->addWidget(pnl_answer);
     contentLayout->addWidget(redt_result, 1);
     const int paneLines = 2 * QFontMetrics(redt_result->font()).lineSpacing() +
-                          2 * static_cast<int>(redt_result->document()->documentMargin()) + 2 * redt_result->frameWidth();
+                          2 * static_cast<int>(redt_result->document()->documentMargin()) +
+                          2 * redt_result->frameWidth();
     SizePnl_content->setMinimumHeight(pnl_answer->height() + paneLines);
     lst_backQuestion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     lst_backQuestion->setMinimumHeight(2 * QFontMetrics(lst_backQuestion->font()).lineSpacing() +
@@ -355,7 +355,8 @@ void TFrmqlQueryUi::BuildLocalPage()
                                 QDockWidget::DockWidgetFloatable);
     lst_backAnswer = new QListWidget(SizePnl_answer);
     lst_backAnswer->setObjectName("lst_backAnswer");
-    qt::SetAccessible(lst_backAnswer, QStringLiteral("答案列表"), QStringLiteral("找到的各题的答案, 与题目列表一一对应"));
+    qt::SetAccessible(lst_backAnswer, QStringLiteral("答案列表"),
+                      QStringLiteral("找到的各题的答案, 与题目列表一一对应"));
     SizePnl_answer->setWidget(lst_backAnswer);
     dockHost->addDockWidget(Qt::RightDockWidgetArea, SizePnl_answer);
     SizePnl_answer->hide();
@@ -407,6 +408,8 @@ void TFrmqlQueryUi::ApplyPaletteColours(const QColor& background)
 {
     qt::SetTextColour(pnl_answer, FailureColor, background);
     qt::SetTextColour(lbl_PleaseClick, FailureColor, background);
+    // The screen-reading button's picture is lines only, drawn on the strip.
+    btn_ReadScreen->setIcon(qt::ReadableSvgIcon(QStringLiteral(":/qlquery/read-screen.svg"), background));
     // The answer pane takes the colour of its caption strip (FormPaint).
     QPalette panePalette = redt_result->palette();
     panePalette.setColor(QPalette::Base, background);

@@ -45,8 +45,9 @@ struct TFrmqlQueryUi {
     // Builds every widget into window (a fresh QMainWindow): its flags, size
     // limits, font, icon, menus, body, status bar and tray icon.
     void Build(QMainWindow* window);
-    // The red captions and the answer pane's background follow the window's
-    // palette, light or dark; called again whenever the palette changes.
+    // The red captions, the answer pane's background and the screen-reading
+    // button's picture follow the window's palette, light or dark; called
+    // again whenever the palette changes.
     void ApplyPaletteColours(const QColor& windowBackground);
 
     QStatusBar* stat_main = nullptr;

@@ -1,5 +1,6 @@
 #include "app/gui/WebPane.h"
 
+#include "platform/qt/ReadableColours.h"
 #include "web/gui/WebPluginLoader.h"
 
 #include <QApplication>
@@ -48,7 +49,24 @@ void WebPane::ShowLocalPage(const QUrl& file)
         local_->clear();
     else
         local_->setSource(file);
+    FollowPalette();
     stack_->setCurrentWidget(local_);
+}
+
+void WebPane::FollowPalette()
+{
+    // The pane's own palette: the viewer learns of a change only after it.
+    qt::FollowPalette(*local_->document(), palette().color(QPalette::Base));
+}
+
+void WebPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A page once made readable on a dark palette is read again for the new one.
+    if (event->type() == QEvent::PaletteChange && !wantsView_ && requested_.isLocalFile()) {
+        local_->reload();
+        FollowPalette();
+    }
 }
 
 void WebPane::Navigate(const QUrl& address)

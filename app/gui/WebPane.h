@@ -25,7 +25,9 @@ public:
     // Shows the address in the web engine's view, made for it if need be (at
     // once, or after the window's first paint when it has not been painted).
     void Navigate(const QUrl& address);
-    // Shows a local HTML file in the light viewer.
+    // Shows a local HTML file in the light viewer, its colours made readable
+    // on the pane's palette as the window's texts are (kept as they are on a
+    // light one), and again whenever the palette changes.
     void ShowLocalPage(const QUrl& file);
     // The last address asked for, by either.
     QUrl RequestedUrl() const { return requested_; }
@@ -45,9 +47,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FirstPaint();
+    void FollowPalette();
     void MakeView();
 
     QUrl requested_;

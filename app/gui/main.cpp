@@ -1,12 +1,15 @@
 // qlquery: the question search window.
+#include "app/EndingFailure.h"
 #include "app/config.h"
 #include "app/gui/StartUp.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "platform/ApplicationDir.h"
+#include "platform/qt/MessageBox.h"
 #include "platform/qt/QuitSignals.h"
 #include "platform/qt/SingleInstance.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -15,28 +18,50 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ql::gui::SetUpApplication(app);
 
+    const bool readScreen = ql::gui::ReadScreenRequested(argc, argv);
     ql::qt::SingleInstance guard;  // held until the process ends
     if (!guard.IsFirst())
-        return ql::gui::RefuseSecondCopy(guard);
+        return readScreen ? ql::gui::AskFirstToReadScreen(guard) : ql::gui::RefuseSecondCopy(guard);
+
+    // Before any box: a session ending while one waits at start-up ends the
+    // program too (the box's report is kept for the next start).
+    ql::qt::QuitSignals quitSignals;
+    ql::gui::TFrmqlQuery* shown = nullptr;
+    bool endedAtStart = false;
+    // The window system is synced first, so a resize or move it already made
+    // (and the session saw) is the one saved, not one still queued.
+    QObject::connect(&quitSignals, &ql::qt::QuitSignals::received, &app, [&] {
+        if (!shown) {
+            endedAtStart = true;
+            QCoreApplication::exit(0);
+            return;
+        }
+        QGuiApplication::sync();
+        shown->EndBySignal();
+    });
 
     ql::gui::TFrmqlQuery window(ql::IniOptions(), ql::ApplicationDir());
     if (!window.Started())
         return 1;
-    QObject::connect(&guard, &ql::qt::SingleInstance::raiseRequested, &window,
-                     &ql::gui::TFrmqlQuery::RaiseFromSecondCopy);
+    if (endedAtStart)
+        return 0;
+    // What the settings met when a session ended the last run: shown once.
+    if (const std::optional<std::string> failure = ql::ReadEndingFailure()) {
+        ql::qt::ErrorBox(QString::fromStdString(*failure));
+        if (endedAtStart)
+            return 0;
+        ql::RemoveEndingFailure();
+    }
+    shown = &window;
+    ql::gui::ServeLaterCopies(guard, window);
     // The program ends with its window. (quit() would first try to close every
     // other window, and the upgrade wizard asks before it lets itself be
     // closed; the upgrade ends itself when the application quits.)
     QObject::connect(&window, &ql::gui::TFrmqlQuery::Closed, &app, [] { QCoreApplication::exit(0); });
     // A session ending (SIGTERM) or Ctrl+C closes the window as its close
-    // button does, so the settings are saved then too.
-    ql::qt::QuitSignals quitSignals;
-    // The window system is synced first, so a resize or move it already made
-    // (and the session saw) is the one saved, not one still queued.
-    QObject::connect(&quitSignals, &ql::qt::QuitSignals::received, &window, [&window] {
-        QGuiApplication::sync();
-        window.close();
-    });
+    // button does (above), so the settings are saved then too.
     window.show();
+    if (readScreen)  // started by the shortcut: read once the window is up
+        QTimer::singleShot(0, &window, [&window] { ql::gui::ReadScreenNow(window); });
     return app.exec();
 }

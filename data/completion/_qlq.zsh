@@ -8,7 +8,7 @@ _qlq() {
     'encrypt:encipher text like a bank answer'
     'import:add the questions of a question file to the bank'
     'new-bank:create an empty question bank'
-    'ocr:read the question off screenshots and list the best matches'
+    'ocr:read the question off screenshots of the quiz panel and list the best matches'
     'release-key:make a new release signing key'
     'release-sign:sign a release information file'
     'search:list the questions matching the words, with answers'
@@ -28,7 +28,7 @@ _qlq() {
     new-bank)
       _arguments '1:new bank file:_files' ;;
     ocr)
-      _arguments '--bank[question bank]:bank file:_files' '--json[one JSON object a line per hit]' '*:picture:_files' ;;
+      _arguments '--bank[question bank]:bank file:_files' '--json[one JSON object a line per hit, with the option showing the answer]' '*:picture:_files' ;;
     release-key)
       _arguments '1:action:(new)' '2:secret key file:_files' ;;
     release-sign)

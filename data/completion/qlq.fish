@@ -5,7 +5,7 @@ complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a decrypt -d
 complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a encrypt -d 'Encipher text like a bank answer'
 complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a import -d 'Add the questions of a question file'
 complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a new-bank -d 'Create an empty question bank'
-complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a ocr -d 'Read the question off screenshots'
+complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a ocr -d 'Read the question off screenshots of the quiz panel'
 complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a release-key -d 'Make a new release signing key'
 complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a release-sign -d 'Sign a release information file'
 complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -s V -l version -d 'Print the version'
@@ -13,7 +13,8 @@ complete -c qlq -s h -l help -d 'Show the help'
 complete -c qlq -n "__fish_seen_subcommand_from release-key; and not __fish_seen_subcommand_from new" -a new -d 'Make a new key'
 complete -c qlq -n "__fish_seen_subcommand_from release-key release-sign" -F
 complete -c qlq -n "__fish_seen_subcommand_from ocr" -F
-complete -c qlq -n "__fish_seen_subcommand_from search ocr" -l json -d 'One JSON object a line per hit'
+complete -c qlq -n "__fish_seen_subcommand_from search" -l json -d 'One JSON object a line per hit'
+complete -c qlq -n "__fish_seen_subcommand_from ocr" -l json -d 'One JSON object a line per hit, with the option showing the answer'
 complete -c qlq -n "__fish_seen_subcommand_from search" -l no-cache -d 'Search through the database engine alone'
 complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a search -d 'List matching questions with answers'
 complete -c qlq -n "not __fish_seen_subcommand_from $qlq_commands" -a spell -d 'Print the pinyin spell code of a text'

@@ -49,10 +49,7 @@ std::u32string Trimmed(std::u32string_view s)
     return std::u32string(s);
 }
 
-bool StartsWith(std::u32string_view s, std::u32string_view prefix)
-{
-    return s.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::u32string_view s, std::u32string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // The part of a title line from "《" to the first "》", with the katakana middle
 // dot some titles use replaced by the one GBK holds.
@@ -103,10 +100,7 @@ std::vector<std::u32string> VersesOf(std::u32string_view line)
     return verses;
 }
 
-bool GbkCanStore(const std::string& utf8)
-{
-    return GbkToUtf8(Utf8ToGbk(utf8)) == utf8;
-}
+bool GbkCanStore(const std::string& utf8) { return GbkToUtf8(Utf8ToGbk(utf8)) == utf8; }
 
 }  // namespace
 

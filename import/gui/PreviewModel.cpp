@@ -11,8 +11,7 @@ constexpr int ColumnCount = 4;
 
 PreviewModel::PreviewModel(const std::vector<PreviewRow>& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows)
-{
-}
+{ }
 
 void PreviewModel::Sync()
 {
@@ -24,15 +23,9 @@ void PreviewModel::Sync()
     endInsertRows();
 }
 
-int PreviewModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : shown_;
-}
+int PreviewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
-int PreviewModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
+int PreviewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant PreviewModel::data(const QModelIndex& index, int role) const
 {
@@ -44,16 +37,11 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const
         return {};
     const PreviewRow& row = rows_[static_cast<size_t>(index.row())];
     switch (index.column()) {
-    case 0:
-        return QString::fromLatin1(row.number.data(), static_cast<qsizetype>(row.number.size()));
-    case 1:
-        return qt::FromGbk(row.question);
-    case 2:
-        return qt::FromGbk(row.answer);
-    case 3:
-        return qt::FromGbk(row.spell);
-    default:
-        return {};
+    case 0: return QString::fromLatin1(row.number.data(), static_cast<qsizetype>(row.number.size()));
+    case 1: return qt::FromGbk(row.question);
+    case 2: return qt::FromGbk(row.answer);
+    case 3: return qt::FromGbk(row.spell);
+    default: return {};
     }
 }
 

@@ -209,9 +209,6 @@ void ProgressClose()
     state.form.reset();
 }
 
-TProgressForm* ProgressWindow()
-{
-    return State().form.get();
-}
+TProgressForm* ProgressWindow() { return State().form.get(); }
 
 }  // namespace ql::gui

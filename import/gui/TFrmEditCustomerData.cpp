@@ -60,7 +60,8 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
     btnEdtFile = new QLineEdit(this);
     btnEdtFile->setObjectName("btnEdtFile");
     btnEdtFile->setGeometry(25, 37, 298, 21);
-    btnEdtFileButton = btnEdtFile->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    btnEdtFileButton =
+        btnEdtFile->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     btnEdtFileButton->setObjectName("btnEdtFileButton");
     btnEdtFileButton->setToolTip(U("选择题库文件"));
     connect(btnEdtFileButton, &QAction::triggered, this, &TFrmEditCustomerData::btnEdtFileButtonClick);
@@ -79,9 +80,9 @@ TFrmEditCustomerData::TFrmEditCustomerData(TMkSqlite& bank, QWidget* owner) : QD
     qt::SetAccessible(btnImport, U("导入"), U("读入题库文件, 在下面的列表中预览"));
     connect(btnImport, &QPushButton::clicked, this, &TFrmEditCustomerData::btnImportClick);
 
-    lblExample = qt::FormLabel(this, "lblExample",
-                           U("题库格式如下:\nQuenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n即题目和答案之间用竖线“|”隔开。"),
-                           25, 73);
+    lblExample = qt::FormLabel(
+        this, "lblExample",
+        U("题库格式如下:\nQuenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n即题目和答案之间用竖线“|”隔开。"), 25, 73);
     // Three lines between the file name and the list: one pixel smaller than
     // the form, so that the fallback faces' taller lines still fit.
     lblExample->setFont(qt::FormFont(qt::FormFace::Song, 12));
@@ -214,8 +215,9 @@ void TFrmEditCustomerData::ShowSummary(int skippedBefore)
     else if (skipped > 0)
         left = U("%1 行未导入").arg(skipped);
     if (!left.isEmpty())
-        text += U("<br><font color=\"") + qt::ReadableOn(QColor(255, 0, 0), lblInfo->palette().color(QPalette::Window)).name() +
-                U("\">") + left + U("</font>");
+        text += U("<br><font color=\"") +
+                qt::ReadableOn(QColor(255, 0, 0), lblInfo->palette().color(QPalette::Window)).name() + U("\">") + left +
+                U("</font>");
     lblInfo->setText(text);
     QStringList why;
     if (noBar > 0)

@@ -62,7 +62,7 @@ public:
     QLabel* lblExample = nullptr;
     QTableView* lvPreview = nullptr;
     QPushButton* btnSave = nullptr;
-    QLabel* lblInfo = nullptr;  // the list's size and the lines an import left out
+    QLabel* lblInfo = nullptr;         // the list's size and the lines an import left out
     QFileDialog* dlgOpenQA = nullptr;  // made when first needed
 
 private:

@@ -1,6 +1,7 @@
 #include "ocr/gui/ScreenReader.h"
 
 #include "ocr/BankQuestionTexts.h"
+#include "ocr/PanelText.h"
 #include "ocr/gui/QtPicture.h"
 #include "platform/TickCount.h"
 #include "questionbank/BankDatabase.h"
@@ -18,7 +19,7 @@ class ScreenReaderWorker : public QObject {
     Q_OBJECT
 
 public:
-    explicit ScreenReaderWorker(std::string bankPath) : bankPath_(std::move(bankPath)) {}
+    explicit ScreenReaderWorker(std::string bankPath) : bankPath_(std::move(bankPath)) { }
 
 public slots:
     void Work(const QImage& picture)
@@ -27,6 +28,7 @@ public slots:
         ScreenReadResult result;
         try {
             result.recognized = RecognizeQuestion(GrayImageOf(picture), recognizer_);
+            result.question = ReadPanelText(result.recognized).question;
             if (IsReadable(result.recognized)) {
                 const QuestionTexts& texts = Texts();
                 result.hits = FindQuestions(result.recognized, texts, *bank_);
@@ -55,7 +57,7 @@ private:
 
     std::optional<FileStamp> StampOf() const
     {
-        struct stat st {};
+        struct stat st { };
         if (stat(bankPath_.c_str(), &st) != 0)
             return std::nullopt;
         return FileStamp{st.st_size, st.st_mtim};

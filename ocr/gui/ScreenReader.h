@@ -20,9 +20,10 @@
 namespace ql::ocr::gui {
 
 struct ScreenReadResult {
-    std::string recognized;     // UTF-8 on one line; empty when nothing was read
-    std::vector<OcrHit> hits;   // best first; empty when nothing matched well enough
-    std::string failure;        // UTF-8; set when the model or the bank could not be used
+    std::string recognized;    // UTF-8 as Tesseract read it (RecognizeQuestion); empty when nothing was read
+    std::string question;      // UTF-8, the question part of it: not a panel's header (its countdown) and options
+    std::vector<OcrHit> hits;  // best first; empty when nothing matched well enough
+    std::string failure;       // UTF-8; set when the model or the bank could not be used
     std::uint32_t elapsedMs = 0;
 };
 

@@ -40,6 +40,10 @@ public:
     // question. Nothing happens while an earlier grab is awaited (Grabbing).
     virtual void GrabRegion(const QRect& region, PictureUse use) = 0;
     virtual bool Grabbing() const = 0;
+    // Why the last grab handed over a null picture.
+    enum class GrabFailure { NoScreen, PortalUnreachable, PortalRefused, PictureUnusable };
+    virtual GrabFailure LastGrabFailure() const { return GrabFailure::NoScreen; }
+
     // True when the program takes the picture itself, at once and unseen by
     // the player, so it may look several times a second (X11); false where
     // each look is a request to the desktop (the portal).
@@ -53,6 +57,9 @@ public:
     // Takes keys as the desktop-wide key (releasing the one held before);
     // hotkeyPressed follows each press. An empty sequence releases only.
     virtual HotkeyResult SetHotkey(const QKeySequence& keys) = 0;
+    // True where the desktop itself confirmed a binding of the key (the
+    // portal's global shortcuts); the program's own grab says so in SetHotkey.
+    virtual bool DesktopBoundHotkey() const { return false; }
 
 signals:
     void hotkeyPressed();

@@ -10,7 +10,9 @@
 namespace ql::qt {
 
 PortalDesktopAccess::PortalDesktopAccess(const QDBusConnection& bus, QString hotkeyPurpose, QObject* parent)
-    : DesktopAccess(parent), bus_(bus), hotkeyPurpose_(std::move(hotkeyPurpose)),
+    : DesktopAccess(parent),
+      bus_(bus),
+      hotkeyPurpose_(std::move(hotkeyPurpose)),
       screenshot_(new PortalScreenshot(bus_, this))
 {
     const auto hand = [this](const QImage& picture) {
@@ -36,14 +38,26 @@ void PortalDesktopAccess::GrabRegion(const QRect& region, PictureUse use)
 
 bool PortalDesktopAccess::Grabbing() const { return screenshot_->Pending(); }
 
+DesktopAccess::GrabFailure PortalDesktopAccess::LastGrabFailure() const
+{
+    switch (screenshot_->LastFailure()) {
+    case PortalScreenshot::Failure::Unreachable: return GrabFailure::PortalUnreachable;
+    case PortalScreenshot::Failure::Refused: return GrabFailure::PortalRefused;
+    case PortalScreenshot::Failure::UnusablePicture: return GrabFailure::PictureUnusable;
+    }
+    return GrabFailure::PortalUnreachable;
+}
+
 QImage PortalDesktopAccess::GrabScreenNow() { return GrabPrimaryScreen(); }
+
+bool PortalDesktopAccess::DesktopBoundHotkey() const { return hotkey_ && hotkey_->Bound(); }
 
 HotkeyResult PortalDesktopAccess::SetHotkey(const QKeySequence& keys)
 {
     if (!std::exchange(hotkeyAsked_, true) && PortalHotkey::Available()) {
-        auto* hotkey = new PortalHotkey(bus_, this);
-        connect(hotkey, &PortalHotkey::activated, this, &DesktopAccess::hotkeyPressed);
-        hotkey->Bind(hotkeyPurpose_, keys);
+        hotkey_ = new PortalHotkey(bus_, this);
+        connect(hotkey_, &PortalHotkey::activated, this, &DesktopAccess::hotkeyPressed);
+        hotkey_->Bind(hotkeyPurpose_, keys);
     }
     return HotkeyResult::Unavailable;
 }

@@ -13,6 +13,7 @@
 
 namespace ql::qt {
 
+class PortalHotkey;
 class PortalScreenshot;
 
 class PortalDesktopAccess : public DesktopAccess {
@@ -26,20 +27,23 @@ public:
 
     void GrabRegion(const QRect& region, PictureUse use) override;
     bool Grabbing() const override;
+    GrabFailure LastGrabFailure() const override;
     bool GrabsUnseen() const override { return false; }
     QImage GrabScreenNow() override;
     // The desktop binds the key and may choose another, so the program never
     // holds it: Unavailable always. The first call asks the portal (when it
     // has global shortcuts) for the key; later calls leave that binding be.
     HotkeyResult SetHotkey(const QKeySequence& keys) override;
+    bool DesktopBoundHotkey() const override;
 
 private:
     QDBusConnection bus_;
     const QString hotkeyPurpose_;
     PortalScreenshot* screenshot_;
     bool hotkeyAsked_ = false;
-    QRect region_;       // what the awaited picture is cut to
-    PictureUse use_;     // what the awaited picture is for
+    PortalHotkey* hotkey_ = nullptr;  // asked on the first SetHotkey
+    QRect region_;                    // what the awaited picture is cut to
+    PictureUse use_;                  // what the awaited picture is for
 };
 
 }  // namespace ql::qt

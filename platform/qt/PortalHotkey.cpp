@@ -48,13 +48,31 @@ QDBusMessage PortalCall(const QString& method)
 }
 
 }  // namespace
+
+QString PortalTrigger(const QKeySequence& keys)
+{
+    // The shortcuts notation: modifiers in capitals, then the key's xkb name,
+    // whose case matters ("q", not "Q", which is Shift+q).
+    const QStringList parts =
+        keys[0].toCombined() ? QKeySequence(keys[0]).toString(QKeySequence::PortableText).split(u'+') : QStringList();
+    QStringList out;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (i + 1 < parts.size())
+            out << (part == QLatin1String("Meta") ? QStringLiteral("LOGO") : part.toUpper());
+        else
+            out << (part.size() == 1 ? part.toLower() : part);
+    }
+    return out.join(u'+');
+}
+
 }  // namespace ql::qt
 
 Q_DECLARE_METATYPE(ql::qt::PortalShortcut)
 
 namespace ql::qt {
 
-PortalHotkey::PortalHotkey(QObject* parent) : PortalHotkey(QDBusConnection::sessionBus(), parent) {}
+PortalHotkey::PortalHotkey(QObject* parent) : PortalHotkey(QDBusConnection::sessionBus(), parent) { }
 
 PortalHotkey::PortalHotkey(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus)
 {
@@ -72,14 +90,12 @@ bool PortalHotkey::Available()
         return false;
     QDBusInterface properties(PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                               QDBusConnection::sessionBus());
-    const QDBusReply<QVariant> version = properties.call(QStringLiteral("Get"), ShortcutsInterface, QStringLiteral("version"));
+    const QDBusReply<QVariant> version =
+        properties.call(QStringLiteral("Get"), ShortcutsInterface, QStringLiteral("version"));
     return version.isValid();
 }
 
-QString PortalHotkey::RequestPath(const QString& token) const
-{
-    return PortalRequestPath(bus_, token);
-}
+QString PortalHotkey::RequestPath(const QString& token) const { return PortalRequestPath(bus_, token); }
 
 void PortalHotkey::Bind(const QString& description, const QKeySequence& preferred)
 {
@@ -106,8 +122,8 @@ void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
     bus_.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
                  SLOT(ShortcutBound(uint, QVariantMap)));
     QVariantMap properties{{QStringLiteral("description"), description_}};
-    if (!preferred_.isEmpty())  // the portal's trigger notation, e.g. CTRL+ALT+q
-        properties.insert(QStringLiteral("preferred_trigger"), preferred_.toString(QKeySequence::PortableText).toUpper());
+    if (!preferred_.isEmpty())
+        properties.insert(QStringLiteral("preferred_trigger"), PortalTrigger(preferred_));
     const QList<PortalShortcut> shortcuts{{ShortcutId, properties}};
     QDBusMessage call = PortalCall(QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts) << QString()
@@ -115,13 +131,13 @@ void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
     bus_.asyncCall(call);
 }
 
-void PortalHotkey::ShortcutBound(uint, const QVariantMap&)
+void PortalHotkey::ShortcutBound(uint response, const QVariantMap&)
 {
-    // Nothing to keep: whatever the desktop bound, Activated tells.
+    // Whatever keys the desktop chose, Activated tells; only that it bound.
+    bound_ = response == PortalResponseSuccess;
 }
 
-void PortalHotkey::Activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
-                             const QVariantMap&)
+void PortalHotkey::Activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong, const QVariantMap&)
 {
     if (session.path() == session_ && shortcutId == ShortcutId)
         emit activated();

@@ -16,6 +16,9 @@ class QDBusObjectPath;
 
 namespace ql::qt {
 
+// keys in the notation of the portal's preferred_trigger ("CTRL+ALT+q").
+QString PortalTrigger(const QKeySequence& keys);
+
 class PortalHotkey : public QObject {
     Q_OBJECT
 
@@ -31,6 +34,11 @@ public:
     // Asks the portal for a session and for the one shortcut in it;
     // activated follows each time the desktop reports it pressed.
     void Bind(const QString& description, const QKeySequence& preferred);
+
+    // True once the desktop answered the binding with success: only then
+    // may a key reach the program (a portal front end may offer the
+    // interface while no desktop behind it binds anything).
+    bool Bound() const { return bound_; }
 
 signals:
     void activated();
@@ -50,6 +58,7 @@ private:
     QString description_;
     QKeySequence preferred_;
     int tokens_ = 0;
+    bool bound_ = false;
 };
 
 }  // namespace ql::qt

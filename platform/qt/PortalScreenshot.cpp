@@ -1,5 +1,6 @@
 #include "platform/qt/PortalScreenshot.h"
 
+#include "platform/PrivateDir.h"
 #include "platform/qt/PortalRequest.h"
 
 #include <QDBusMessage>
@@ -10,19 +11,21 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <optional>
+#include <string>
+
 namespace ql::qt {
 namespace {
 
 const QString ScreenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+// Far above a PNG of an 8K screen.
+constexpr size_t MaxPictureBytes = size_t(512) << 20;
 
 }  // namespace
 
-PortalScreenshot::PortalScreenshot(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {}
+PortalScreenshot::PortalScreenshot(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) { }
 
-bool PortalScreenshot::OnWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
+bool PortalScreenshot::OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 void PortalScreenshot::Listen(const QString& path)
 {
@@ -38,9 +41,10 @@ void PortalScreenshot::StopListening()
     requestPath_.clear();
 }
 
-void PortalScreenshot::Fail()
+void PortalScreenshot::Fail(Failure why)
 {
     StopListening();
+    lastFailure_ = why;
     emit failed();
 }
 
@@ -49,23 +53,26 @@ bool PortalScreenshot::Take()
     if (Pending())
         return false;
     if (!bus_.isConnected()) {
+        lastFailure_ = Failure::Unreachable;
         emit failed();
         return true;
     }
-    const QString token = QStringLiteral("qlqueryshot%1").arg(++tokens_);
+    // Unique in the process: every object here shares the one bus
+    // connection, and a token used twice names a request path twice.
+    static int tokens = 0;
+    const QString token = QStringLiteral("qlqueryshot%1").arg(++tokens);
     // Listen before asking: the answer may beat the reply.
     Listen(PortalRequestPath(bus_, token));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, ScreenshotInterface,
-                                                       QStringLiteral("Screenshot"));
-    call << QString()
-         << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false}};
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(PortalService, PortalPath, ScreenshotInterface, QStringLiteral("Screenshot"));
+    call << QString() << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *w;
         if (reply.isError()) {
-            Fail();
+            Fail(Failure::Unreachable);
             return;
         }
         // Older portals ignore the token and pick a path of their own.
@@ -87,15 +94,22 @@ void PortalScreenshot::Response(uint response, const QVariantMap& results)
     }
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
     if (response != PortalResponseSuccess || !uri.isLocalFile()) {
+        lastFailure_ = response != PortalResponseSuccess ? Failure::Refused : Failure::UnusablePicture;
         emit failed();
         return;
     }
-    const QString file = uri.toLocalFile();
-    const QImage screen(file);
-    // The desktop wrote the picture for this request alone; each use would
-    // otherwise leave a whole-screen picture in the player's folders.
-    QFile::remove(file);
+    // Some portals write every picture to one fixed name in a directory all
+    // users share (/tmp/out.png): the file is taken only when it is a regular
+    // file of this user's own, not reached through a link, and only such a
+    // file is removed (each use would otherwise leave a whole-screen picture
+    // behind). Anything else is a failure, not someone else's picture.
+    const std::optional<std::string> bytes =
+        TakeOwnFile(QFile::encodeName(uri.toLocalFile()).toStdString(), MaxPictureBytes);
+    QImage screen;
+    if (bytes)
+        screen.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()));
     if (screen.isNull()) {
+        lastFailure_ = Failure::UnusablePicture;
         emit failed();
         return;
     }

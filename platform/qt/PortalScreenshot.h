@@ -28,6 +28,10 @@ public:
     bool Take();
     bool Pending() const { return !requestPath_.isEmpty(); }
 
+    // Why the last failed follows.
+    enum class Failure { Unreachable, Refused, UnusablePicture };
+    Failure LastFailure() const { return lastFailure_; }
+
 signals:
     void taken(const QImage& screen);
     void cancelled();  // the player said no to the desktop's question
@@ -39,11 +43,11 @@ private slots:
 private:
     void Listen(const QString& path);
     void StopListening();
-    void Fail();
+    void Fail(Failure why);
 
     QDBusConnection bus_;
     QString requestPath_;  // the request whose Response is awaited
-    int tokens_ = 0;
+    Failure lastFailure_ = Failure::Unreachable;
 };
 
 }  // namespace ql::qt

@@ -12,17 +12,21 @@ namespace ql::qt {
 // The handlers only write to a pipe; the previous handlers come back when
 // the object goes. One object at a time.
 class QuitSignals : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit QuitSignals(QObject* parent = nullptr);
-  ~QuitSignals() override;
+public:
+    explicit QuitSignals(QObject* parent = nullptr);
+    ~QuitSignals() override;
 
- signals:
-  void received(int signalNumber);
+    // Whether a termination signal has arrived in this process: a box it ended
+    // was not answered by anyone.
+    static bool Received();
 
- private:
-  QSocketNotifier* notifier_ = nullptr;
+signals:
+    void received(int signalNumber);
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace ql::qt

@@ -5,6 +5,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QDeadlineTimer;
 
 namespace ql::qt {
 
@@ -20,43 +21,53 @@ namespace ql::qt {
 //
 // Create it after the QApplication, on the GUI thread.
 class SingleInstance : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit SingleInstance(const QString& name = QStringLiteral("qlQuery"), QObject* parent = nullptr);
-  ~SingleInstance() override;
+public:
+    explicit SingleInstance(const QString& name = QStringLiteral("qlQuery"), QObject* parent = nullptr);
+    ~SingleInstance() override;
 
-  // True when this process holds the lock (the lock stays held until this
-  // object goes), also when the lock cannot be taken for a reason other than
-  // another copy holding it. Decided on the first call.
-  bool IsFirst();
+    // True when this process holds the lock (the lock stays held until this
+    // object goes), also when the lock cannot be taken for a reason other than
+    // another copy holding it. Decided on the first call.
+    bool IsFirst();
 
-  // For a second copy: asks the first copy for its executable path, then asks
-  // it to raise its window. True when the first copy answered both; false
-  // when it could not be reached within a couple of seconds.
-  bool AskFirstToRaise();
+    // For a second copy: asks the first copy for its executable path, then asks
+    // it to raise its window. True when the first copy answered both; false
+    // when it could not be reached within a couple of seconds.
+    bool AskFirstToRaise();
 
-  // The executable path the first copy gave in AskFirstToRaise (empty before,
-  // or when it was not reached).
-  const QString& RunningExecutablePath() const { return runningPath_; }
+    // For a second copy started to read the screen (qlquery --read-screen,
+    // bound to a key in the desktop's own settings): asks the first copy to
+    // read its screen region now, without raising its window. True when it
+    // answered within a couple of seconds.
+    bool AskFirstToReadScreen();
 
-  // Where the lock file and the socket live.
-  const QString& LockFilePath() const { return lockPath_; }
-  QString ServerPath() const { return lockPath_ + QStringLiteral(".socket"); }
+    // The executable path the first copy gave in AskFirstToRaise (empty before,
+    // or when it was not reached).
+    const QString& RunningExecutablePath() const { return runningPath_; }
 
- signals:
-  // In the first copy: a second copy asked for the window.
-  void raiseRequested();
+    // Where the lock file and the socket live.
+    const QString& LockFilePath() const { return lockPath_; }
+    QString ServerPath() const { return lockPath_ + QStringLiteral(".socket"); }
 
- private:
-  void Listen();
-  void Serve(QLocalSocket* socket);
+signals:
+    // In the first copy: a second copy asked for the window.
+    void raiseRequested();
+    // In the first copy: a second copy asked to read the screen.
+    void readScreenRequested();
 
-  QString lockPath_;
-  int lockFd_ = -1;
-  enum class State { Unknown, First, Second } state_ = State::Unknown;
-  QLocalServer* server_ = nullptr;
-  QString runningPath_;
+private:
+    void Listen();
+    void Serve(QLocalSocket* socket);
+    // Connects to the first copy, retrying until the deadline.
+    bool Reach(QLocalSocket& socket, const QDeadlineTimer& deadline);
+
+    QString lockPath_;
+    int lockFd_ = -1;
+    enum class State { Unknown, First, Second } state_ = State::Unknown;
+    QLocalServer* server_ = nullptr;
+    QString runningPath_;
 };
 
 }  // namespace ql::qt

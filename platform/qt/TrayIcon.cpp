@@ -10,19 +10,20 @@
 namespace ql::qt {
 
 TrayIcon::TrayIcon(const QIcon& icon, const QString& toolTip, QObject* parent)
-    : QObject(parent), icon_(new QSystemTrayIcon(icon, this)), singleClick_(new QTimer(this)) {
-  icon_->setToolTip(toolTip);
-  singleClick_->setSingleShot(true);
-  connect(singleClick_, &QTimer::timeout, this, &TrayIcon::clicked);
-  // A double click arrives as a click (Trigger) and then DoubleClick.
-  connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger && !singleClick_->isActive()) {
-      singleClick_->start(QApplication::doubleClickInterval());
-    } else if (reason == QSystemTrayIcon::DoubleClick) {
-      singleClick_->stop();
-      emit doubleClicked();
-    }
-  });
+    : QObject(parent), icon_(new QSystemTrayIcon(icon, this)), singleClick_(new QTimer(this))
+{
+    icon_->setToolTip(toolTip);
+    singleClick_->setSingleShot(true);
+    connect(singleClick_, &QTimer::timeout, this, &TrayIcon::clicked);
+    // A double click arrives as a click (Trigger) and then DoubleClick.
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && !singleClick_->isActive()) {
+            singleClick_->start(QApplication::doubleClickInterval());
+        } else if (reason == QSystemTrayIcon::DoubleClick) {
+            singleClick_->stop();
+            emit doubleClicked();
+        }
+    });
 }
 
 TrayIcon::~TrayIcon() { icon_->hide(); }
@@ -37,22 +38,26 @@ void TrayIcon::Hide() { icon_->hide(); }
 
 bool TrayIcon::IsVisible() const { return icon_->isVisible(); }
 
-bool TrayIcon::HideToTray(QWidget* window) {
-  if (!IsAvailable()) return false;
-  Show();
-  // The minimise is still being delivered to the window: hide it once that
-  // is over, unless it was restored in the meantime.
-  QTimer::singleShot(0, window, [w = QPointer<QWidget>(window)] {
-    if (w && w->isMinimized()) w->hide();
-  });
-  return true;
+bool TrayIcon::HideToTray(QWidget* window)
+{
+    if (!IsAvailable())
+        return false;
+    Show();
+    // The minimise is still being delivered to the window: hide it once that
+    // is over, unless it was restored in the meantime.
+    QTimer::singleShot(0, window, [w = QPointer<QWidget>(window)] {
+        if (w && w->isMinimized())
+            w->hide();
+    });
+    return true;
 }
 
-void TrayIcon::RestoreWindow(QWidget* window) {
-  window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-  window->show();
-  window->raise();
-  window->activateWindow();
+void TrayIcon::RestoreWindow(QWidget* window)
+{
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace ql::qt

@@ -40,8 +40,11 @@ void PrepareWebEngine()
 void QuietWebEngineReport()
 {
     // Rules set here give way to QT_LOGGING_RULES, so a user's own still hold.
+    // "js" carries the pages' console (and Chromium's notices about them, as
+    // on the error page of an address that cannot be reached).
     if (!WebEngineLogWanted())
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false"));
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false\njs=false"));
 }
 
 }  // namespace ql::qt

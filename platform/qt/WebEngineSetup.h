@@ -8,7 +8,8 @@ namespace ql::qt {
 void PrepareWebEngine();
 
 // Once the application exists: the web engine's start-up report (its context,
-// the sandbox notice) stays off stderr unless QLQUERY_WEBENGINE_LOG is set.
+// the sandbox notice) and the pages' console messages ("js: ...") stay off
+// stderr unless QLQUERY_WEBENGINE_LOG is set.
 void QuietWebEngineReport();
 
 }  // namespace ql::qt

@@ -31,9 +31,9 @@ Fields FieldsOf(const TIniOptions& o)
 
 void PrintTo(const Fields& f, std::ostream* os)
 {
-    *os << "{" << f.Top << "," << f.Left << "," << f.Height << "," << f.Width << ","
-        << f.AlphaValue << "," << f.SearchType << "," << f.AutoSendToQQ << "," << f.UseGoogle << ","
-        << f.AutoPrintScreen << ",'" << f.Code << "'," << f.ResultCount << "}";
+    *os << "{" << f.Top << "," << f.Left << "," << f.Height << "," << f.Width << "," << f.AlphaValue << ","
+        << f.SearchType << "," << f.AutoSendToQQ << "," << f.UseGoogle << "," << f.AutoPrintScreen << ",'" << f.Code
+        << "'," << f.ResultCount << "}";
 }
 
 const std::string kDefaultCode = "Zq7TkLm2Wd9XbR4pNc8VhY3sFg6JuA1e";
@@ -51,7 +51,7 @@ struct LoadCase {
     Fields expected;
 };
 
-class ConfigLoad : public ::testing::TestWithParam<LoadCase> {};
+class ConfigLoad : public ::testing::TestWithParam<LoadCase> { };
 
 TEST_P(ConfigLoad, ReadsEveryKeyWithItsDefault)
 {
@@ -63,23 +63,45 @@ TEST_P(ConfigLoad, ReadsEveryKeyWithItsDefault)
 
 const LoadCase kLoads[] = {
     {"EmptyFileGivesAllDefaults", "", kDefaults},
-    {"OnlyOptionSection", "[Option]\nSearchType=2\n",
-     With(kDefaults, [](Fields& f) { f.SearchType = 2; })},
+    {"OnlyOptionSection", "[Option]\nSearchType=2\n", With(kDefaults, [](Fields& f) { f.SearchType = 2; })},
     {"FullFile",
      "[Win]\nTop=1\nLeft=2\nHeight=3\nWidth=4\nAlphaValue=5\n[Option]\nSearchType=1\n"
      "AutoSendToQQ=1\nUseGoogle=1\nAutoPrintScreen=1\n[Google]\nCode=abc\nResultCount=6\n",
      {1, 2, 3, 4, 5, 1, true, true, true, "abc", 6}},
     {"NamesIgnoreCaseAndCrLf", "[win]\r\ntop=7\r\n[GOOGLE]\r\ncode=\r\n",
-     With(kDefaults, [](Fields& f) { f.Top = 7; f.Code = ""; })},
+     With(kDefaults,
+          [](Fields& f) {
+              f.Top = 7;
+              f.Code = "";
+          })},
     {"BooleanFiveIsTrue", "[Option]\nAutoPrintScreen=5\nUseGoogle=0\nAutoSendToQQ=-1\n",
-     With(kDefaults, [](Fields& f) { f.AutoPrintScreen = true; f.AutoSendToQQ = true; })},
+     With(kDefaults,
+          [](Fields& f) {
+              f.AutoPrintScreen = true;
+              f.AutoSendToQQ = true;
+          })},
     {"BooleanNotANumberGivesItsDefault", "[Option]\nAutoPrintScreen=yes\n", kDefaults},
     {"HexWithPrefix0x", "[Win]\nTop=0x10\nLeft=0X1f\n",
-     With(kDefaults, [](Fields& f) { f.Top = 16; f.Left = 31; })},
+     With(kDefaults,
+          [](Fields& f) {
+              f.Top = 16;
+              f.Left = 31;
+          })},
     {"HexWithDollar", "[Win]\nTop=$10\nLeft=-$10\nHeight=$FFFFFFFF\n",
-     With(kDefaults, [](Fields& f) { f.Top = 16; f.Left = -16; f.Height = -1; })},
+     With(kDefaults,
+          [](Fields& f) {
+              f.Top = 16;
+              f.Left = -16;
+              f.Height = -1;
+          })},
     {"DecimalSignsAndLimits", "[Win]\nTop=-5\nLeft=+7\nHeight=2147483647\nWidth=-2147483648\n",
-     With(kDefaults, [](Fields& f) { f.Top = -5; f.Left = 7; f.Height = 2147483647; f.Width = INT32_MIN; })},
+     With(kDefaults,
+          [](Fields& f) {
+              f.Top = -5;
+              f.Left = 7;
+              f.Height = 2147483647;
+              f.Width = INT32_MIN;
+          })},
     {"LeadingZeroIsDecimal", "[Win]\nTop=010\n", With(kDefaults, [](Fields& f) { f.Top = 10; })},
     {"NotANumberGivesTheDefault",
      "[Win]\nTop=0x\nLeft=0x1G\nHeight=abc\nWidth=12px\nAlphaValue=2147483648\n[Google]\n"
@@ -101,8 +123,7 @@ struct ModeCase {
 
 TEST(SearchMode, FileNumberingAndMemoryNumberingSwapThePinyinModes)
 {
-    const ModeCase cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, std::nullopt}, {7, std::nullopt},
-                              {-1, std::nullopt}};
+    const ModeCase cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, std::nullopt}, {7, std::nullopt}, {-1, std::nullopt}};
     for (const ModeCase& c : cases) {
         EXPECT_EQ(SearchTypeToMode(c.searchType), c.mode) << "SearchType " << c.searchType;
         if (c.mode) {
@@ -127,10 +148,9 @@ TEST(SearchMode, UnknownSearchTypeLeavesModeZeroAndSavesZero)
     EXPECT_NE(ReadFile(file).find("\nSearchType=0\n"), std::string::npos);
 }
 
-const std::string kFirstRunFile =
-    "[Win]\nTop=0\nLeft=0\nHeight=220\nWidth=340\nAlphaValue=0\n"
-    "[Option]\nSearchType=0\nAutoSendToQQ=0\nUseGoogle=0\nAutoPrintScreen=0\n"
-    "[Google]\nCode=\nResultCount=0\n";
+const std::string kFirstRunFile = "[Win]\nTop=0\nLeft=0\nHeight=220\nWidth=340\nAlphaValue=0\n"
+                                  "[Option]\nSearchType=0\nAutoSendToQQ=0\nUseGoogle=0\nAutoPrintScreen=0\n"
+                                  "[Google]\nCode=\nResultCount=0\n";
 
 TEST(Config, NoFileKeepsTheEmptyStateAndTheFirstSaveWritesAllKeysInOrder)
 {
@@ -224,9 +244,8 @@ TEST(Config, KeysWrittenBeforeAFailureStay)
     options.AutoPrintScreen = true;
     options.Code = "two\nlines";  // refused: it would break the file's structure
     EXPECT_THROW(options.SaveToFile(file), IniWriteError);
-    EXPECT_EQ(ReadFile(file),
-              "[Win]\nTop=5\nLeft=0\nHeight=0\nWidth=0\nAlphaValue=0\n"
-              "[Option]\nSearchType=0\nAutoSendToQQ=0\nUseGoogle=0\nAutoPrintScreen=1\n");
+    EXPECT_EQ(ReadFile(file), "[Win]\nTop=5\nLeft=0\nHeight=0\nWidth=0\nAlphaValue=0\n"
+                              "[Option]\nSearchType=0\nAutoSendToQQ=0\nUseGoogle=0\nAutoPrintScreen=1\n");
 }
 
 TEST(Config, AbsentFileObjectDoesNothing)

@@ -39,8 +39,8 @@ struct DecodeError {
 // Decodes with libjpeg itself; false when the bytes are no JPEG it accepts.
 bool Decode(const std::string& bytes, Decoded& out)
 {
-    jpeg_decompress_struct cinfo {};
-    DecodeError err {};
+    jpeg_decompress_struct cinfo{};
+    DecodeError err{};
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = DecodeFailed;
     if (setjmp(err.jump)) {
@@ -101,8 +101,7 @@ bool Near(std::array<int, 3> got, std::array<int, 3> want)
 bool HasMarker(const std::string& bytes, unsigned char marker)
 {
     for (size_t i = 0; i + 1 < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) == 0xFF &&
-            static_cast<unsigned char>(bytes[i + 1]) == marker)
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && static_cast<unsigned char>(bytes[i + 1]) == marker)
             return true;
     return false;
 }

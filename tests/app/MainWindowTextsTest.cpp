@@ -14,10 +14,18 @@
 namespace ql {
 namespace {
 
-TEST(MainWindowTexts, CaptionIsPrefixAndVersionWithoutBlank)
+// Docks match a window to its launcher by the desktop entry's name on
+// Wayland (the app_id) and by StartupWMClass on X11, where Qt names the
+// window's class after the application's name.
+TEST(MainWindowTexts, DesktopEntryNamesTheWindowsAppIdAndClass)
 {
-    EXPECT_EQ(WindowCaption(), test::MainWindowTitle);
+    const std::string entry = std::string(QL_DESKTOP_ENTRY_DIR) + "/" + std::string(DesktopFileName) + ".desktop";
+    const std::string text = test::ReadFile(entry);
+    ASSERT_FALSE(text.empty()) << entry;
+    EXPECT_NE(text.find("\nStartupWMClass=" + std::string(ApplicationTitle) + "\n"), std::string::npos) << text;
 }
+
+TEST(MainWindowTexts, CaptionIsPrefixAndVersionWithoutBlank) { EXPECT_EQ(WindowCaption(), test::MainWindowTitle); }
 
 TEST(MainWindowTexts, BankOpenFailureTextDependsOnTheMessage)
 {

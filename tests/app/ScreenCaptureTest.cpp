@@ -74,8 +74,8 @@ TEST(ScreenCaptureTest, RefusedGrabWritesNothing)
 {
     test::TempDir app;
     const ScreenGrabber refused[] = {
-        [] { return QImage(); },                               // null
-        [] { return QImage(0, 0, QImage::Format_RGB888); },    // empty
+        [] { return QImage(); },                             // null
+        [] { return QImage(0, 0, QImage::Format_RGB888); },  // empty
     };
     for (const auto& grab : refused) {
         EXPECT_THROW(CaptureScreenToFile(app.File("ScreenPic"), grab), CaptureError);

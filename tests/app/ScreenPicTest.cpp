@@ -14,7 +14,7 @@ using test::TempDir;
 
 std::tm LocalTime(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm t {};
+    std::tm t{};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;

@@ -37,7 +37,7 @@ TEST(ScreenWatch, LooksDifferWhereTextComesOrGoesButNotForAFaintShimmer)
     EXPECT_TRUE(LooksDiffer(blank, Print(Picture(40, 20, 10, 8), 40, 20)));  // ink appeared
     EXPECT_TRUE(LooksDiffer(Print(Picture(40, 20, 10, 8), 40, 20), Print(Picture(40, 20, 30, 8), 40, 20)));
     EXPECT_FALSE(LooksDiffer(blank, Print(Picture(40, 20, -1, -1, 6, 210), 40, 20)));  // lighter paper by 10
-    EXPECT_TRUE(LooksDiffer(blank, Print(Picture(44, 20), 44, 20)));  // another region
+    EXPECT_TRUE(LooksDiffer(blank, Print(Picture(44, 20), 44, 20)));                   // another region
     // One pixel of ink changes its block's mean by less than a stroke does.
     EXPECT_FALSE(LooksDiffer(blank, Print(Picture(40, 20, 10, 8, 1), 40, 20)));
     // An odd size still has every pixel in a block.
@@ -83,13 +83,11 @@ TEST(ScreenWatch, NoLookWhileTheWindowIsHiddenOrThePlayerTypes)
         std::optional<std::uint32_t> sinceEdit;
         bool look;
     } cases[] = {
-        {true, false, std::nullopt, true},
-        {false, false, std::nullopt, false},
-        {true, true, std::nullopt, true},     // focused, never edited
-        {true, true, 300u, false},            // typing
-        {true, true, 1999u, false},
-        {true, true, 2000u, true},            // stopped two seconds ago
-        {true, false, 300u, true},            // edited, then went elsewhere
+        {true, false, std::nullopt, true}, {false, false, std::nullopt, false},
+        {true, true, std::nullopt, true},                              // focused, never edited
+        {true, true, 300u, false},                                     // typing
+        {true, true, 1999u, false},        {true, true, 2000u, true},  // stopped two seconds ago
+        {true, false, 300u, true},                                     // edited, then went elsewhere
         {false, true, 5000u, false},
     };
     for (const auto& c : cases)
@@ -100,7 +98,8 @@ TEST(ScreenWatch, NoLookWhileTheWindowIsHiddenOrThePlayerTypes)
 TEST(ScreenWatch, OnlyAnotherQuestionIsANewAnswerNotTheSameOneUnderAnotherCountdown)
 {
     const std::string q1 = test::Gbk("床前明月光的下一句"), q2 = test::Gbk("春眠不觉晓的下一句");
-    EXPECT_EQ(WatchAnswerKey(q1, "剩余12秒床前明月光的下一句", ""), WatchAnswerKey(q1, "剩余11秒床前明月光的下—句", ""));
+    EXPECT_EQ(WatchAnswerKey(q1, "剩余12秒床前明月光的下一句", ""),
+              WatchAnswerKey(q1, "剩余11秒床前明月光的下—句", ""));
     EXPECT_NE(WatchAnswerKey(q1, "x", ""), WatchAnswerKey(q2, "x", ""));
     // Nothing matched: the text read, its digits and blanks aside.
     EXPECT_EQ(WatchAnswerKey("", "第7题 剩余12秒 海上生明月", ""), WatchAnswerKey("", "第7题剩余９秒海上生明月", ""));

@@ -11,8 +11,8 @@
 namespace ql::test {
 namespace {
 
-const std::vector<std::string> kCommands = {"decrypt", "encrypt",      "import", "new-bank",    "ocr",
-                                            "release-key", "release-sign", "search", "spell", "sql"};
+const std::vector<std::string> kCommands = {"decrypt",     "encrypt",      "import", "new-bank", "ocr",
+                                            "release-key", "release-sign", "search", "spell",    "sql"};
 // The ones qlq hands to qlq-helper.
 const std::vector<std::string> kHelperCommands = {"ocr", "release-key", "release-sign"};
 
@@ -41,7 +41,8 @@ TEST(Qlq, VersionLongAndShort)
     for (const char* flag : {"--version", "-V"}) {
         const auto r = RunProcess("qlq", {flag});
         EXPECT_EQ(r.exitCode, 0) << flag;
-        EXPECT_EQ(r.out, "qlq " + test::Version + "\n") << flag;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "qlq " + test::Version + "\n") << flag;
+        EXPECT_NE(r.out.find("\nLicense GPL-3.0-or-later: "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "") << flag;
     }
 }
@@ -86,8 +87,7 @@ TEST(Qlq, HelperCommandsNeedTheHelperOnlyToRun)
 
         const auto run = RunProcess(alone, {command, dir.File("a"), dir.File("b")});
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("无法运行 " + dir.File("../libexec/qlquery/qlq-helper")), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find("无法运行 " + dir.File("../libexec/qlquery/qlq-helper")), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
 }
@@ -115,8 +115,8 @@ TEST(Qlq, TextArgumentsThatAreNotUtf8OrGbkAreUsageErrors)
         std::vector<std::string> args;
         const char* message;
     };
-    const std::string gbk = "\xD6\xD0";           // 中 in GBK: not UTF-8
-    const std::string latin = "\xD6\xD0\xFF";     // no encoding's text
+    const std::string gbk = "\xD6\xD0";            // 中 in GBK: not UTF-8
+    const std::string latin = "\xD6\xD0\xFF";      // no encoding's text
     const std::string emoji = "\xF0\x9F\x98\x80";  // UTF-8, not in GBK
     for (const Case& c : std::vector<Case>{
              {{"spell", "中" + std::string("\xFF")}, "参数 TEXT 不是 UTF-8 文本"},

@@ -5,10 +5,7 @@
 namespace ql::test {
 namespace {
 
-std::string FirstLine(const std::string& s)
-{
-    return s.substr(0, s.find('\n'));
-}
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 TEST(QlqEncrypt, ChineseTextRoundTripsThroughGbk)
 {

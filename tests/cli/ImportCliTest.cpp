@@ -21,7 +21,10 @@ protected:
     QlqImport() { CreateBank(bank_)->Close(); }
 
     ProcessResult Import(const std::string& file) { return RunProcess("qlq", {"import", "--bank", bank_, file}); }
-    int QuestionCount() { return std::stoi(VarToStr(OpenBank(bank_)->Query("select count(*) from GameQ")->FieldValue(0))); }
+    int QuestionCount()
+    {
+        return std::stoi(VarToStr(OpenBank(bank_)->Query("select count(*) from GameQ")->FieldValue(0)));
+    }
 
     TempDir dir_;
     const std::string bank_ = dir_.File("GameData.mdb");
@@ -69,12 +72,9 @@ struct FailureCase {
     const char* message;  // expected at the start of stderr
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class QlqImportFailure : public QlqImport, public testing::WithParamInterface<FailureCase> {};
+class QlqImportFailure : public QlqImport, public testing::WithParamInterface<FailureCase> { };
 
 TEST_P(QlqImportFailure, ExitsTwoAndLeavesTheBankUnchanged)
 {
@@ -100,14 +100,13 @@ TEST_P(QlqImportFailure, ExitsTwoAndLeavesTheBankUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QlqImportFailure,
-    testing::Values(
-        FailureCase{"SaveFailsOnSecondRow",
-                    "create trigger refuse before insert on GameQ when new.Q = 'second' "
-                    "begin select raise(abort, 'refused'); end",
-                    FailureCase::File::Good, importtext::SaveFailedPrefix},
-        FailureCase{"UnreadableFile", "", FailureCase::File::Unreadable, importtext::ImportFailedPrefix},
-        FailureCase{"Directory", "", FailureCase::File::Directory, importtext::FileMissing},
-        FailureCase{"MissingFile", "", FailureCase::File::Missing, importtext::FileMissing}),
+    testing::Values(FailureCase{"SaveFailsOnSecondRow",
+                                "create trigger refuse before insert on GameQ when new.Q = 'second' "
+                                "begin select raise(abort, 'refused'); end",
+                                FailureCase::File::Good, importtext::SaveFailedPrefix},
+                    FailureCase{"UnreadableFile", "", FailureCase::File::Unreadable, importtext::ImportFailedPrefix},
+                    FailureCase{"Directory", "", FailureCase::File::Directory, importtext::FileMissing},
+                    FailureCase{"MissingFile", "", FailureCase::File::Missing, importtext::FileMissing}),
     [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(QlqImport, TwoImportsIntoOneBankAtOnceNeitherHangsNorLosesRows)
@@ -121,7 +120,8 @@ TEST_F(QlqImport, TwoImportsIntoOneBankAtOnceNeitherHangsNorLosesRows)
     const std::vector<std::string> files = {dir_.Write("a.txt", fileA), dir_.Write("b.txt", fileB)};
     std::vector<std::unique_ptr<ChildProcess>> imports;
     for (const std::string& file : files)
-        imports.push_back(std::make_unique<ChildProcess>("qlq", std::vector<std::string>{"import", "--bank", bank_, file}));
+        imports.push_back(
+            std::make_unique<ChildProcess>("qlq", std::vector<std::string>{"import", "--bank", bank_, file}));
 
     int completed = 0;
     for (auto& import : imports) {

@@ -19,7 +19,7 @@ TEST(QlqRelease, NewKeySignsFilesThatVerifyUnderItsPrintedPublicKey)
     ASSERT_EQ(made.out.size(), 45u) << made.out;  // the key's 44 characters and a line break
     const auto publicKey = upgrade::ParseReleaseKey(made.out.substr(0, 44));
     ASSERT_TRUE(publicKey.has_value()) << made.out;
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(secret.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
@@ -35,6 +35,42 @@ TEST(QlqRelease, NewKeySignsFilesThatVerifyUnderItsPrintedPublicKey)
         EXPECT_EQ(signature.size(), 89u);  // 64 bytes in base64 and a line break
         EXPECT_TRUE(upgrade::VerifyReleaseSignature(info, signature, *publicKey));
         EXPECT_FALSE(upgrade::VerifyReleaseSignature(info + " ", signature, *publicKey));
+    }
+}
+
+TEST(QlqRelease, OnlyAFileEndingInCrLfIsSignedAndAnUnclearProgramIsPointedOut)
+{
+    const TempDir dir;
+    const std::string secret = dir.File("release.key");
+    ASSERT_EQ(RunProcess("qlq", {"release-key", "new", secret}).exitCode, 0);
+    const struct {
+        const char* text;
+        bool signs;
+        const char* warns;  // the candidates named, or nothing
+    } cases[] = {
+        // The last value would lose its last hex digit.
+        {"#url=http://h/a.dat\r\n#sha256=ab", false, nullptr},
+        {"#url=http://h/a.dat\n#sha256=ab\n", false, nullptr},
+        {"#url=http://h/a.dat\r\n#sha256=ab\r\n", true, nullptr},
+        {"#url=http://h/qlq\r\n#sha256=ab\r\n", true, "qlq"},
+        {"#url=http://h/qlq\r\n#url2=http://h/tool=%current%tool\r\n#url3=http://h/x\r\n", true, "qlq, x"},
+        {"#url=http://h/qlq\r\n#url2=http://h/qlquery\r\n", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = dir.Write("update.inf", c.text);
+        ::unlink((file + ".sig").c_str());
+        const auto r = RunProcess("qlq", {"release-sign", secret, file});
+        EXPECT_EQ(r.exitCode, c.signs ? 0 : 2) << r.err;
+        EXPECT_EQ(std::ifstream(file + ".sig").good(), c.signs);
+        if (!c.signs) {
+            EXPECT_NE(r.err.find("CR LF"), std::string::npos) << r.err;
+        }
+        const bool warned = r.err.find("qlquery") != std::string::npos;
+        EXPECT_EQ(warned, c.warns != nullptr) << r.err;
+        if (c.warns) {
+            EXPECT_NE(r.err.find(std::string(" ") + c.warns + " "), std::string::npos) << r.err;
+        }
     }
 }
 

@@ -79,10 +79,9 @@ TEST_F(SearchCli, WordsAreJoinedByABlankAndModeOneSearchesInitials)
 // found or gone at once; --no-cache leaves the cache alone.
 TEST_F(SearchCli, TheColumnCacheFollowsRowsThatAnotherProgramWrites)
 {
-    OpenBank(bankPath_)->ExecSQL(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
-        "INSERT INTO GameQ (Q, A, spell) SELECT 'filler question ' || i || '" + std::string(64, 'x') +
-        "', '00', 'FQ' FROM n");
+    OpenBank(bankPath_)->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+                                 "INSERT INTO GameQ (Q, A, spell) SELECT 'filler question ' || i || '" +
+                                 std::string(64, 'x') + "', '00', 'FQ' FROM n");
     const std::string cacheHome = dir_.File("cache");
     const char* previous = std::getenv("XDG_CACHE_HOME");
     const std::string saved = previous ? previous : "";

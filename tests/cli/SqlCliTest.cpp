@@ -33,10 +33,9 @@ TEST_F(QlqSql, PrintsColumnNamesAndRowsAsUtf8)
 {
     const auto r = Sql("select Q, A, spell, pic, 1 + 1 as two from GameQ order by rowid");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Q\tA\tspell\tpic\ttwo\n"
-              "床前明月光的下一句\t疑是地上霜\tCQMYGDXYJ\t\\x00FF\t2\n"
-              "line\\tone\t\\N\t\t\\N\t2\n");
+    EXPECT_EQ(r.out, "Q\tA\tspell\tpic\ttwo\n"
+                     "床前明月光的下一句\t疑是地上霜\tCQMYGDXYJ\t\\x00FF\t2\n"
+                     "line\\tone\t\\N\t\t\\N\t2\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -52,12 +51,11 @@ TEST_F(QlqSql, EveryValuePrintsDistinctly)
                             "insert into T values('', 7, x'')");
     const auto r = Sql("select t, i, u from T order by rowid");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "t\ti\tu\n"
-              "\\x00FF41\t\\x00FF41\t\\x00FF41\n"
-              "\\N\t\\N\tNULL\n"
-              "\\\\N\t2\ta\\\\n\\nb\n"
-              "\t7\t\\x\n");
+    EXPECT_EQ(r.out, "t\ti\tu\n"
+                     "\\x00FF41\t\\x00FF41\t\\x00FF41\n"
+                     "\\N\t\\N\tNULL\n"
+                     "\\\\N\t2\ta\\\\n\\nb\n"
+                     "\t7\t\\x\n");
     EXPECT_EQ(Sql("select x'00ff41'").out, "x'00ff41'\n\\x00FF41\n");
     const auto help = RunProcess("qlq", {"sql", "--help"});
     EXPECT_NE(help.out.find("NULL            prints as \\N"), std::string::npos) << help.out;

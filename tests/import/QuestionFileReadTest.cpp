@@ -33,12 +33,9 @@ struct ReadCase {
     int skipped;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-class ReadQuestionFile : public testing::TestWithParam<ReadCase> {};
+class ReadQuestionFile : public testing::TestWithParam<ReadCase> { };
 
 TEST_P(ReadQuestionFile, GivesTheTrimmedRowsNumberedInOrder)
 {
@@ -59,23 +56,24 @@ TEST_P(ReadQuestionFile, GivesTheTrimmedRowsNumberedInOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadQuestionFile,
-    testing::Values(
-        ReadCase{"Empty", "", {}, 0},
-        ReadCase{"TrimsBlanksAndControls", "  题目一 \t|\t 答案一  \n", {{"题目一", "答案一"}}, 0},
-        ReadCase{"FullWidthBlankStays", "　题　|　答　\n", {{"　题　", "　答　"}}, 0},
-        ReadCase{"EmptyLinesLeaveNoGaps", "\n一|1\n\n\n二|2\n\n", {{"一", "1"}, {"二", "2"}}, 0},
-        ReadCase{"BlankOnlyLineIsEmpty", "一|1\n   \t \n二|2", {{"一", "1"}, {"二", "2"}}, 0},
-        ReadCase{"CrLf", "一|1\r\n二|2\r\n\r\n", {{"一", "1"}, {"二", "2"}}, 0},
-        ReadCase{"LastLineWithoutBreak", "一|1\n二|2", {{"一", "1"}, {"二", "2"}}, 0},
-        ReadCase{"FurtherBarsBelongToTheAnswer", "题|答|案\n", {{"题", "答|案"}}, 0},
-        ReadCase{"LeadingBarGivesEmptyQuestion", "|答案\n", {{"", "答案"}}, 0},
-        ReadCase{"LinesWithoutBarAreSkippedAndCounted", "没有竖线\n一|1\nno bar either\r\n二|2\n",
-                 {{"一", "1"}, {"二", "2"}}, 2},
-        // 亅 is 81 7C in GBK: its second byte is a "|" and must not split the line.
-        ReadCase{"BarByteInsideDoubleByteCharacter", "亅字题|答\n亅\n", {{"亅字题", "答"}}, 1},
-        // NUL bytes cannot travel in an SQL text and are dropped (a few of
-        // them do not make the file UTF-16).
-        ReadCase{"NulBytesDropped", std::string("a\0b|c\0d\n", 8), {{"ab", "cd"}}, 0}),
+    testing::Values(ReadCase{"Empty", "", {}, 0},
+                    ReadCase{"TrimsBlanksAndControls", "  题目一 \t|\t 答案一  \n", {{"题目一", "答案一"}}, 0},
+                    ReadCase{"FullWidthBlankStays", "　题　|　答　\n", {{"　题　", "　答　"}}, 0},
+                    ReadCase{"EmptyLinesLeaveNoGaps", "\n一|1\n\n\n二|2\n\n", {{"一", "1"}, {"二", "2"}}, 0},
+                    ReadCase{"BlankOnlyLineIsEmpty", "一|1\n   \t \n二|2", {{"一", "1"}, {"二", "2"}}, 0},
+                    ReadCase{"CrLf", "一|1\r\n二|2\r\n\r\n", {{"一", "1"}, {"二", "2"}}, 0},
+                    ReadCase{"LastLineWithoutBreak", "一|1\n二|2", {{"一", "1"}, {"二", "2"}}, 0},
+                    ReadCase{"FurtherBarsBelongToTheAnswer", "题|答|案\n", {{"题", "答|案"}}, 0},
+                    ReadCase{"LeadingBarGivesEmptyQuestion", "|答案\n", {{"", "答案"}}, 0},
+                    ReadCase{"LinesWithoutBarAreSkippedAndCounted",
+                             "没有竖线\n一|1\nno bar either\r\n二|2\n",
+                             {{"一", "1"}, {"二", "2"}},
+                             2},
+                    // 亅 is 81 7C in GBK: its second byte is a "|" and must not split the line.
+                    ReadCase{"BarByteInsideDoubleByteCharacter", "亅字题|答\n亅\n", {{"亅字题", "答"}}, 1},
+                    // NUL bytes cannot travel in an SQL text and are dropped (a few of
+                    // them do not make the file UTF-16).
+                    ReadCase{"NulBytesDropped", std::string("a\0b|c\0d\n", 8), {{"ab", "cd"}}, 0}),
     [](const testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
 
 TEST(ReadQuestionFileEncoding, Utf8WithOrWithoutBomAndGbkGiveTheSameRows)
@@ -130,10 +128,7 @@ std::string Utf16(const std::string& utf8, bool bigEndian)
     return out;
 }
 
-std::string SampleQuestions()
-{
-    return ReadFile(QL_SAMPLE_QUESTIONS);
-}
+std::string SampleQuestions() { return ReadFile(QL_SAMPLE_QUESTIONS); }
 
 struct EncodingCase {
     const char* name;
@@ -144,12 +139,9 @@ struct EncodingCase {
     std::vector<int> undecodable;
 };
 
-void PrintTo(const EncodingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
-class ReadQuestionFileEncodings : public testing::TestWithParam<EncodingCase> {};
+class ReadQuestionFileEncodings : public testing::TestWithParam<EncodingCase> { };
 
 TEST_P(ReadQuestionFileEncodings, GivesTheRowsAndSkipsWhatDoesNotDecode)
 {
@@ -172,36 +164,68 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ReadQuestionFileEncodings,
     testing::Values(
         // 木|水 in GBK is C4 BE 7C CB AE, also valid UTF-8 (ľ|ˮ, which GBK lacks).
-        EncodingCase{"ShortGbkThatIsValidUtf8", "\xC4\xBE|\xCB\xAE", TextEncoding::Auto, TextEncoding::Gbk,
-                     {{"木", "水"}}, {}},
+        EncodingCase{
+            "ShortGbkThatIsValidUtf8", "\xC4\xBE|\xCB\xAE", TextEncoding::Auto, TextEncoding::Gbk, {{"木", "水"}}, {}},
         EncodingCase{"ShortGbkForcedAsUtf8", "\xC4\xBE|\xCB\xAE\n", TextEncoding::Utf8, TextEncoding::Utf8, {}, {1}},
         // café in UTF-8 (C3 A9) reads as caf茅 in GBK; é beside letters is the likelier.
-        EncodingCase{"LatinWordInUtf8", "caf\xC3\xA9|coffee", TextEncoding::Auto, TextEncoding::Utf8,
-                     {{"café", "coffee"}}, {}},
-        EncodingCase{"LatinWordForcedAsGbk", "caf\xC3\xA9|coffee", TextEncoding::Gbk, TextEncoding::Gbk,
-                     {{"caf茅", "coffee"}}, {}},
+        EncodingCase{
+            "LatinWordInUtf8", "caf\xC3\xA9|coffee", TextEncoding::Auto, TextEncoding::Utf8, {{"café", "coffee"}}, {}},
+        EncodingCase{"LatinWordForcedAsGbk",
+                     "caf\xC3\xA9|coffee",
+                     TextEncoding::Gbk,
+                     TextEncoding::Gbk,
+                     {{"caf茅", "coffee"}},
+                     {}},
         EncodingCase{"Utf8Bom", "\xEF\xBB\xBF" + kTwoRows, TextEncoding::Auto, TextEncoding::Utf8, kTwoRowsRead, {}},
-        EncodingCase{"Utf16LeBom", "\xFF\xFE" + Utf16(kTwoRows, false), TextEncoding::Auto, TextEncoding::Utf16,
-                     kTwoRowsRead, {}},
-        EncodingCase{"Utf16BeBom", "\xFE\xFF" + Utf16(kTwoRows, true), TextEncoding::Auto, TextEncoding::Utf16,
-                     kTwoRowsRead, {}},
-        EncodingCase{"Utf16ForcedWithoutBom", Utf16(kTwoRows, false), TextEncoding::Utf16, TextEncoding::Utf16,
-                     kTwoRowsRead, {}},
+        EncodingCase{"Utf16LeBom",
+                     "\xFF\xFE" + Utf16(kTwoRows, false),
+                     TextEncoding::Auto,
+                     TextEncoding::Utf16,
+                     kTwoRowsRead,
+                     {}},
+        EncodingCase{"Utf16BeBom",
+                     "\xFE\xFF" + Utf16(kTwoRows, true),
+                     TextEncoding::Auto,
+                     TextEncoding::Utf16,
+                     kTwoRowsRead,
+                     {}},
+        EncodingCase{"Utf16ForcedWithoutBom",
+                     Utf16(kTwoRows, false),
+                     TextEncoding::Utf16,
+                     TextEncoding::Utf16,
+                     kTwoRowsRead,
+                     {}},
         // Without a mark UTF-16 shows by the zero bytes of its ASCII, in either order.
-        EncodingCase{"Utf16LeWithoutBom", Utf16(kTwoRows, false), TextEncoding::Auto, TextEncoding::Utf16,
-                     kTwoRowsRead, {}},
-        EncodingCase{"Utf16BeWithoutBom", Utf16(kTwoRows, true), TextEncoding::Auto, TextEncoding::Utf16,
-                     kTwoRowsRead, {}},
-        EncodingCase{"Utf16BeForcedWithoutBom", Utf16(kTwoRows, true), TextEncoding::Utf16, TextEncoding::Utf16,
-                     kTwoRowsRead, {}},
+        EncodingCase{
+            "Utf16LeWithoutBom", Utf16(kTwoRows, false), TextEncoding::Auto, TextEncoding::Utf16, kTwoRowsRead, {}},
+        EncodingCase{
+            "Utf16BeWithoutBom", Utf16(kTwoRows, true), TextEncoding::Auto, TextEncoding::Utf16, kTwoRowsRead, {}},
+        EncodingCase{"Utf16BeForcedWithoutBom",
+                     Utf16(kTwoRows, true),
+                     TextEncoding::Utf16,
+                     TextEncoding::Utf16,
+                     kTwoRowsRead,
+                     {}},
         EncodingCase{"LoneCrLineEnds", Gbk("一|1\r二|2\r"), TextEncoding::Auto, TextEncoding::Gbk, kTwoRowsRead, {}},
-        EncodingCase{"MixedLineEnds", Gbk("一|1\r\n\r二|2\n三|3\r四|4"), TextEncoding::Auto, TextEncoding::Gbk,
-                     {{"一", "1"}, {"二", "2"}, {"三", "3"}, {"四", "4"}}, {}},
+        EncodingCase{"MixedLineEnds",
+                     Gbk("一|1\r\n\r二|2\n三|3\r四|4"),
+                     TextEncoding::Auto,
+                     TextEncoding::Gbk,
+                     {{"一", "1"}, {"二", "2"}, {"三", "3"}, {"四", "4"}},
+                     {}},
         // 81 20: a lead byte before a blank is no GBK; line 2 is skipped and reported.
-        EncodingCase{"UndecodableGbkLine", Gbk("床前明月光|一\n") + "\x81 |bad\n" + Gbk("疑是地上霜|二\n"),
-                     TextEncoding::Auto, TextEncoding::Gbk, {{"床前明月光", "一"}, {"疑是地上霜", "二"}}, {2}},
-        EncodingCase{"Utf8CharacterGbkLacks", "一|1\n\xF0\x9F\x98\x80|x\n二|2\n", TextEncoding::Auto,
-                     TextEncoding::Utf8, kTwoRowsRead, {2}}),
+        EncodingCase{"UndecodableGbkLine",
+                     Gbk("床前明月光|一\n") + "\x81 |bad\n" + Gbk("疑是地上霜|二\n"),
+                     TextEncoding::Auto,
+                     TextEncoding::Gbk,
+                     {{"床前明月光", "一"}, {"疑是地上霜", "二"}},
+                     {2}},
+        EncodingCase{"Utf8CharacterGbkLacks",
+                     "一|1\n\xF0\x9F\x98\x80|x\n二|2\n",
+                     TextEncoding::Auto,
+                     TextEncoding::Utf8,
+                     kTwoRowsRead,
+                     {2}}),
     [](const testing::TestParamInfo<EncodingCase>& p) { return std::string(p.param.name); });
 
 TEST(ReadQuestionFileEncoding, Utf8WithOneStrayByteKeepsEveryOtherRow)

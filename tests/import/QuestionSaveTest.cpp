@@ -3,6 +3,7 @@
 #include "import/QuestionImport.h"
 #include "pinyin/IMCode.h"
 #include "questionbank/ColumnCache.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestBank.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +85,11 @@ bool SameQuestion(const std::string& a, const std::string& b)
     if (ca.size() != cb.size())
         return false;
     for (size_t i = 0; i < ca.size(); ++i) {
-        const bool letters = ca[i].size() == 1 && cb[i].size() == 1 && std::isalpha(static_cast<unsigned char>(ca[i][0])) &&
+        const bool letters = ca[i].size() == 1 && cb[i].size() == 1 &&
+                             std::isalpha(static_cast<unsigned char>(ca[i][0])) &&
                              std::isalpha(static_cast<unsigned char>(cb[i][0]));
-        if (letters ? std::toupper(static_cast<unsigned char>(ca[i][0])) != std::toupper(static_cast<unsigned char>(cb[i][0]))
+        if (letters ? std::toupper(static_cast<unsigned char>(ca[i][0])) !=
+                          std::toupper(static_cast<unsigned char>(cb[i][0]))
                     : ca[i] != cb[i])
             return false;
     }
@@ -105,8 +108,15 @@ TEST_F(SaveQuestions, DuplicateTestAgreesWithThePlainRule)
     // 乢 is 81 5F, 乣 is 81 60: a trail byte of "_" or "`" beside a letter.
     // 亐 is 81 61 and 乗 is 81 41: the same character but for a trail byte
     // that looks like "a" / "A", which must not be case-folded.
-    const std::vector<std::string> bank = {
-        "Apple tree", "100% sure", "axb", Gbk("乣字"), Gbk("李白字什么"), "\x81\x61z", "Q\x81\x20" "a", ""};
+    const std::vector<std::string> bank = {"Apple tree",
+                                           "100% sure",
+                                           "axb",
+                                           Gbk("乣字"),
+                                           Gbk("李白字什么"),
+                                           "\x81\x61z",
+                                           "Q\x81\x20"
+                                           "a",
+                                           ""};
     const std::vector<DuplicateCase> cases = {
         {"Apple tree", false, "same text"},
         {"aPPLE TREE", false, "other ASCII case"},
@@ -122,7 +132,9 @@ TEST_F(SaveQuestions, DuplicateTestAgreesWithThePlainRule)
         {"\x81\x61Z", false, "trail byte kept, lone letter folded"},
         // Not GBK: the file's line is skipped as undecodable (the rule itself
         // is checked on KnownQuestions below).
-        {"q\x81\x20" "A", false, "a lead byte without trail byte is a character of its own"},
+        {"q\x81\x20"
+         "A",
+         false, "a lead byte without trail byte is a character of its own"},
         {"", false, "the empty question is in the bank"},
         {"New one", true, "new"},
         {"NEW ONE", false, "case variant of a row stored earlier in this save"},
@@ -158,17 +170,19 @@ TEST_F(SaveQuestions, DuplicateTestAgreesWithThePlainRule)
         stored.push_back(q);
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(import.Summary().inserted, static_cast<int>(expected.size() - bank.size()));
-    EXPECT_EQ(import.Summary().alreadyInBank,
-              static_cast<int>(cases.size() - 1 - (expected.size() - bank.size())));
+    EXPECT_EQ(import.Summary().alreadyInBank, static_cast<int>(cases.size() - 1 - (expected.size() - bank.size())));
 }
 
 TEST_F(SaveQuestions, ALeadByteWithoutTrailByteIsACharacterOfItsOwn)
 {
     // Such bytes no longer come from a question file, but a bank may hold them.
-    Bank().ExecSQL("insert into GameQ (Q, A, spell) values ('Q\x81\x20" "a', '00', '')");
+    Bank().ExecSQL("insert into GameQ (Q, A, spell) values ('Q\x81\x20"
+                   "a', '00', '')");
     std::vector<PreviewRow> rows(2);
-    rows[0].question = "q\x81\x20" "A";
-    rows[1].question = "q\x81\x20" "B";
+    rows[0].question = "q\x81\x20"
+                       "A";
+    rows[1].question = "q\x81\x20"
+                       "B";
     KnownQuestions known(Bank(), rows);
     EXPECT_TRUE(known.Contains(rows[0].question));
     EXPECT_FALSE(known.Contains(rows[1].question));
@@ -176,12 +190,20 @@ TEST_F(SaveQuestions, ALeadByteWithoutTrailByteIsACharacterOfItsOwn)
 
 TEST_F(SaveQuestions, TheColumnCacheAnswersTheDuplicateTestAsTheEngineDoes)
 {
-    const std::vector<std::string> bank = {"Apple tree", "100% sure", Gbk("乣字"), "\x81\x61z", "Q\x81\x20" "a", ""};
+    const std::vector<std::string> bank = {"Apple tree",
+                                           "100% sure",
+                                           Gbk("乣字"),
+                                           "\x81\x61z",
+                                           "Q\x81\x20"
+                                           "a",
+                                           ""};
     for (const std::string& q : bank)
         Bank().ExecSQL("insert into GameQ (Q, A, spell) values (" + SqlStringLiteral(q) + ", '00', '')");
     Bank().ExecSQL("insert into GameQ (Q, A, spell) values (NULL, '00', ''), (42, '00', ''), (x'41', '00', '')");
     std::vector<PreviewRow> rows;
-    for (const std::string q : {"APPLE TREE", "100% SURE", "100_ sure", "\x81\x61Z", "\x81\x41z", "q\x81\x20" "A",
+    for (const std::string q : {"APPLE TREE", "100% SURE", "100_ sure", "\x81\x61Z", "\x81\x41z",
+                                "q\x81\x20"
+                                "A",
                                 "", "42", "a", "new"}) {
         rows.emplace_back();
         rows.back().question = q;
@@ -195,12 +217,36 @@ TEST_F(SaveQuestions, TheColumnCacheAnswersTheDuplicateTestAsTheEngineDoes)
     ASSERT_TRUE(MapMatchingColumns(Bank(), cache.Path()));
     KnownQuestions fromColumns(Bank(), rows, cache.Path());
     KnownQuestions fromEngine(Bank(), rows, test::TempDir().Path());
-    for (const PreviewRow& row : rows)
+    // A bank without an index on Q is read whole instead of looked up.
+    Bank().ExecSQL("DROP INDEX GameQ_Q");
+    KnownQuestions withoutIndex(Bank(), rows, test::TempDir().Path());
+    for (const PreviewRow& row : rows) {
         EXPECT_EQ(fromColumns.Contains(row.question), fromEngine.Contains(row.question)) << row.question;
+        EXPECT_EQ(withoutIndex.Contains(row.question), fromEngine.Contains(row.question)) << row.question;
+    }
     EXPECT_TRUE(fromColumns.Contains("APPLE TREE"));
     EXPECT_TRUE(fromColumns.Contains("A"));   // the blob, as text
     EXPECT_TRUE(fromColumns.Contains("42"));  // the number, as text
     EXPECT_FALSE(fromColumns.Contains("new"));
+}
+
+TEST_F(SaveQuestions, ASaveIntoACachedBankLeavesItsRowsBesideTheCache)
+{
+    const test::TempDir cache;
+    ScopedEnv env;
+    env.Set("XDG_CACHE_HOME", cache.Path());
+    ASSERT_TRUE(ImportAndSave("床前明月光|疑是地上霜\n").ok());
+    ASSERT_TRUE(LoadColumns(Bank(), ColumnCacheDir(), 0));
+    QuestionImport import;
+    ASSERT_TRUE(ImportAndSave(import, "举头望明月|低头思故乡\n床前明月光|重复\n明月几时有|把酒问青天\n").ok());
+    EXPECT_EQ(import.Summary().inserted, 2);
+    // No rebuild follows: the cache with the rows added matches the bank.
+    const auto columns = MapMatchingColumns(Bank(), ColumnCacheDir());
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(columns->columns->RowCount(), 1u);
+    EXPECT_EQ(columns->DeltaRows(), 2u);
+    EXPECT_EQ(columns->delta->Question(0), Gbk("举头望明月"));
+    EXPECT_EQ(columns->delta->Question(1), Gbk("明月几时有"));
 }
 
 TEST_F(SaveQuestions, NullQuestionInTheBankEqualsNothing)
@@ -242,12 +288,9 @@ struct SabotageCase {
     const char* reasonPart;  // expected in the failure message
 };
 
-void PrintTo(const SabotageCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const SabotageCase& c, std::ostream* os) { *os << c.name; }
 
-class FailingSave : public SaveQuestions, public testing::WithParamInterface<SabotageCase> {};
+class FailingSave : public SaveQuestions, public testing::WithParamInterface<SabotageCase> { };
 
 TEST_P(FailingSave, RollsBackEveryRowOfTheSave)
 {
@@ -276,8 +319,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "create trigger refuse_third before insert on GameQ when new.Q = 'third' "
                                  "begin select raise(abort, 'row three refused'); end",
                                  "row three refused"},
-                    SabotageCase{"FlagUpdate", "create trigger refuse_flag before update on ImportFlag "
-                                               "begin select raise(abort, 'flag refused'); end",
+                    SabotageCase{"FlagUpdate",
+                                 "create trigger refuse_flag before update on ImportFlag "
+                                 "begin select raise(abort, 'flag refused'); end",
                                  "flag refused"},
                     SabotageCase{"FlagTableGone", "drop table ImportFlag", "ImportFlag"}),
     [](const testing::TestParamInfo<SabotageCase>& p) { return std::string(p.param.name); });
@@ -307,9 +351,8 @@ TEST_F(SaveQuestions, EverySaveStaysOneTransactionAfterTheEngineEndedOneByItself
     // The third save's rows stay unseen by other connections until its commit.
     auto other = OpenBank(Path());
     std::string seenMidway;
-    const auto third = save("three|3\n", [&] {
-        seenMidway = VarToStr(other->Query("select count(*) from GameQ")->FieldValue(0));
-    });
+    const auto third =
+        save("three|3\n", [&] { seenMidway = VarToStr(other->Query("select count(*) from GameQ")->FieldValue(0)); });
     EXPECT_TRUE(third.ok()) << third.message;
     EXPECT_EQ(seenMidway, "0");
     EXPECT_EQ(Questions(), (Rows{{"three", "3"}}));
@@ -330,13 +373,13 @@ TEST_F(SaveQuestions, TwoSavesAtOnceOneFailsAtOnceTheOtherCompletesNoRowLost)
     long long secondMs = -1;
     QuestionImport first;
     ASSERT_TRUE(first.ImportToPreview(QuestionFile("first.txt", "a1|1\na2|2\na3|3\n")).ok());
-    const ImportProgress midway{{}, [&](const std::string&) {
-                                    const auto start = std::chrono::steady_clock::now();
-                                    secondResult = second.SavePreview(*other);
-                                    secondMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   std::chrono::steady_clock::now() - start)
-                                                   .count();
-                                }};
+    const ImportProgress midway{
+        {}, [&](const std::string&) {
+            const auto start = std::chrono::steady_clock::now();
+            secondResult = second.SavePreview(*other);
+            secondMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        }};
     const auto firstResult = first.SavePreview(Bank(), midway);
 
     EXPECT_TRUE(firstResult.ok()) << firstResult.message;

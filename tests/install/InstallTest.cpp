@@ -35,10 +35,7 @@ constexpr auto kStartTimeout = 60s;
 constexpr mode_t kProgramMode = 0755;
 constexpr mode_t kDataMode = 0644;
 
-bool HasTool(const std::string& name)
-{
-    return RunTool("sh", {"-c", "command -v " + name}, {}).exitCode == 0;
-}
+bool HasTool(const std::string& name) { return RunTool("sh", {"-c", "command -v " + name}, {}).exitCode == 0; }
 
 // One installation for all the tests of this process.
 class Installed {
@@ -79,7 +76,7 @@ std::map<std::string, std::pair<mode_t, std::string>> Snapshot(const std::string
 {
     std::map<std::string, std::pair<mode_t, std::string>> files;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        struct stat st {};
+        struct stat st { };
         ::lstat(e.path().c_str(), &st);
         const std::string rel = fs::relative(e.path(), dir).string();
         files[rel] = {st.st_mode, S_ISREG(st.st_mode) ? ReadFile(e.path().string()) : std::string()};
@@ -136,7 +133,14 @@ TEST(Install, PutsEveryFileInPlace)
         EXPECT_EQ(be32(20), size);
     }
     // The version is CMake's, the same everywhere.
-    EXPECT_EQ(RunTool(in.File("bin/qlquery"), {"--version"}, {}).out, "qlquery " + test::Version + "\n");
+    EXPECT_EQ(RunTool(in.File("bin/qlquery"), {"--version"}, {})
+                  .out.rfind("qlquery " + test::Version + "\nCopyright (C) ", 0),
+              0u);
+    // Installed, --help names the user's own bank and the shipped one.
+    const std::string help = RunTool(in.File("bin/qlquery"), {"--help"}, {"XDG_DATA_HOME=/nonexistent/data"}).out;
+    EXPECT_NE(help.find("your own question bank,\n  /nonexistent/data/qlquery/GameData.mdb\n"), std::string::npos)
+        << help;
+    EXPECT_NE(help.find(in.File("share/qlquery/GameData.mdb")), std::string::npos) << help;
     EXPECT_NE(ReadFile(in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml"))
                   .find("<release version=\"" + test::Version + "\" date=\"" + test::ReleaseDateIso + "\"/>"),
               std::string::npos);
@@ -164,20 +168,24 @@ TEST(Install, DesktopEntryAndMetadataValidate)
     const ToolResult desktop =
         RunTool("desktop-file-validate", {in.File("share/applications/org.qlquery.qlquery.desktop")}, {});
     EXPECT_EQ(desktop.exitCode, 0) << desktop.out << desktop.err;
-    // Two main categories (Game and Utility) are asked for; their hint is the only remark.
-    std::istringstream lines(desktop.out + desktop.err);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_NE(line.find("contains more than one main category"), std::string::npos) << line;
+    // Not even a hint: one main category, so menus list it once.
+    EXPECT_EQ(desktop.out + desktop.err, "");
 
     const ToolResult meta = RunTool(
-        "appstreamcli", {"validate", "--no-net", "--pedantic", in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml")},
-        {}, 60s);
+        "appstreamcli",
+        {"validate", "--no-net", "--pedantic", in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml")}, {}, 60s);
     EXPECT_EQ(meta.exitCode, 0) << meta.out << meta.err;
     const std::string desktopText = ReadFile(in.File("share/applications/org.qlquery.qlquery.desktop"));
     const std::string metaText = ReadFile(in.File("share/metainfo/org.qlquery.qlquery.metainfo.xml"));
-    for (const char* text : {"Name[zh_CN]=", "Categories=Game;Utility;", "Icon=qlquery"})
+    // A tool beside the game, not a game: the game is found by its names.
+    for (const char* text : {"Name[zh_CN]=", "\nCategories=Utility;\n", "Icon=qlquery"})
         EXPECT_NE(desktopText.find(text), std::string::npos) << text;
-    for (const char* text : {R"(<summary xml:lang="zh-CN">)", R"(<p xml:lang="zh-CN">)"})
+    std::smatch keywords;
+    ASSERT_TRUE(std::regex_search(desktopText, keywords, std::regex("\nKeywords=([^\n]*)\n")));
+    for (const char* game : {";Quenlor;", ";科举;"})
+        EXPECT_NE((";" + keywords[1].str()).find(game), std::string::npos) << game;
+    for (const char* text : {R"(<summary xml:lang="zh-CN">)", R"(<p xml:lang="zh-CN">)",
+                             "<project_license>GPL-3.0-or-later</project_license>"})
         EXPECT_NE(metaText.find(text), std::string::npos) << text;
 }
 
@@ -263,14 +271,14 @@ protected:
     std::vector<std::string> Env(const std::vector<std::string>& more = {}) const
     {
         std::vector<std::string> env = {"HOME=" + home_->Path(), "XDG_RUNTIME_DIR=" + home_->File("run"),
-                                        "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LANG=C.UTF-8", "LC_ALL="};
+                                        "XDG_CONFIG_HOME=",      "XDG_DATA_HOME=",
+                                        "LANG=C.UTF-8",          "LC_ALL="};
         env.insert(env.end(), more.begin(), more.end());
         return env;
     }
 
     // The program with its arguments, run as the user.
-    std::pair<std::string, std::vector<std::string>> As(const std::string& program,
-                                                        std::vector<std::string> args) const
+    std::pair<std::string, std::vector<std::string>> As(const std::string& program, std::vector<std::string> args) const
     {
         const std::string exe = Installed::Get().File("bin/" + program);
         if (uid_ == 0)
@@ -311,7 +319,7 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("床前明月光"), std::string::npos) << r.out;
     const std::string bank = home_->File(".local/share/qlquery/GameData.mdb");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(bank.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, uid_);
 
@@ -340,9 +348,9 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
     MakeUserDir(home_->File(".config/qlquery"));
     WriteAsUser(home_->File(".config/qlquery/config.ini"), "[Option]\r\nAutoPrintScreen=1\r\n");
     const std::string boxLog = home_->File("boxes.log");
-    std::vector<std::string> env = Env({"QT_QPA_PLATFORM=xcb", "QLQUERY_BOX_LOG=" + boxLog,
-                                        "QLQUERY_START_PAGE=about:blank", "QLQUERY_UPDATE_URL=file:///nonexistent",
-                                        "QLQUERY_WEBENGINE_LOG="});
+    std::vector<std::string> env =
+        Env({"QT_QPA_PLATFORM=xcb", "QLQUERY_BOX_LOG=" + boxLog, "QLQUERY_START_PAGE=about:blank",
+             "QLQUERY_UPDATE_URL=file:///nonexistent", "QLQUERY_WEBENGINE_LOG="});
     env.push_back(x.Env().front());
     // Chromium's sandbox needs kernel features a test container may lack.
     env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
@@ -353,8 +361,7 @@ TEST_P(InstalledUse, SearchImportCaptureAndSettingsGoToTheUsersOwnFiles)
     ASSERT_TRUE(x.Type(found.front(), "zzqqzzqq"));
     ASSERT_TRUE(x.Key(found.front(), "Return"));
     const fs::path pictures = home_->File("Pictures/qlQuery");
-    EXPECT_TRUE(WaitUntil([&] { return fs::is_directory(pictures) && !fs::is_empty(pictures); }, 20s))
-        << window.Err();
+    EXPECT_TRUE(WaitUntil([&] { return fs::is_directory(pictures) && !fs::is_empty(pictures); }, 20s)) << window.Err();
     window.Signal(SIGTERM);
     EXPECT_EQ(window.Wait(30s), 0) << window.Err();
     const std::string config = home_->File(".config/qlquery/config.ini");

@@ -1,4 +1,5 @@
 #include "tests/ocr/OcrTestBank.h"
+#include "tests/support/PanelPicture.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TextPicture.h"
 
@@ -48,6 +49,28 @@ TEST_F(OcrCli, ListsTheBestMatchesWithAnswersAndTellsWhatItReadOnStderr)
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out.rfind(R"({"question":"床前明月光的下一句","answer":"疑是地上霜","spell":"S","score":)", 0), 0u)
         << json.out;
+    EXPECT_NE(json.out.find(R"(,"option":null})"
+                            "\n"),
+              std::string::npos)
+        << json.out;  // a line shows no options
+}
+
+TEST_F(OcrCli, APanelsOptionOfTheAnswerIsNamedInJsonAndPlainLinesKeepTwoFields)
+{
+    const std::string path = fixture_.Dir().File("panel.png");
+    ASSERT_TRUE(RenderPanelPicture({.question = QStringLiteral("床前明月光的下一句"),
+                                    .options = {QStringLiteral("低头思故乡"), QStringLiteral("疑是地上霜"),
+                                                QStringLiteral("把酒问青天"), QStringLiteral("处处闻啼鸟")}})
+                    .save(QString::fromStdString(path)));
+    const auto plain = Ocr({path});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out.rfind("1)床前明月光的下一句\t疑是地上霜\n", 0), 0u) << plain.out;
+
+    const auto json = Ocr({"--json", path});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const std::string first = json.out.substr(0, json.out.find('\n'));
+    EXPECT_EQ(first.rfind(R"({"question":"床前明月光的下一句","answer":"疑是地上霜",)", 0), 0u) << json.out;
+    EXPECT_EQ(first.substr(first.size() - 14), R"(,"option":"B"})") << json.out;
 }
 
 TEST_F(OcrCli, NoTextOrNoGoodMatchExitsOne)
@@ -72,7 +95,7 @@ TEST_F(OcrCli, MissingOrUnreadablePictureExitsTwoAfterTheOthersAreRead)
     EXPECT_EQ(r.out.rfind("1)床前明月光的下一句\t疑是地上霜\n", 0), 0u) << r.out;
     EXPECT_NE(r.err.find("qlq ocr: " + missing + ": No such file or directory"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("qlq ocr: " + notPicture + ": 不是可以读取的图片"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(question_ + ": 题目"), std::string::npos) << r.err;   // several: each line names its picture
+    EXPECT_NE(r.err.find(question_ + ": 题目"), std::string::npos) << r.err;  // several: each line names its picture
     EXPECT_NE(r.err.find(blank_ + ": 图片中没有识别到文字"), std::string::npos) << r.err;
 
     EXPECT_EQ(RunProcess("qlq", {"ocr", "--bank", fixture_.Path()}).exitCode, 2);  // no picture named

@@ -39,9 +39,9 @@ public:
             if (syms[k] == static_cast<xcb_keysym_t>(letter))
                 keycode = static_cast<xcb_keycode_t>(setup->min_keycode + k / mapping->keysyms_per_keycode);
         EXPECT_NE(keycode, 0);
-        xcb_generic_error_t* error = xcb_request_check(
-            c_.get(), xcb_grab_key_checked(c_.get(), 0, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
-                                           XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t* error =
+            xcb_request_check(c_.get(), xcb_grab_key_checked(c_.get(), 0, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                                             XCB_GRAB_MODE_ASYNC));
         const bool grabbed = error == nullptr;
         std::free(error);
         return grabbed;

@@ -34,10 +34,7 @@ TEST(PicturePrep, SmallTextIsScaledUpAndLargeTextIsNot)
         double scale;
     } cases[] = {
         {8, MaxUpscale},  // 40 / 8 = 5, limited
-        {16, 2.5},
-        {20, 2.0},
-        {TargetLineHeight, 1.0},
-        {60, 1.0},
+        {16, 2.5},       {20, 2.0}, {TargetLineHeight, 1.0}, {60, 1.0},
     };
     for (const auto& c : cases) {
         const GrayImage picture = LineOfBlocks(c.lineHeight, 250, 20);
@@ -59,8 +56,8 @@ TEST(PicturePrep, LightTextOnADarkBoxIsInverted)
     const PreparedPicture prepared = PrepareForRecognition(LineOfBlocks(TargetLineHeight, 30, 220));
     EXPECT_TRUE(prepared.inverted);
     const int margin = PreparedMargin;
-    EXPECT_EQ(prepared.image.At(margin + 12, margin + 20), 0);    // inside the first block: ink
-    EXPECT_EQ(prepared.image.At(margin + 2, margin + 2), 255);    // the box: paper
+    EXPECT_EQ(prepared.image.At(margin + 12, margin + 20), 0);  // inside the first block: ink
+    EXPECT_EQ(prepared.image.At(margin + 2, margin + 2), 255);  // the box: paper
 }
 
 TEST(PicturePrep, PictureWithoutContrastHoldsNoText)
@@ -77,6 +74,19 @@ TEST(PicturePrep, LoneSpecksAreRemoved)
     const PreparedPicture prepared = PrepareForRecognition(picture);
     EXPECT_EQ(prepared.image.At(190 + PreparedMargin, 3 + PreparedMargin), 255);
     EXPECT_EQ(InkPixels(prepared.image), 8 * 14 * TargetLineHeight);
+}
+
+TEST(PicturePrep, ShadesOfTheBackgroundAreNotInk)
+{
+    // Paper darkening from left to right, as a game's textured panel: one
+    // threshold for the whole picture takes its dark end for ink.
+    GrayImage picture = LineOfBlocks(TargetLineHeight, 250, 20);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.At(x, y) != 20)
+                picture.At(x, y) = static_cast<std::uint8_t>(250 - 120 * x / picture.width);
+    const PreparedPicture prepared = PrepareForRecognition(picture);
+    EXPECT_NEAR(InkPixels(prepared.image), 8 * 14 * TargetLineHeight, 8 * 14 * TargetLineHeight * 0.1);
 }
 
 TEST(PicturePrep, OtsuSplitsTwoLevels)

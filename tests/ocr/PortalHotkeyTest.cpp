@@ -87,8 +87,8 @@ public:
             return false;
         }
         bus.send(call.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-        QDBusMessage answer =
-            QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        QDBusMessage answer = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                         QStringLiteral("Response"));
         answer << response << results;
         bus.send(answer);
         return true;
@@ -138,7 +138,7 @@ TEST_F(PortalHotkeyTest, BindsTheShortcutAndHearsOnlyItsOwnPresses)
     ASSERT_EQ(bound.size(), 1u);
     const QVariantMap& properties = bound.begin()->second;
     EXPECT_EQ(properties.value(QStringLiteral("description")).toString(), Q("识别屏幕题目"));
-    EXPECT_EQ(properties.value(QStringLiteral("preferred_trigger")).toString(), QStringLiteral("CTRL+ALT+Q"));
+    EXPECT_EQ(properties.value(QStringLiteral("preferred_trigger")).toString(), QStringLiteral("CTRL+ALT+q"));
 
     // Presses of another shortcut or another session pass by; its own counts.
     const QString session = portal_.Session();
@@ -165,6 +165,19 @@ TEST_F(PortalHotkeyTest, ARefusedSessionBindsNothingAndHearsNothing)
     Press(PortalPath + QStringLiteral("/session/refused/qlquery"), QStringLiteral("read-screen"));
     QTest::qWait(300);
     EXPECT_EQ(activated.count(), 0);
+}
+
+// The shortcuts notation: modifiers in capitals, the key by its xkb name,
+// whose case matters (a capital letter is the shifted key).
+TEST(PortalTrigger, ModifiersInCapitalsAndTheKeyByItsName)
+{
+    const std::pair<const char*, const char*> cases[] = {{"Ctrl+Alt+Q", "CTRL+ALT+q"},
+                                                         {"Meta+F9", "LOGO+F9"},
+                                                         {"Ctrl+Shift+F9", "CTRL+SHIFT+F9"},
+                                                         {"F8", "F8"},
+                                                         {"", ""}};
+    for (const auto& [keys, trigger] : cases)
+        EXPECT_EQ(PortalTrigger(QKeySequence(QString::fromLatin1(keys))), QString::fromLatin1(trigger)) << keys;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/gui/TFrmqlQuery.h"
 #include "app/gui/WebPane.h"
 #include "platform/qt/PortalDesktopAccess.h"
+#include "platform/qt/PortalScreenshot.h"
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/ocr/PrivateSessionBus.h"
 #include "tests/support/FindChild.h"
@@ -16,6 +17,8 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -32,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace ql::gui {
 namespace {
@@ -52,8 +57,9 @@ class FakeScreenshotPortal : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
 
 public:
-    FakeScreenshotPortal(QDBusConnection bus, QString file) : bus_(std::move(bus)), file_(std::move(file)) {}
+    FakeScreenshotPortal(QDBusConnection bus, QString picture) : file(std::move(picture)), bus_(std::move(bus)) { }
 
+    QString file;  // the picture each answer names
     uint response = 0;
     int calls = 0;
     QVariantMap options;  // of the last call
@@ -68,10 +74,9 @@ public slots:
         const QString path = PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') +
                              callOptions.value(QStringLiteral("handle_token")).toString();
         QTimer::singleShot(0, this, [this, path] {
-            QDBusMessage signal =
-                QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-            signal << response
-                   << QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(file_).toString()}};
+            QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
+                                                             QStringLiteral("Response"));
+            signal << response << QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(file).toString()}};
             bus_.send(signal);
         });
         return QDBusObjectPath(path);
@@ -79,7 +84,6 @@ public slots:
 
 private:
     QDBusConnection bus_;
-    QString file_;
 };
 
 class PortalScreenshotRead : public ::testing::Test {
@@ -100,7 +104,8 @@ protected:
         ASSERT_TRUE(window_->Started());
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->UseDesktop(std::make_unique<qt::PortalDesktopAccess>(bus_.Connect(QStringLiteral("qlquery")), QString()));
+        window_->UseDesktop(
+            std::make_unique<qt::PortalDesktopAccess>(bus_.Connect(QStringLiteral("qlquery")), QString()));
     }
 
     ScreenReadAction& action() { return *window_->ScreenRead(); }
@@ -182,6 +187,74 @@ TEST_F(PortalScreenshotRead, ACancelLeavesKeywordAndListAloneAndARefusalSaysSo)
     EXPECT_EQ(window_->PanelText(1), Q("识别失败: 无法截取屏幕"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
+}
+
+// The screenshot of a miss through a portal that refuses: switching the
+// capture on asks the portal once (where a portal asks the player, it asks
+// then); the miss keeps the red failure line and the status bar tells the
+// reason once; no picture is saved.
+TEST_F(PortalScreenshotRead, ARefusedCaptureOfAMissKeepsTheRedLineAndSaysWhyOnce)
+{
+    portal_->response = ResponseFailed;
+    Find<QAction>("menu_PrintScreen")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->calls == 1; }, ReadTimeoutMs));
+    EXPECT_EQ(portal_->options.value(QStringLiteral("interactive")), QVariant(false));
+    QTest::qWait(200);  // its answer
+
+    Find<QLineEdit>("lbledt_content")->setText(QStringLiteral("zzqqzzqq"));
+    Find<QPushButton>("btn_Search")->click();
+    auto* pane = Find<QTextEdit>("redt_result");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().contains(Q("查询发生异常")); }, ReadTimeoutMs))
+        << pane->toPlainText().toStdString();
+    EXPECT_EQ(portal_->calls, 2);
+    const QString status = window_->PanelText(1);
+    EXPECT_TRUE(status.startsWith(Q("未找到相关记录!"))) << status.toStdString();
+    EXPECT_EQ(status.count(Q("截图失败: 桌面拒绝了截图")), 1) << status.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_.File("ScreenPic"))) &&
+                 !QDir(QString::fromStdString(dir_.File("ScreenPic"))).isEmpty());
+}
+
+// The portal names a file the program did not make: a picture is taken only
+// from a regular file of the user's own, never through a link, and nothing
+// else is removed (xdg-desktop-portal-wlr writes every picture to /tmp/out.png).
+TEST(PortalScreenshotFile, OnlyTheUsersOwnRegularFileIsReadAndRemoved)
+{
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    test::PrivateSessionBus bus(dir.Path());
+    ASSERT_TRUE(bus.Ok()) << "dbus-daemon did not start";
+    QDBusConnection service = bus.Connect(QStringLiteral("fake-portal"));
+    FakeScreenshotPortal portal(service, {});
+    ASSERT_TRUE(service.registerObject(PortalPath, &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(PortalService));
+    qt::PortalScreenshot shot(bus.Connect(QStringLiteral("qlquery")));
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const auto save = [&](const std::string& path) { EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG")); };
+    save(dir.File("target.png"));
+    fs::create_symlink(dir.File("target.png"), dir.File("link.png"));
+    save(dir.File("theirs.png"));
+    ASSERT_EQ(::chown(dir.File("theirs.png").c_str(), 65534, 65534), 0);
+    save(dir.File("mine.png"));
+
+    struct Case {
+        std::string file;
+        bool taken;
+    };
+    for (const Case& c : {Case{"link.png", false}, Case{"theirs.png", false}, Case{"mine.png", true}}) {
+        portal.file = QString::fromStdString(dir.File(c.file));
+        QSignalSpy taken(&shot, &qt::PortalScreenshot::taken);
+        QSignalSpy failed(&shot, &qt::PortalScreenshot::failed);
+        ASSERT_TRUE(shot.Take());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return taken.count() + failed.count() > 0; }, ReadTimeoutMs)) << c.file;
+        EXPECT_EQ(taken.count(), c.taken ? 1 : 0) << c.file;
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.File(c.file))), !c.taken) << c.file;
+        if (c.taken) {
+            EXPECT_EQ(taken.at(0).at(0).value<QImage>().size(), picture.size());
+        }
+    }
+    EXPECT_TRUE(fs::exists(dir.File("target.png")));
 }
 
 }  // namespace

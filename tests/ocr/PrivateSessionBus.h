@@ -23,8 +23,7 @@ public:
                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
                        QStringLiteral("--address=unix:path=") + QString::fromStdString(dir) + QStringLiteral("/bus")});
         if (daemon_.waitForStarted(BusStartMs))
-            while (!daemon_.canReadLine() && daemon_.waitForReadyRead(BusStartMs)) {
-            }
+            while (!daemon_.canReadLine() && daemon_.waitForReadyRead(BusStartMs)) { }
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
     ~PrivateSessionBus()

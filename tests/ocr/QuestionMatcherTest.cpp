@@ -1,5 +1,7 @@
 #include "ocr/QuestionMatcher.h"
 
+#include "ocr/GramRanking.h"
+
 #include "tests/support/GbkText.h"
 
 #include <gtest/gtest.h>
@@ -52,15 +54,12 @@ TEST(QuestionMatcher, FindsTheQuestionDespiteMisreadAndMissingCharacters)
         const char* read;
         size_t expected;
     } cases[] = {
-        {"床前明月光的下一句", 0},
-        {"床前朋月光的下一旬", 0},        // two characters misread
-        {"床前明光的下一句？", 0},        // one missing, punctuation added
-        {"举头望明月的下一句", 2},        // shares 明月 and the suffix with others
-        {"举头望明日的下一", 2},
-        {"《静夜思》的作者是", 4},
-        {"静夜思的作者是", 4},
-        {"python之父是谁", 6},            // ASCII case ignored
-        {"Ｐｙｔｈｏｎ之父是谁", 6},      // full-width letters folded
+        {"床前明月光的下一句", 0},   {"床前朋月光的下一旬", 0},  // two characters misread
+        {"床前明光的下一句？", 0},                               // one missing, punctuation added
+        {"举头望明月的下一句", 2},                               // shares 明月 and the suffix with others
+        {"举头望明日的下一", 2},     {"《静夜思》的作者是", 4},
+        {"静夜思的作者是", 4},       {"python之父是谁", 6},  // ASCII case ignored
+        {"Ｐｙｔｈｏｎ之父是谁", 6},                         // full-width letters folded
     };
     for (const auto& c : cases) {
         const auto matches = matcher.Match(Gbk(c.read), 5);
@@ -100,6 +99,71 @@ TEST(QuestionMatcher, RareCharactersOutweighCommonOnesBeforeTheRerank)
     EXPECT_EQ(matches[0].index, many.size() - 1);
 }
 
+TEST(QuestionMatcher, TheQuestionIsFoundInsideTextAroundIt)
+{
+    const QuestionMatcher matcher(Poems);
+    const struct {
+        const char* read;
+        size_t expected;
+        double score;
+    } cases[] = {
+        {"科举乡试第7题剩余12秒床前明月光的下一句", 0, 1.0},
+        {"第3题床前朋月光的下一旬A", 0, 7.0 / 9},
+        {"【科举】春眠不觉晓的下一句？选哪个", 3, 1.0},
+        {"题目白日依山尽的下一句答题剩余5秒", 5, 1.0},
+    };
+    for (const auto& c : cases) {
+        const auto matches = matcher.Match(Gbk(c.read), 5);
+        ASSERT_FALSE(matches.empty()) << c.read;
+        EXPECT_EQ(matches[0].index, c.expected) << c.read;
+        EXPECT_NEAR(matches[0].score, c.score, 1e-9) << c.read;
+    }
+}
+
+TEST(QuestionMatcher, AQuestionWhollyInTheTextBeatsALongerOneSharingPartOfIt)
+{
+    // The longer one comes first in the bank and was as close by the edit distance of whole texts.
+    const Texts rain({"雨声只在小池东的下一句", "只在小池东的下一句"});
+    const auto matches = QuestionMatcher(rain).Match(Gbk("【科举】只在小池东的下一句"), 5);
+    ASSERT_FALSE(matches.empty());
+    EXPECT_EQ(matches[0].index, 1u);
+    EXPECT_DOUBLE_EQ(matches[0].score, 1.0);
+
+    // Of two found whole, the one covering more of the text read.
+    const Texts nested({"望明月的下一句", "举头望明月的下一句"});
+    EXPECT_EQ(Indexes(QuestionMatcher(nested).Match(Gbk("举头望明月的下一句"), 5)), (std::vector<size_t>{1, 0}));
+}
+
+TEST(GramRanking, QuestionsSharingTheSameCharactersAreKeptInTheBanksOrderUpToTheCount)
+{
+    // Many copies share exactly the same grams with the text read; only the
+    // first few are remembered, and the rarer ones still come first.
+    std::vector<std::string> many(RerankCount * 3, "春眠不觉晓的下一句");
+    many.push_back("处处闻啼鸟的下一句");
+    many.push_back("春眠不觉晓处处闻啼鸟");
+    const Texts texts(many);
+    const auto candidates = RankByGrams(MatchCharsOf(Gbk("春眠不觉晓处处闻啼鸟的下一句")), texts, 5);
+    std::vector<size_t> indexes;
+    for (const auto& c : candidates)
+        indexes.push_back(c.index);
+    EXPECT_EQ(indexes, (std::vector<size_t>{many.size() - 1, many.size() - 2, 0, 1, 2}));
+    for (size_t k = 1; k < candidates.size(); ++k)
+        EXPECT_GE(candidates[k - 1].weight, candidates[k].weight);
+    EXPECT_TRUE(RankByGrams(MatchCharsOf(Gbk("天气")), texts, 5).empty());
+}
+
+TEST(QuestionMatcher, AQuestionReadBadlyIsOfferedWhenItStandsOutAndOfTwoTheOneExplainingMoreComesFirst)
+{
+    // Three of nine characters misread: below MinMatchScore, but far ahead of the rest.
+    const auto badly = QuestionMatcher(Poems).Match(Gbk("床前朋月元的下一旬"), 5);
+    ASSERT_EQ(Indexes(badly), std::vector<size_t>{0});
+    EXPECT_LT(badly[0].score, MinMatchScore);
+    // A shorter question fits a part of the text read better; the longer
+    // one, read with one more error, explains all of it.
+    const Texts wine({"倾白酒的下一句", "殷勤倾白酒的下一句"});
+    EXPECT_EQ(Indexes(QuestionMatcher(wine).Match(Gbk("段勤颁白酒的下一句"), 5)), (std::vector<size_t>{1, 0}));
+}
+
 TEST(QuestionMatcher, EqualScoresKeepTheBanksOrder)
 {
     const Texts twins({"甲乙丙丁戊", "甲乙丙丁戊", "甲乙丙丁己"});
@@ -110,8 +174,6 @@ TEST(QuestionMatcher, MatchCharsKeepCharactersLettersAndDigitsOnly)
 {
     EXPECT_EQ(MatchCharsOf(Gbk("a1，Ｂ２ 中")), (std::vector<MatchChar>{'A', '1', 'B', '2', 0xD6D0}));
     EXPECT_EQ(MatchCharsOf("\xD6"), std::vector<MatchChar>{});  // a lone lead byte
-    EXPECT_DOUBLE_EQ(EditSimilarity({1, 2, 3, 4}, {1, 2, 4}), 0.75);
-    EXPECT_DOUBLE_EQ(EditSimilarity({}, {}), 1.0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ocr/OcrLookup.h"
 #include "ocr/gui/QtPicture.h"
 #include "tests/ocr/OcrTestBank.h"
+#include "tests/support/PanelPicture.h"
 #include "tests/support/TextPicture.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +42,24 @@ TEST_F(Recognition, RenderedQuestionsAreFoundWithTheirAnswers)
         const char* answer;
     } cases[] = {
         {{.text = "题目：床前明月光的下一句", .fontFile = test::FontSansFile, .pixelSize = 18},
-         "床前明月光的下一句", "疑是地上霜"},
-        {{.text = "第3题 举头望明月的下一句", .fontFile = test::FontSongFile, .pixelSize = 16,
-          .ink = QColor(240, 230, 200), .paper = QColor(40, 50, 70)},
-         "举头望明月的下一句", "低头思故乡"},
+         "床前明月光的下一句",
+         "疑是地上霜"},
+        {{.text = "第3题 举头望明月的下一句",
+          .fontFile = test::FontSongFile,
+          .pixelSize = 16,
+          .ink = QColor(240, 230, 200),
+          .paper = QColor(40, 50, 70)},
+         "举头望明月的下一句",
+         "低头思故乡"},
         {{.text = "指挥若定失萧曹的下一句", .fontFile = test::FontKaiFile, .pixelSize = 22, .noise = 40},
-         "指挥若定失萧曹的下一句", "伯仲之间见伊吕"},
+         "指挥若定失萧曹的下一句",
+         "伯仲之间见伊吕"},
         {{.text = "樵人归尽欲的下一句", .fontFile = test::FontSansFile, .pixelSize = 18, .rotationDegrees = 2},
-         "樵人归尽欲的下一句", "烟鸟栖初定"},
+         "樵人归尽欲的下一句",
+         "烟鸟栖初定"},
         {{.text = "《静夜思》的作者是", .fontFile = test::FontSansFile, .pixelSize = 11},  // tiny
-         "《静夜思》的作者是", "李白"},
+         "《静夜思》的作者是",
+         "李白"},
     };
     for (const auto& c : cases) {
         const std::string read = RecognizeQuestion(gui::GrayImageOf(RenderTextPicture(c.picture)), Recognizer());
@@ -64,6 +73,69 @@ TEST_F(Recognition, RenderedQuestionsAreFoundWithTheirAnswers)
     }
 }
 
+TEST_F(Recognition, QuizPanelsGiveTheQuestionAndTheOptionOfItsAnswer)
+{
+    using test::OptionLabels;
+    using test::OptionLayout;
+    const QStringList poems = {QStringLiteral("疑是地上霜"), QStringLiteral("低头思故乡"), QStringLiteral("把酒问青天"),
+                               QStringLiteral("海鸥何事更相疑")};
+    const QStringList authors = {QStringLiteral("李白"), QStringLiteral("杜甫"), QStringLiteral("王维"),
+                                 QStringLiteral("白居易")};
+    const struct {
+        test::PanelPicture panel;
+        const char* question;
+        const char* option;
+    } cases[] = {
+        {{.question = QStringLiteral("床前明月光的下一句"), .options = poems}, "床前明月光的下一句", "A"},
+        // Wrapped over two lines, a column, dark, scaled to 125%, JPEG.
+        {{.question = QStringLiteral("野老与人争席罢的下一句"),
+          .options = poems,
+          .layout = OptionLayout::Column,
+          .labels = OptionLabels::Dot,
+          .fontFile = test::FontSongFile,
+          .wrapChars = 8,
+          .dark = true,
+          .scale = 1.25,
+          .jpegQuality = 80},
+         "野老与人争席罢的下一句",
+         "D"},
+        // Circled numbers, which Tesseract does not read: told by their places in the grid.
+        {{.question = QStringLiteral("举头望明月的下一句"),
+          .options = poems,
+          .labels = OptionLabels::Circled,
+          .fontFile = test::FontKaiFile,
+          .pixelSize = 20,
+          .dark = true,
+          .jpegQuality = 90},
+         "举头望明月的下一句",
+         "②"},
+        // Short answers, a column of A) B) ...
+        {{.header = QStringLiteral("科举·殿试  第3/10题  8秒"),
+          .question = QStringLiteral("《静夜思》的作者是"),
+          .options = authors,
+          .layout = OptionLayout::Column,
+          .labels = OptionLabels::Bracket,
+          .scale = 1.25},
+         "《静夜思》的作者是",
+         "A"},
+        {{.question = QStringLiteral("明月几时有的下一句"),
+          .options = poems,
+          .labels = OptionLabels::Colon,
+          .fontFile = test::FontSongFile,
+          .scale = 1.25,
+          .jpegQuality = 75},
+         "明月几时有的下一句",
+         "C"},
+    };
+    for (const auto& c : cases) {
+        const std::string read = RecognizeQuestion(gui::GrayImageOf(test::RenderPanelPicture(c.panel)), Recognizer());
+        const auto hits = Find(read);
+        ASSERT_FALSE(hits.empty()) << c.question << " read as " << read;
+        EXPECT_EQ(hits[0].question, Gbk(c.question)) << read;
+        EXPECT_EQ(hits[0].option, c.option) << c.question << " read as " << read;
+    }
+}
+
 TEST_F(Recognition, PicturesWithoutAQuestionOfTheBankGiveNothing)
 {
     // A blank box and a box of mere noise hold no text.
@@ -73,8 +145,8 @@ TEST_F(Recognition, PicturesWithoutAQuestionOfTheBankGiveNothing)
     EXPECT_TRUE(!IsReadable(noise) || Find(noise).empty()) << noise;
 
     // A question the bank lacks is read, and matches nothing well enough.
-    const std::string absent = RecognizeQuestion(
-        gui::GrayImageOf(RenderTextPicture({.text = "海上生明月的下一句是什么"})), Recognizer());
+    const std::string absent =
+        RecognizeQuestion(gui::GrayImageOf(RenderTextPicture({.text = "海上生明月的下一句是什么"})), Recognizer());
     EXPECT_TRUE(IsReadable(absent));
     EXPECT_TRUE(Find(absent).empty()) << absent;
 

@@ -3,14 +3,19 @@
 #include "app/ScreenReadSettings.h"
 #include "app/config.h"
 #include "app/gui/ScreenReadAction.h"
+#include "app/gui/StartUp.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "app/gui/WebPane.h"
 #include "ocr/gui/RegionPicker.h"
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/ocr/OtherXProgram.h"
 #include "tests/ocr/XTestSession.h"
+#include "platform/qt/SingleInstance.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeDesktop.h"
+#include "tests/support/PanelPicture.h"
 #include "tests/support/FindChild.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/TextPicture.h"
 
 #include <QAction>
@@ -26,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace ql::gui {
@@ -110,6 +116,41 @@ protected:
     std::unique_ptr<TFrmqlQuery> window_;
 };
 
+// qlquery --read-screen, as a desktop's own shortcut runs it while the
+// program runs: the running window reads its region at once; the second
+// start shows no box, and the game keeps the focus.
+TEST_F(ScreenReadWindow, ReadScreenFromASecondStartReadsTheRegionWithoutABoxOrTheFocus)
+{
+    test::TempDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.Path()));
+    qt::SingleInstance guard;
+    ASSERT_TRUE(guard.IsFirst());
+    TFrmqlQuery& w = Open();
+    ServeLaterCopies(guard, w);
+    w.ScreenRead()->SetRegion({PictureAt.x() - 4, PictureAt.y() - 4, game_.width() + 8, game_.height() + 8});
+    game_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game_.isActiveWindow(); }, 5000));
+
+    QSignalSpy finished(w.ScreenRead(), &ScreenReadAction::finished);
+    const std::string boxLog = runtime.File("boxes.log");
+    test::ChildProcess second(test::BinPath("qlquery"), {"--read-screen"},
+                              {{"XDG_RUNTIME_DIR=" + runtime.Path(), "DISPLAY=" + test::TestSession->Display(),
+                                "QT_QPA_PLATFORM=xcb", "QLQUERY_BOX_LOG=" + boxLog},
+                               {},
+                               -1});
+    // The answer comes from this process's event loop, so wait in it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.Running(); }, ReadTimeoutMs)) << second.Err();
+    EXPECT_EQ(second.Wait(std::chrono::milliseconds(0)), 0) << second.Err();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(ReadTimeoutMs));
+    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光")))
+        << Find<QLineEdit>("lbledt_content")->text().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(boxLog)) << test::ReadFile(boxLog);
+    QTest::qWait(200);
+    EXPECT_TRUE(game_.isActiveWindow());
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
 TEST_F(ScreenReadWindow, TheFirstUsePicksTheRegionThenShowsTheBestQuestionWithoutASearch)
 {
     TFrmqlQuery& w = Open();
@@ -137,7 +178,8 @@ TEST_F(ScreenReadWindow, TheFirstUsePicksTheRegionThenShowsTheBestQuestionWithou
 
     // The text read is in the keyword field; the list is the read's, not a
     // keyword search for that text (which would find nothing).
-    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光"))) << Find<QLineEdit>("lbledt_content")->text().toStdString();
+    EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光")))
+        << Find<QLineEdit>("lbledt_content")->text().toStdString();
     auto* questions = Find<QListWidget>("lst_backQuestion");
     ASSERT_GE(questions->count(), 1);
     EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
@@ -206,6 +248,34 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
     EXPECT_EQ(w.PanelText(1), Q("未识别到文字"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
+}
+
+TEST_F(ScreenReadWindow, AQuizPanelShowsItsQuestionAndTheOptionToPickOnALineOfItsOwn)
+{
+    TFrmqlQuery& w = Open();
+    const QImage panel =
+        test::RenderPanelPicture({.question = Q("床前明月光的下一句"),
+                                  .options = {Q("低头思故乡"), Q("疑是地上霜"), Q("把酒问青天"), Q("处处闻啼鸟")}});
+    ScreenReadAction& action = *w.ScreenRead();
+    action.SetRegion({0, 0, panel.width(), panel.height()});
+    w.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return panel; }));
+    QSignalSpy finished(&action, &ScreenReadAction::finished);
+    action.Trigger();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(ReadTimeoutMs));
+
+    // The keyword field holds the question as read, not the header and the options.
+    const QString keyword = Find<QLineEdit>("lbledt_content")->text();
+    EXPECT_TRUE(keyword.startsWith(Q("床前明月光的下一")) && keyword.size() == 9) << keyword.toStdString();
+    EXPECT_EQ(Find<QListWidget>("lst_backQuestion")->item(0)->text(), Q("1)床前明月光的下一句"));
+    // The answer line is the answer alone; the option follows on its own line.
+    EXPECT_EQ(Find<QTextEdit>("redt_result")->toPlainText(), Q("问:1)床前明月光的下一句\n答:疑是地上霜\n选B"));
+
+    // A keyword search lists no option.
+    Find<QLineEdit>("lbledt_content")->setText(Q("举头望明月"));
+    Find<QPushButton>("btn_Search")->click();
+    auto* pane = Find<QTextEdit>("redt_result");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().contains(Q("低头思故乡")); }, 5000));
+    EXPECT_FALSE(pane->toPlainText().contains(Q("选"))) << pane->toPlainText().toStdString();
 }
 
 // A config.ini naming a bare letter: the letter stays every program's, the

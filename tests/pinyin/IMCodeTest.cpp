@@ -20,7 +20,7 @@ struct SpellCase {
     std::string expected;
 };
 
-class TextToSpellCases : public ::testing::TestWithParam<SpellCase> {};
+class TextToSpellCases : public ::testing::TestWithParam<SpellCase> { };
 
 TEST_P(TextToSpellCases, GivesExpectedBytes)
 {
@@ -30,34 +30,33 @@ TEST_P(TextToSpellCases, GivesExpectedBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Documented, TextToSpellCases,
-    ::testing::Values(
-        SpellCase{"initials", Gbk("中文"), 0, 255, "ZW"},
-        SpellCase{"full", Gbk("中文"), FullSpell, 255, "ZHONGWEN"},
-        SpellCase{"phrase_initials", Gbk("中华人民共和国"), 0, 255, "ZHRMGHG"},
-        SpellCase{"cut_splits_syllable", Gbk("中华人民共和国"), FullSpell, 10, "ZHONGHUARE"},
-        SpellCase{"chosen_reading", Gbk("长城"), 0, 255, "ZC"},
-        SpellCase{"ascii_kept_and_upper", "Ab 1,x", 0, 255, "AB 1X"},
-        SpellCase{"keep_all_single_bytes", "a,b", KeepAllBytes, 255, "A,B"},
-        SpellCase{"fullwidth_keeps_case", Gbk("ＡＢ１ａ"), 0, 255, "AB1a"},
-        SpellCase{"fullwidth_keeps_case_full", Gbk("ＡＢ１ａ"), FullSpell, 255, "AB1a"},
-        SpellCase{"numbered_symbols", Gbk("①⑩⒛Ⅻ"), 0, 255, "1102012"},
-        SpellCase{"numbered_symbols_full", Gbk("①⑩⒛Ⅻ"), FullSpell, 255, "1102012"},
-        SpellCase{"greek_whole", Gbk("Ωθ"), 0, 255, "OTH"},
-        SpellCase{"greek_whole_full", Gbk("Ωθ"), FullSpell, 255, "OTH"},
-        SpellCase{"no_syllable_dropped", Gbk("佛给"), 0, 255, ""},
-        SpellCase{"no_syllable_marked", Gbk("佛给"), MarkMissing, 255, "??"},
-        SpellCase{"fullwidth_comma_dropped", Gbk("，"), 0, 255, ""},
-        SpellCase{"fullwidth_comma_never_marked", Gbk("，"), MarkMissing, 255, ""},
-        SpellCase{"fullwidth_comma_kept", Gbk("，"), KeepAllBytes, 255, ","},
-        SpellCase{"ideographic_comma_dropped", Gbk("、"), 0, 255, ""},
-        SpellCase{"ideographic_comma_marked", Gbk("、"), MarkMissing, 255, "?"},
-        SpellCase{"u_umlaut_as_v", Gbk("女"), FullSpell, 255, "NV"},
-        SpellCase{"lue_spelled_with_u", Gbk("略"), FullSpell, 255, "LUE"},
-        SpellCase{"lone_lead_at_end_dropped", "a\xB0", 0, 255, "A"},
-        SpellCase{"lone_lead_at_end_kept", "a\xB0", KeepAllBytes, 255, "A\xB0"},
-        SpellCase{"empty_text", "", FullSpell, 255, ""},
-        SpellCase{"zero_max_length", Gbk("中文"), 0, 0, ""},
-        SpellCase{"negative_options", Gbk("中文"), -1, 255, ""}),
+    ::testing::Values(SpellCase{"initials", Gbk("中文"), 0, 255, "ZW"},
+                      SpellCase{"full", Gbk("中文"), FullSpell, 255, "ZHONGWEN"},
+                      SpellCase{"phrase_initials", Gbk("中华人民共和国"), 0, 255, "ZHRMGHG"},
+                      SpellCase{"cut_splits_syllable", Gbk("中华人民共和国"), FullSpell, 10, "ZHONGHUARE"},
+                      SpellCase{"chosen_reading", Gbk("长城"), 0, 255, "ZC"},
+                      SpellCase{"ascii_kept_and_upper", "Ab 1,x", 0, 255, "AB 1X"},
+                      SpellCase{"keep_all_single_bytes", "a,b", KeepAllBytes, 255, "A,B"},
+                      SpellCase{"fullwidth_keeps_case", Gbk("ＡＢ１ａ"), 0, 255, "AB1a"},
+                      SpellCase{"fullwidth_keeps_case_full", Gbk("ＡＢ１ａ"), FullSpell, 255, "AB1a"},
+                      SpellCase{"numbered_symbols", Gbk("①⑩⒛Ⅻ"), 0, 255, "1102012"},
+                      SpellCase{"numbered_symbols_full", Gbk("①⑩⒛Ⅻ"), FullSpell, 255, "1102012"},
+                      SpellCase{"greek_whole", Gbk("Ωθ"), 0, 255, "OTH"},
+                      SpellCase{"greek_whole_full", Gbk("Ωθ"), FullSpell, 255, "OTH"},
+                      SpellCase{"no_syllable_dropped", Gbk("佛给"), 0, 255, ""},
+                      SpellCase{"no_syllable_marked", Gbk("佛给"), MarkMissing, 255, "??"},
+                      SpellCase{"fullwidth_comma_dropped", Gbk("，"), 0, 255, ""},
+                      SpellCase{"fullwidth_comma_never_marked", Gbk("，"), MarkMissing, 255, ""},
+                      SpellCase{"fullwidth_comma_kept", Gbk("，"), KeepAllBytes, 255, ","},
+                      SpellCase{"ideographic_comma_dropped", Gbk("、"), 0, 255, ""},
+                      SpellCase{"ideographic_comma_marked", Gbk("、"), MarkMissing, 255, "?"},
+                      SpellCase{"u_umlaut_as_v", Gbk("女"), FullSpell, 255, "NV"},
+                      SpellCase{"lue_spelled_with_u", Gbk("略"), FullSpell, 255, "LUE"},
+                      SpellCase{"lone_lead_at_end_dropped", "a\xB0", 0, 255, "A"},
+                      SpellCase{"lone_lead_at_end_kept", "a\xB0", KeepAllBytes, 255, "A\xB0"},
+                      SpellCase{"empty_text", "", FullSpell, 255, ""},
+                      SpellCase{"zero_max_length", Gbk("中文"), 0, 0, ""},
+                      SpellCase{"negative_options", Gbk("中文"), -1, 255, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,13 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 0xFF is never part of a pair: taking it as one would index outside the table.
         SpellCase{"ff_lead_dropped", "\xFF\x41", 0, 255, "A"},
-        SpellCase{"ff_lead_kept", "\xFF\x41", KeepAllBytes, 255, "\xFF" "A"},
+        SpellCase{"ff_lead_kept", "\xFF\x41", KeepAllBytes, 255,
+                  "\xFF"
+                  "A"},
         SpellCase{"ff_trail_two_singles", "\xB0\xFF", MarkMissing, 255, ""},
         SpellCase{"ff_trail_two_singles_kept", "\xB0\xFF", KeepAllBytes, 255, "\xB0\xFF"},
         SpellCase{"ff_then_pair", "\xFF\xD6\xD0", 0, 255, "Z"},
         SpellCase{"last_row_last_column", "\xFE\xFE", MarkMissing, 255, "?"},
-        SpellCase{"lead_before_low_byte", "\xB0" "1", 0, 255, "1"},
-        SpellCase{"lead_before_low_byte_kept", "\xB0" "1", KeepAllBytes, 255, "\xB0" "1"},
+        SpellCase{"lead_before_low_byte",
+                  "\xB0"
+                  "1",
+                  0, 255, "1"},
+        SpellCase{"lead_before_low_byte_kept",
+                  "\xB0"
+                  "1",
+                  KeepAllBytes, 255,
+                  "\xB0"
+                  "1"},
         SpellCase{"column_7f_is_missing", "\xB0\x7F", MarkMissing, 255, "?"},
         SpellCase{"byte_80_single", "\x80", KeepAllBytes, 255, "\x80"},
         SpellCase{"only_a_to_z_upper_cased", "z{~", KeepAllBytes, 255, "Z{~"},
@@ -89,10 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpellCase{"symbol_rows_a4_a5_missing", Gbk("あア"), MarkMissing, 255, "??"},
         SpellCase{"gbk3_and_gbk4", Gbk("們國學丂"), FullSpell, 255, "MENGUOXUEYU"},
         SpellCase{"unknown_bits_ignored", Gbk("中文"), 8 | FullSpell, 255, "ZHONGWEN"},
-        SpellCase{"negative_max_length", Gbk("中文"), 0, -5, ""},
-        SpellCase{"max_length_cuts_ascii", "abc", 0, 2, "AB"},
-        SpellCase{"all_options", Gbk("中，①、a"), FullSpell | MarkMissing | KeepAllBytes, 255,
-                  "ZHONG,1?A"}),
+        SpellCase{"negative_max_length", Gbk("中文"), 0, -5, ""}, SpellCase{"max_length_cuts_ascii", "abc", 0, 2, "AB"},
+        SpellCase{"all_options", Gbk("中，①、a"), FullSpell | MarkMissing | KeepAllBytes, 255, "ZHONG,1?A"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(TextToSpell, ImportOptionsOnMixedQuestion)
@@ -125,7 +132,8 @@ TEST(TextToSpell, LongTextEqualsItsPiecesConverted)
 {
     // Whole characters convert on their own, so a long text gives its pieces'
     // codes in a row, wherever its pairs fall against the converter's blocks.
-    const std::string withFF = Gbk("中华，Ωθ①a 1、學") + "\xFF" "b";
+    const std::string withFF = Gbk("中华，Ωθ①a 1、學") + "\xFF"
+                                                         "b";
     const std::string validGbk = Gbk("朝辞白帝彩云间，ＡＢ１ａ！") + "x";
     for (const std::string& piece : {withFF, validGbk}) {
         for (const std::string& lead : {std::string(), std::string("z")}) {
@@ -146,8 +154,8 @@ TEST(TextToSpell, LongTextEqualsItsPiecesConverted)
 TEST(TextToSpell, GreekCapitalsAndSmallLettersShareOneTranscription)
 {
     // Alpha to omega in GBK order, whole even for initials.
-    const char* const letters[24] = {"A", "B", "G", "D", "E", "Z", "E", "TH", "I", "K", "L", "M",
-                                     "N", "X", "O", "P", "R", "S", "T", "U", "PH", "KH", "PS", "O"};
+    const char* const letters[24] = {"A", "B", "G", "D", "E", "Z", "E", "TH", "I",  "K",  "L",  "M",
+                                     "N", "X", "O", "P", "R", "S", "T", "U",  "PH", "KH", "PS", "O"};
     for (unsigned k = 0; k < 24; ++k) {
         const char capital[] = {'\xA6', static_cast<char>(0xA1 + k)};
         const char small[] = {'\xA6', static_cast<char>(0xC1 + k)};

@@ -20,8 +20,7 @@ constexpr Region kGbk4{0xAA, 0xFE, 0x40, 0xA0};
 
 bool InRegion(const Region& r, unsigned lead, unsigned trail)
 {
-    return lead >= r.firstLead && lead <= r.lastLead && trail >= r.firstTrail && trail <= r.lastTrail &&
-           trail != 0x7F;
+    return lead >= r.firstLead && lead <= r.lastLead && trail >= r.firstTrail && trail <= r.lastTrail && trail != 0x7F;
 }
 
 int NonzeroIn(const Region& r)
@@ -39,8 +38,7 @@ unsigned SyllableNumberOf(const char* utf8)
     const std::string gbk = Utf8ToGbk(utf8);
     if (gbk.size() != 2)
         ADD_FAILURE() << utf8 << " is not one double-byte character";
-    return SyllableIndex[SyllableIndexPosition(static_cast<unsigned char>(gbk[0]),
-                                               static_cast<unsigned char>(gbk[1]))];
+    return SyllableIndex[SyllableIndexPosition(static_cast<unsigned char>(gbk[0]), static_cast<unsigned char>(gbk[1]))];
 }
 
 TEST(SyllableTable, KeepsItsOwnOrderAndNumbers)
@@ -48,10 +46,10 @@ TEST(SyllableTable, KeepsItsOwnOrderAndNumbers)
     const struct {
         int number;
         const char* syllable;
-    } rows[] = {{1, "a"},      {20, "bo"},   {91, "ge"},   {92, "ji"},   {93, "gen"},  {126, "jiang"},
-                {127, "qiao"}, {128, "jiao"}, {165, "lia"}, {219, "nue"}, {220, "yao"}, {221, "nuo"},
-                {376, "zhong"}, {393, "zuo"}, {394, ""},   {395, "ei"},  {398, "dia"}, {400, "nou"},
-                {401, "jv"},   {402, "qv"},   {403, "xv"},  {404, "lv"},  {405, "nv"}};
+    } rows[] = {{1, "a"},       {20, "bo"},    {91, "ge"},   {92, "ji"},   {93, "gen"},  {126, "jiang"},
+                {127, "qiao"},  {128, "jiao"}, {165, "lia"}, {219, "nue"}, {220, "yao"}, {221, "nuo"},
+                {376, "zhong"}, {393, "zuo"},  {394, ""},    {395, "ei"},  {398, "dia"}, {400, "nou"},
+                {401, "jv"},    {402, "qv"},   {403, "xv"},  {404, "lv"},  {405, "nv"}};
     for (const auto& r : rows)
         EXPECT_STREQ(SyllableTable[r.number - 1], r.syllable) << r.number;
 }
@@ -122,8 +120,7 @@ TEST(SyllableIndex, OnlyHanziRegionsAreFilled)
                 continue;
             first = std::min(first, pos);
             last = std::max(last, pos);
-            EXPECT_TRUE(InRegion(kGb2312, lead, trail) || InRegion(kGbk3, lead, trail) ||
-                        InRegion(kGbk4, lead, trail))
+            EXPECT_TRUE(InRegion(kGb2312, lead, trail) || InRegion(kGbk3, lead, trail) || InRegion(kGbk4, lead, trail))
                 << std::hex << lead << trail;
             EXPECT_LE(number, static_cast<unsigned>(SyllableCount));
             // Syllables no character reads.
@@ -140,10 +137,9 @@ TEST(NumberSymbolTable, FollowsTheNumberedSymbols)
     const struct {
         unsigned trail;
         const char* text;
-    } rows[] = {{0xA1, "1"},  {0xAA, "10"}, {0xAB, ""},   {0xB0, ""},   {0xB1, "1"},  {0xC4, "20"},
-                {0xC5, "1"},  {0xD8, "20"}, {0xD9, "1"},  {0xE2, "10"}, {0xE3, ""},   {0xE4, ""},
-                {0xE5, "1"},  {0xEE, "10"}, {0xEF, ""},   {0xF0, ""},   {0xF1, "1"},  {0xFC, "12"},
-                {0xFD, ""},   {0xFE, ""}};
+    } rows[] = {{0xA1, "1"},  {0xAA, "10"}, {0xAB, ""},   {0xB0, ""},   {0xB1, "1"}, {0xC4, "20"}, {0xC5, "1"},
+                {0xD8, "20"}, {0xD9, "1"},  {0xE2, "10"}, {0xE3, ""},   {0xE4, ""},  {0xE5, "1"},  {0xEE, "10"},
+                {0xEF, ""},   {0xF0, ""},   {0xF1, "1"},  {0xFC, "12"}, {0xFD, ""},  {0xFE, ""}};
     for (const auto& r : rows)
         EXPECT_STREQ(NumberSymbolTable[r.trail - 0xA1], r.text) << std::hex << r.trail;
 }

@@ -73,10 +73,12 @@ TEST(AppPlaces, InstalledUseFollowsTheXdgDirectories)
     const Case cases[] = {
         {{{"HOME", "/home/u"}}, "/home/u/.config/qlquery/", "/home/u/.local/share/qlquery/"},
         {{{"HOME", "/home/u/"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data/"}},
-         "/cfg/qlquery/", "/data/qlquery/"},
+         "/cfg/qlquery/",
+         "/data/qlquery/"},
         // Relative and empty values are ignored, as the XDG rules say.
         {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", ""}},
-         "/home/u/.config/qlquery/", "/home/u/.local/share/qlquery/"},
+         "/home/u/.config/qlquery/",
+         "/home/u/.local/share/qlquery/"},
     };
     for (const Case& c : cases) {
         const AppPlaces p = FindAppPlaces(prefix.Bin(), Env(c.env));
@@ -108,7 +110,7 @@ TEST(AppPlaces, FirstUseCopiesTheShippedBankWholeAndLaterUsesKeepTheUsersOwn)
     EXPECT_EQ(PrepareUserFiles(p), p.BankFile());
     EXPECT_EQ(ReadFile(p.BankFile()), "shipped bank");
     EXPECT_TRUE(fs::is_directory(p.configDir));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(p.bankDir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // Only the bank: no temporary file is left beside it.

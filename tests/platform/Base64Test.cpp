@@ -8,8 +8,13 @@ namespace {
 TEST(Base64, EncodesAndDecodesTheRfc4648Vectors)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\xff\xfe\0\x80", 4), "//4AgA=="},  // both alphabet ends, NUL and high bytes
     };
     for (const auto& [bytes, text] : cases) {
@@ -21,17 +26,17 @@ TEST(Base64, EncodesAndDecodesTheRfc4648Vectors)
 TEST(Base64, RefusesEverythingButTheCanonicalText)
 {
     const char* const cases[] = {
-        "Zg",          // unpadded
-        "Zg=",         // short padding
+        "Zg",   // unpadded
+        "Zg=",  // short padding
         "Zg===",
-        "Z===",        // three pad characters
-        "Zh==",        // unused bits set: a second text for "f"
+        "Z===",  // three pad characters
+        "Zh==",  // unused bits set: a second text for "f"
         "Zm9=",
-        "Zm9v\n",      // line break
-        " Zm9v",       // blank
-        "Zm=v",        // padding inside
-        "Zg==Zm9v",    // padding before the end
-        "-_-_",        // URL-safe letters
+        "Zm9v\n",    // line break
+        " Zm9v",     // blank
+        "Zm=v",      // padding inside
+        "Zg==Zm9v",  // padding before the end
+        "-_-_",      // URL-safe letters
         "Zm9v*A==",
     };
     for (const char* text : cases)

@@ -51,7 +51,8 @@ TEST(GbkChar, OneRuleForEveryBoundary)
         // Only letters that are characters of their own change case.
         std::string upper;
         for (const std::string& ch : chars)
-            upper += ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z' ? std::string(1, static_cast<char>(ch[0] - 32)) : ch;
+            upper +=
+                ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z' ? std::string(1, static_cast<char>(ch[0] - 32)) : ch;
         ASSERT_EQ(GbkUpperAscii(text), upper) << testing::PrintToString(text);
     }
 }

@@ -27,7 +27,7 @@ struct ReadCase {
     std::optional<std::string> expected;
 };
 
-class IniFileRead : public ::testing::TestWithParam<ReadCase> {};
+class IniFileRead : public ::testing::TestWithParam<ReadCase> { };
 
 TEST_P(IniFileRead, FindsTheValue)
 {
@@ -77,7 +77,7 @@ struct WriteCase {
     std::string after;
 };
 
-class IniFileWrite : public ::testing::TestWithParam<WriteCase> {};
+class IniFileWrite : public ::testing::TestWithParam<WriteCase> { };
 
 TEST_P(IniFileWrite, ChangesOnlyTheKey)
 {
@@ -90,10 +90,8 @@ TEST_P(IniFileWrite, ChangesOnlyTheKey)
 }
 
 const WriteCase kWrites[] = {
-    {"UpdateInPlace", "; mine\n[Win]\nTop=5\nLeft=6\n", "Win", "Top", "16",
-     "; mine\n[Win]\nTop=16\nLeft=6\n"},
-    {"KeepsTheFileSpellingOfTheKey", "[WIN]\n  TOP = 5 ;x\nLeft=6\n", "Win", "Top", "1",
-     "[WIN]\nTOP=1\nLeft=6\n"},
+    {"UpdateInPlace", "; mine\n[Win]\nTop=5\nLeft=6\n", "Win", "Top", "16", "; mine\n[Win]\nTop=16\nLeft=6\n"},
+    {"KeepsTheFileSpellingOfTheKey", "[WIN]\n  TOP = 5 ;x\nLeft=6\n", "Win", "Top", "1", "[WIN]\nTOP=1\nLeft=6\n"},
     {"KeepsCrLf", "[Win]\r\nTop=5\r\nLeft=6\r\n", "Win", "Top", "7", "[Win]\r\nTop=7\r\nLeft=6\r\n"},
     {"AddToEndOfSection", "[Win]\nTop=5\n\n[Option]\nX=1\n", "Win", "Left", "3",
      "[Win]\nTop=5\nLeft=3\n\n[Option]\nX=1\n"},
@@ -103,8 +101,8 @@ const WriteCase kWrites[] = {
     {"AddSectionAtEnd", "[Win]\nTop=5\n", "Google", "Code", "", "[Win]\nTop=5\n[Google]\nCode=\n"},
     {"AddSectionAfterUnterminatedLine", "# notes", "Win", "Top", "1", "# notes\n[Win]\nTop=1\n"},
     {"EmptyFile", "", "Win", "Top", "0", "[Win]\nTop=0\n"},
-    {"CommentsAndUnknownKeysStay", "[Win]\n;c1\nOther=x\nTop=1\n  ; c2 \n[Zed]\nq=\xC0\xEE\n", "Win",
-     "Top", "2", "[Win]\n;c1\nOther=x\nTop=2\n  ; c2 \n[Zed]\nq=\xC0\xEE\n"},
+    {"CommentsAndUnknownKeysStay", "[Win]\n;c1\nOther=x\nTop=1\n  ; c2 \n[Zed]\nq=\xC0\xEE\n", "Win", "Top", "2",
+     "[Win]\n;c1\nOther=x\nTop=2\n  ; c2 \n[Zed]\nq=\xC0\xEE\n"},
     {"GbkValue", "[G]\nCode=a\n", "G", "Code", "\xC0\xEE\xB0\xD7", "[G]\nCode=\xC0\xEE\xB0\xD7\n"},
     // A lone CR ends no line: the new key must not be glued to the last one.
     {"AddAfterLastLineEndingInCr", "[Win]\nY\r", "Win", "Top", "1", "[Win]\nY\r\nTop=1\n"},
@@ -139,7 +137,7 @@ TEST(IniFile, WriteKeepsPermissionsAndFollowsALink)
     ASSERT_TRUE(ini.WriteString("Win", "Top", "2"));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(real), "[Win]\nTop=2\n");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -156,7 +154,10 @@ protected:
         nogroup_ = pw->pw_gid;
     }
 
-    void GiveToNobody(const std::string& path) const { ASSERT_EQ(::lchown(path.c_str(), nobody_, nogroup_), 0) << path; }
+    void GiveToNobody(const std::string& path) const
+    {
+        ASSERT_EQ(::lchown(path.c_str(), nobody_, nogroup_), 0) << path;
+    }
 
     TempDir dir_;
     uid_t nobody_ = 0;
@@ -178,31 +179,41 @@ TEST_F(IniFileLink, OnlyTheUsersOwnLinksToTheUsersOwnFilesAreWrittenThrough)
         EXPECT_EQ(::symlink(target.c_str(), name.c_str()), 0) << name;
     };
     const Case cases[] = {
-        {"own link to own file", [&](const std::string& d) {
+        {"own link to own file",
+         [&](const std::string& d) {
              link("real.ini", d + "/config.ini");  // relative, as dotfile managers make them
              return d + "/real.ini";
-         }, true, ""},
-        {"own chain of own links", [&](const std::string& d) {
+         },
+         true, ""},
+        {"own chain of own links",
+         [&](const std::string& d) {
              link(d + "/middle", d + "/config.ini");
              link("real.ini", d + "/middle");
              return d + "/real.ini";
-         }, true, ""},
-        {"another user's link", [&](const std::string& d) {
+         },
+         true, ""},
+        {"another user's link",
+         [&](const std::string& d) {
              link(d + "/real.ini", d + "/config.ini");
              GiveToNobody(d + "/config.ini");
              return d + "/real.ini";
-         }, false, "it is a symbolic link that belongs to another user"},
-        {"own link to another user's file", [&](const std::string& d) {
+         },
+         false, "it is a symbolic link that belongs to another user"},
+        {"own link to another user's file",
+         [&](const std::string& d) {
              link(d + "/real.ini", d + "/config.ini");
              GiveToNobody(d + "/real.ini");
              return d + "/real.ini";
-         }, false, "which belongs to another user"},
-        {"own link through another user's link", [&](const std::string& d) {
+         },
+         false, "which belongs to another user"},
+        {"own link through another user's link",
+         [&](const std::string& d) {
              link(d + "/middle", d + "/config.ini");
              link(d + "/real.ini", d + "/middle");
              GiveToNobody(d + "/middle");
              return d + "/real.ini";
-         }, false, "/middle, which belongs to another user"},
+         },
+         false, "/middle, which belongs to another user"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -252,7 +263,8 @@ TEST_F(IniFileLink, AsAnotherUserItsOwnLinksAreFollowedAndOthersNot)
     ASSERT_EQ(::symlink("real.ini", (home + "/planted.ini").c_str()), 0);  // root's link in nobody's directory
 
     const auto asNobody = [&](const std::string& file) {
-        return test::RunProcess("/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", helper, file});
+        return test::RunProcess("/usr/bin/setpriv",
+                                {"--reuid=nobody", "--regid=nogroup", "--clear-groups", helper, file});
     };
     const auto planted = asNobody(home + "/planted.ini");
     EXPECT_EQ(planted.exitCode, 1) << planted.err;
@@ -263,7 +275,7 @@ TEST_F(IniFileLink, AsAnotherUserItsOwnLinksAreFollowedAndOthersNot)
     EXPECT_EQ(own.exitCode, 0) << own.out << own.err;
     EXPECT_EQ(ReadFile(real), "[Win]\nTop=7\n");
     EXPECT_TRUE(std::filesystem::is_symlink(home + "/own.ini"));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, nobody_);  // still nobody's file
 }

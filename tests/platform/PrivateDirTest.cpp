@@ -21,7 +21,7 @@ using test::SharedStickyDir;
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -145,6 +145,27 @@ TEST(PrivateDir, OwnFilesAreReadOnlyWhenTheyAreOurs)
     const std::string theirs = dir.Write("theirs", "theirs");
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     EXPECT_FALSE(ReadOwnFile(theirs, 100).has_value());
+}
+
+TEST(PrivateDir, TakingAFileRemovesOnlyOurOwn)
+{
+    test::TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string mine = dir.Write("mine", "ours");
+    EXPECT_EQ(TakeOwnFile(mine, 100), "ours");
+    EXPECT_FALSE(fs::exists(mine));
+
+    // A link to our file, another user's file, one too large: nothing read, all left.
+    const std::string target = dir.Write("target", "ours");
+    fs::create_symlink(target, dir.File("link"));
+    const std::string theirs = dir.Write("theirs", "theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const std::string large = dir.Write("large", "0123456789");
+    for (const std::string& path : {dir.File("link"), theirs, large}) {
+        EXPECT_FALSE(TakeOwnFile(path, 5).has_value()) << path;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+    }
+    EXPECT_EQ(ReadFile(target), "ours");
 }
 
 TEST(PrivateDir, ReplacedDurablyWithNothingBeside)

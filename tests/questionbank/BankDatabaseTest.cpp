@@ -13,10 +13,7 @@
 namespace ql::test {
 namespace {
 
-std::string Text(TMkSqlite& db, const std::string& sql)
-{
-    return VarToStr(db.Query(sql)->FieldValue(0));
-}
+std::string Text(TMkSqlite& db, const std::string& sql) { return VarToStr(db.Query(sql)->FieldValue(0)); }
 
 std::string ErrorOf(const std::function<void()>& f)
 {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -25,10 +27,10 @@ using Failure = SearchOutcome::Failure;
 // common characters, ASCII in both cases, blanks and the wildcards.
 const std::vector<std::string>& Pieces()
 {
-    static const std::vector<std::string> pieces = {
-        Gbk("乤"), Gbk("丄"), Gbk("乣"), Gbk("丂"), Gbk("明"), Gbk("月"), Gbk("的"), Gbk("下"), Gbk("一"),
-        Gbk("句"), Gbk("床"), Gbk("光"), "a",       "A",       "b",       "B",       "x",       "_",
-        "%",       " ",       "1",       "@",       "`",       "'"};
+    static const std::vector<std::string> pieces = {Gbk("乤"), Gbk("丄"), Gbk("乣"), Gbk("丂"), Gbk("明"), Gbk("月"),
+                                                    Gbk("的"), Gbk("下"), Gbk("一"), Gbk("句"), Gbk("床"), Gbk("光"),
+                                                    "a",       "A",       "b",       "B",       "x",       "_",
+                                                    "%",       " ",       "1",       "@",       "`",       "'"};
     return pieces;
 }
 
@@ -60,21 +62,27 @@ std::string RandomKeyword(std::mt19937& rng)
 // Rows drawn from a small pool of questions, so many are equal and their
 // order comes down to spell and rowid; now and then a NULL, an empty text, a
 // lower-case spell code or an answer that is no cipher.
-void FillRandomBank(TMkSqlite& bank, std::mt19937& rng, int rows)
+void InsertRandomRows(TMkSqlite& bank, std::mt19937& rng, int rows)
 {
     std::vector<std::string> pool;
     for (int i = 0; i < 150; ++i)
         pool.push_back(RandomText(rng, 0, 6));
     std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
     std::uniform_int_distribution<int> oneIn(0, 99);
-    TMkSqlTransaction transaction(bank);
     for (int i = 0; i < rows; ++i) {
         const int roll = oneIn(rng);
         const std::string q = roll == 0 ? "NULL" : SqlStringLiteral(pool[pick(rng)]);
         const std::string spell = roll == 1 ? "NULL" : SqlStringLiteral(RandomText(rng, 0, 3));
-        const std::string a = roll == 2 ? "'not a cipher'" : SqlStringLiteral(Encrypt(RandomText(rng, 1, 3), AnswerKey));
+        const std::string a =
+            roll == 2 ? "'not a cipher'" : SqlStringLiteral(Encrypt(RandomText(rng, 1, 3), AnswerKey));
         bank.ExecSQL("INSERT INTO GameQ (Q,A,spell) VALUES(" + q + "," + a + "," + spell + ")");
     }
+}
+
+void FillRandomBank(TMkSqlite& bank, std::mt19937& rng, int rows)
+{
+    TMkSqlTransaction transaction(bank);
+    InsertRandomRows(bank, rng, rows);
     transaction.Commit();
 }
 
@@ -100,7 +108,7 @@ struct DifferentialCase {
     unsigned seed;
 };
 
-class ColumnSearchDifferentialTest : public ::testing::TestWithParam<DifferentialCase> {};
+class ColumnSearchDifferentialTest : public ::testing::TestWithParam<DifferentialCase> { };
 
 TEST_P(ColumnSearchDifferentialTest, ListsTheEngineRowsForThousandsOfKeywords)
 {
@@ -116,6 +124,9 @@ TEST_P(ColumnSearchDifferentialTest, ListsTheEngineRowsForThousandsOfKeywords)
     const auto cached = LoadColumns(*bank, dir.File("cache"), 0);
     ASSERT_TRUE(cached);
     ASSERT_EQ(cached->columns->RowCount(), 3000u);
+    // Searched through the index of each column.
+    ASSERT_TRUE(cached->questionIndex.Present());
+    ASSERT_TRUE(cached->spellIndex.Present());
     KeywordSearch engine(*bank);
     KeywordSearch columns(*bank);
     columns.UseColumns(cached);
@@ -135,20 +146,21 @@ TEST_P(ColumnSearchDifferentialTest, ListsTheEngineRowsForThousandsOfKeywords)
             ExpectSameSearch(engine, columns, keyword, mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Banks, ColumnSearchDifferentialTest,
-                         ::testing::Values(DifferentialCase{"IndexOnQuestionAndSpell",
-                                                            "CREATE TABLE GameQ (Q varchar(255), A varchar(255), "
-                                                            "spell varchar(255)); CREATE INDEX GameQ_Q ON GameQ (Q, spell)",
-                                                            1},
-                                           DifferentialCase{"IndexOnQuestionAlone",
-                                                            "CREATE TABLE GameQ (Q varchar(255), A varchar(255), "
-                                                            "spell varchar(255)); CREATE INDEX ByQ ON GameQ (Q)",
-                                                            2},
-                                           DifferentialCase{"ColumnsWithoutTypes",
-                                                            "CREATE TABLE GameQ (Q, A, spell);"
-                                                            "CREATE INDEX GameQ_Q ON GameQ (Q, spell)",
-                                                            3}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Banks, ColumnSearchDifferentialTest,
+    ::testing::Values(DifferentialCase{"IndexOnQuestionAndSpell",
+                                       "CREATE TABLE GameQ (Q varchar(255), A varchar(255), "
+                                       "spell varchar(255)); CREATE INDEX GameQ_Q ON GameQ (Q, spell)",
+                                       1},
+                      DifferentialCase{"IndexOnQuestionAlone",
+                                       "CREATE TABLE GameQ (Q varchar(255), A varchar(255), "
+                                       "spell varchar(255)); CREATE INDEX ByQ ON GameQ (Q)",
+                                       2},
+                      DifferentialCase{"ColumnsWithoutTypes",
+                                       "CREATE TABLE GameQ (Q, A, spell);"
+                                       "CREATE INDEX GameQ_Q ON GameQ (Q, spell)",
+                                       3}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ColumnSearchTest, FindMatchingRowsStopsAtTheLimitAndSkipsNulls)
 {
@@ -270,7 +282,7 @@ TEST_F(ColumnCacheTest, TheCacheFileIsReusedWhileTheBankIsUnchangedAndRemadeAfte
     const auto first = LoadColumns(*bank_, cacheDir_, 0);
     ASSERT_TRUE(first);
     const std::string file = ColumnCachePath(path_, cacheDir_);
-    struct stat st{};
+    struct stat st { };
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(cacheDir_.c_str(), &st), 0);
@@ -290,7 +302,7 @@ TEST_F(ColumnCacheTest, TheCacheFileIsReusedWhileTheBankIsUnchangedAndRemadeAfte
     const auto third = LoadColumns(*bank_, cacheDir_, 0);
     ASSERT_TRUE(third);
     EXPECT_NE(third->stamp, first->stamp);
-    EXPECT_EQ(third->columns->RowCount(), 3u);
+    EXPECT_EQ(third->RowCount(), 3u);
 
     // A bank below the size limit gets none.
     EXPECT_EQ(LoadColumns(*bank_, dir_.File("other"), MinCachedBankBytes), nullptr);
@@ -318,6 +330,183 @@ TEST_F(ColumnCacheTest, ABrokenOrForeignCacheFileIsNotMapped)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->columns->RowCount(), 2u);
     EXPECT_TRUE(MapColumnCache(file, path_));
+}
+
+// The bank as a search through columns finds it, against the engine, for
+// keywords drawn at random.
+void ExpectSameOnKeywords(TMkSqlite& bank, KeywordSearch& columns, std::mt19937& rng, int keywords)
+{
+    KeywordSearch engine(bank);
+    for (int i = 0; i < keywords && !::testing::Test::HasFailure(); ++i) {
+        const std::string keyword = RandomKeyword(rng);
+        if (PrepareKeyword(keyword).empty())
+            continue;
+        for (SearchMode mode : {SearchByChinese, SearchByInitials})
+            ExpectSameSearch(engine, columns, keyword, mode);
+    }
+}
+
+// Rows added, changed and deleted after the cache was made: by an import of
+// this tool (which leaves a delta), by another program (the sqlite3 shell).
+class ColumnDeltaTest : public ColumnCacheTest {
+protected:
+    void SetUp() override
+    {
+        ColumnCacheTest::SetUp();
+        FillRandomBank(*bank_, rng_, 2000);
+    }
+
+    ino_t CacheInode() const
+    {
+        struct stat st { };
+        return stat(ColumnCachePath(path_, cacheDir_).c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    bool DeltaFileExists() const
+    {
+        struct stat st { };
+        return stat((ColumnCachePath(path_, cacheDir_) + ".delta").c_str(), &st) == 0;
+    }
+
+    // An import: rows inserted in one transaction, the delta written after
+    // its commit.
+    void Import(int rows, const std::function<void()>& afterCommit = {})
+    {
+        TMkSqlTransaction transaction(*bank_);
+        const ColumnAppend append(*bank_, cacheDir_);
+        InsertRandomRows(*bank_, rng_, rows);
+        transaction.Commit();
+        if (afterCommit)
+            afterCommit();
+        append.Finish(*bank_);
+    }
+
+    std::mt19937 rng_{5};
+};
+
+TEST_F(ColumnDeltaTest, RowsAddedAreSearchedFromADeltaAndChangedRowsRebuildTheCache)
+{
+    const auto first = LoadColumns(*bank_, cacheDir_, 0);
+    ASSERT_TRUE(first);
+    ino_t inode = CacheInode();
+    int changes = 0;
+    KeywordSearch columns(*bank_);
+    columns.UseColumns(
+        first, [&] { ++changes; }, cacheDir_);
+
+    // The import's rows: the search finds the delta at once, the cache file
+    // stays as it was.
+    Import(300);
+    EXPECT_TRUE(DeltaFileExists());
+    ExpectSameOnKeywords(*bank_, columns, rng_, 300);
+    ASSERT_TRUE(columns.HasColumns());
+    EXPECT_EQ(columns.Columns()->DeltaRows(), 300u);
+    EXPECT_EQ(changes, 1);  // told once, so that the delta can be merged
+    EXPECT_EQ(CacheInode(), inode);
+
+    // Another program's inserts: until the columns are brought up to date
+    // the engine answers; then the rows join the delta without a rebuild.
+    Shell("INSERT INTO GameQ (Q,A,spell) SELECT Q || 'x', A, spell FROM GameQ WHERE rowid % 7 = 0");
+    columns.Run("x", SearchByChinese);
+    EXPECT_FALSE(columns.HasColumns());
+    EXPECT_EQ(changes, 2);
+    const auto second = LoadColumns(*bank_, cacheDir_, 0);
+    ASSERT_TRUE(second);
+    EXPECT_GT(second->DeltaRows(), 300u);
+    EXPECT_EQ(second->RowCount(),
+              static_cast<size_t>(std::stoul(VarToStr(bank_->Query("select count(*) from GameQ")->FieldValue(0)))));
+    EXPECT_EQ(CacheInode(), inode);
+    columns.UseColumns(
+        second, [&] { ++changes; }, cacheDir_);
+    ExpectSameOnKeywords(*bank_, columns, rng_, 300);
+
+    // A changed or deleted row: the columns are read again.
+    for (const char* sql : {"UPDATE GameQ SET Q = 'changed' WHERE rowid = 5", "DELETE FROM GameQ WHERE rowid = 9",
+                            "DELETE FROM GameQ WHERE rowid = (SELECT max(rowid) FROM GameQ)"}) {
+        Shell(sql);
+        std::shared_ptr<const CachedColumns> old;
+        LoadOptions options;
+        options.minBankBytes = 0;
+        options.onRebuild = [&](std::shared_ptr<const CachedColumns> columnsBefore) { old = std::move(columnsBefore); };
+        const auto again = LoadColumns(*bank_, cacheDir_, options);
+        ASSERT_TRUE(again) << sql;
+        ASSERT_TRUE(old) << sql;
+        EXPECT_NE(old->stamp, again->stamp) << sql;
+        EXPECT_EQ(again->DeltaRows(), 0u) << sql;
+        EXPECT_FALSE(DeltaFileExists()) << sql;
+        EXPECT_NE(CacheInode(), inode) << sql;
+        inode = CacheInode();
+        // The old columns, marked outdated while the new ones are made, are
+        // searched as they are, not the engine.
+        EXPECT_EQ(old->standing, CachedColumns::Standing::Outdated);
+        KeywordSearch meanwhile(*bank_);
+        meanwhile.UseColumns(old, {}, cacheDir_);
+        meanwhile.Run("a", SearchByInitials);
+        EXPECT_TRUE(meanwhile.HasColumns());
+        columns.UseColumns(again, {}, cacheDir_);
+        ExpectSameOnKeywords(*bank_, columns, rng_, 150);
+    }
+
+    // A large delta is merged into the cache file.
+    Import(200);
+    LoadOptions merge;
+    merge.minBankBytes = 0;
+    merge.mergeAtRows = 100;
+    const auto merged = LoadColumns(*bank_, cacheDir_, merge);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->DeltaRows(), 0u);
+    EXPECT_FALSE(DeltaFileExists());
+    columns.UseColumns(merged, {}, cacheDir_);
+    ExpectSameOnKeywords(*bank_, columns, rng_, 200);
+}
+
+TEST_F(ColumnDeltaTest, AnImportFollowedByAnotherWriterLeavesNoDelta)
+{
+    ASSERT_TRUE(LoadColumns(*bank_, cacheDir_, 0));
+    const ino_t inode = CacheInode();
+    Import(50, [&] { Shell("UPDATE GameQ SET Q = 'changed' WHERE rowid = 3"); });
+    EXPECT_FALSE(DeltaFileExists());
+    EXPECT_EQ(MapMatchingColumns(*bank_, cacheDir_), nullptr);
+    // The next load sees the change like any other program's.
+    const auto again = LoadColumns(*bank_, cacheDir_, 0);
+    ASSERT_TRUE(again);
+    EXPECT_NE(CacheInode(), inode);
+    KeywordSearch columns(*bank_);
+    columns.UseColumns(again, {}, cacheDir_);
+    ExpectSameOnKeywords(*bank_, columns, rng_, 100);
+}
+
+// A cache file damaged after it was made (its header intact, so it is
+// mapped): searches through it list at most 24 rows and never read outside
+// the file, whatever its offsets and index hold.
+TEST_F(ColumnDeltaTest, ADamagedCacheFileNeverMakesAReadGoOutOfBounds)
+{
+    ASSERT_TRUE(LoadColumns(*bank_, cacheDir_, 0));
+    const std::string file = ColumnCachePath(path_, cacheDir_);
+    const std::string whole = ReadFile(file);
+    std::uniform_int_distribution<size_t> early(400, 400 + 2000 * 16), anywhere(400, whole.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 12; ++round) {
+        std::string damaged = whole;
+        for (int n = 0; n < 300; ++n)
+            damaged[n % 2 ? early(rng_) : anywhere(rng_)] = static_cast<char>(byte(rng_));
+        if (round == 0)  // every offset past the end of its column
+            std::fill(damaged.begin() + 512, damaged.begin() + 512 + 8000, static_cast<char>(0xFF));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        const auto mapped = MapColumnCache(file, path_);
+        ASSERT_TRUE(mapped);
+        KeywordSearch search(*bank_);
+        search.UseColumns(mapped, {}, cacheDir_);
+        for (int i = 0; i < 60; ++i) {
+            const std::string keyword = RandomKeyword(rng_);
+            if (PrepareKeyword(keyword).empty())
+                continue;
+            for (SearchMode mode : {SearchByChinese, SearchByInitials}) {
+                search.Run(keyword, mode);
+                EXPECT_LE(search.Hits().size(), 24u);
+            }
+        }
+        EXPECT_TRUE(search.HasColumns());
+    }
 }
 
 }  // namespace

@@ -12,10 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-bool IsUpperHex(const std::string& s)
-{
-    return s.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
+bool IsUpperHex(const std::string& s) { return s.find_first_not_of("0123456789ABCDEF") == std::string::npos; }
 
 struct KnownVector {
     const char* name;
@@ -43,7 +40,7 @@ const KnownVector kKnownVectors[] = {
     {"TenBytes", "0123456789", "7184QXZ", 0x5C, "5CBBDD286FF270FC030A7B"},
 };
 
-class EncryptKnownVector : public ::testing::TestWithParam<KnownVector> {};
+class EncryptKnownVector : public ::testing::TestWithParam<KnownVector> { };
 
 TEST_P(EncryptKnownVector, EnciphersAndDeciphersExactly)
 {
@@ -142,7 +139,7 @@ struct BadCipher {
     std::string message;
 };
 
-class DecryptFailure : public ::testing::TestWithParam<BadCipher> {};
+class DecryptFailure : public ::testing::TestWithParam<BadCipher> { };
 
 TEST_P(DecryptFailure, NamesTheOffendingPair)
 {
@@ -154,20 +151,16 @@ TEST_P(DecryptFailure, NamesTheOffendingPair)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cipher, DecryptFailure,
-    ::testing::Values(BadCipher{"", "'$' is not a valid integer value"},
-                      BadCipher{"G1", "'$G1' is not a valid integer value"},
-                      BadCipher{"Z", "'$Z' is not a valid integer value"},
-                      BadCipher{"10660x", "'$0x' is not a valid integer value"},
-                      BadCipher{"10 6", "'$ 6' is not a valid integer value"},
-                      BadCipher{"1066-9", "'$-9' is not a valid integer value"},
-                      BadCipher{"10\xC0\xEE", "'$\xC0\xEE' is not a valid integer value"}));
+INSTANTIATE_TEST_SUITE_P(Cipher, DecryptFailure,
+                         ::testing::Values(BadCipher{"", "'$' is not a valid integer value"},
+                                           BadCipher{"G1", "'$G1' is not a valid integer value"},
+                                           BadCipher{"Z", "'$Z' is not a valid integer value"},
+                                           BadCipher{"10660x", "'$0x' is not a valid integer value"},
+                                           BadCipher{"10 6", "'$ 6' is not a valid integer value"},
+                                           BadCipher{"1066-9", "'$-9' is not a valid integer value"},
+                                           BadCipher{"10\xC0\xEE", "'$\xC0\xEE' is not a valid integer value"}));
 
-TEST(Decrypt, FailureIsARuntimeError)
-{
-    EXPECT_THROW(Decrypt("xyz", AnswerKey), std::runtime_error);
-}
+TEST(Decrypt, FailureIsARuntimeError) { EXPECT_THROW(Decrypt("xyz", AnswerKey), std::runtime_error); }
 
 }  // namespace
 }  // namespace ql

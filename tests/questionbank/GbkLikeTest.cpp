@@ -69,7 +69,7 @@ std::vector<LikeCase> LikeCases()
     };
 }
 
-class GbkLikeMatchTest : public ::testing::TestWithParam<LikeCase> {};
+class GbkLikeMatchTest : public ::testing::TestWithParam<LikeCase> { };
 
 TEST_P(GbkLikeMatchTest, MatchesAsGbkCharacters)
 {
@@ -163,10 +163,7 @@ TEST_F(GbkLikeSqlTest, NullArgumentGivesNull)
     EXPECT_TRUE(VarIsNull(bank_->Query("select like(null, 'a')")->FieldValue(0)));
 }
 
-TEST_F(GbkLikeSqlTest, NumbersAreMatchedAsTheirText)
-{
-    EXPECT_EQ(One("select 12345 like '%234%'"), "1");
-}
+TEST_F(GbkLikeSqlTest, NumbersAreMatchedAsTheirText) { EXPECT_EQ(One("select 12345 like '%234%'"), "1"); }
 
 TEST_F(GbkLikeSqlTest, EscapeFormIsLeftToTheEngine)
 {

@@ -132,7 +132,10 @@ TEST_F(KeywordSearchTest, ModesSearchTheirColumnWithThePreparedKeyword)
         {"AsciiInQIgnoresCase", 2, "cq", {Gbk("CQ开头的英文")}},
         {"SingleQuoteSearchesADoubleQuote", 0, Gbk("说'好"), {Gbk("他说\"好\"是谁")}},
         {"PercentIsAWildcard", 0, Gbk("床%霜"), {}},
-        {"PercentMatchesEveryRow", 0, "%", {Gbk("CQ开头的英文"), Gbk("他说\"好\"是谁"), Gbk("床前明月光的下一句"), Gbk("百分之50%的人")}},
+        {"PercentMatchesEveryRow",
+         0,
+         "%",
+         {Gbk("CQ开头的英文"), Gbk("他说\"好\"是谁"), Gbk("床前明月光的下一句"), Gbk("百分之50%的人")}},
         {"UnderscoreIsOneCharacter", 0, Gbk("床_明"), {Gbk("床前明月光的下一句")}},
         {"BlankBetweenWords", 0, Gbk("床前 下一句"), {Gbk("床前明月光的下一句")}},
     };

@@ -23,21 +23,26 @@ std::vector<KeywordCase> KeywordCases()
     return {
         {"UpperCasedAndTrimmed", "  ab  ", "AB"},
         {"BlankToPercentQuoteToDoubleQuote", "x y'z", "X%Y\"Z"},
-        {"ControlCharactersTrimmedAtTheEnds", "\t\x01" "ab\r\n", "AB"},
+        {"ControlCharactersTrimmedAtTheEnds",
+         "\t\x01"
+         "ab\r\n",
+         "AB"},
         {"InnerTabKept", "a\tb", "A\tB"},
         {"EveryBlankBecomesAPercent", "a  b", "A%%B"},
         {"UserWildcardsStay", "50%_off", "50%_OFF"},
         {"ChineseUnchanged", Gbk("床前明月光"), Gbk("床前明月光")},
         {"ChineseWithBlanks", Gbk(" 床前 明月 "), Gbk("床前%明月")},
         // 乤 is 81 61: its trail byte is no letter and stays as it is.
-        {"TrailByteNotUpperCased", Gbk("乤a"), "\x81\x61" "A"},
+        {"TrailByteNotUpperCased", Gbk("乤a"),
+         "\x81\x61"
+         "A"},
         {"TrailByteAfterAsciiNotUpperCased", Gbk("b乤"), "B\x81\x61"},
         {"OnlyBlanks", "   ", ""},
         {"HighBytesAreNotTrimmed", "\xA1\xA1", "\xA1\xA1"},
     };
 }
 
-class PrepareKeywordTest : public ::testing::TestWithParam<KeywordCase> {};
+class PrepareKeywordTest : public ::testing::TestWithParam<KeywordCase> { };
 
 TEST_P(PrepareKeywordTest, PreparesInTheDocumentedOrder)
 {
@@ -76,8 +81,8 @@ struct SecondsCase {
 TEST(SecondsText, ShortestFormWithoutTrailingZeros)
 {
     const SecondsCase cases[] = {
-        {16, "0.016"}, {1500, "1.5"},     {2000, "2"},          {0, "0"},
-        {1, "0.001"},  {10, "0.01"},      {123456, "123.456"},  {4294967295u, "4294967.295"},
+        {16, "0.016"}, {1500, "1.5"}, {2000, "2"},         {0, "0"},
+        {1, "0.001"},  {10, "0.01"},  {123456, "123.456"}, {4294967295u, "4294967.295"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SecondsText(c.ms, "."), c.text) << c.ms;

@@ -21,12 +21,13 @@ TEST(ReportPageFields, AreFilledInOrderWithTheEntrysValuesUnchanged)
     };
     const std::string memo = "床前明月光的下一句\n疑是地上霜 \"引号\" \\ '";
     const Case cases[] = {
-        {"boy, shown", {"小明", true, "a@b.cn", "http://x.cn", memo, true},
+        {"boy, shown",
+         {"小明", true, "a@b.cn", "http://x.cn", memo, true},
          {"小明", "先生", "a@b.cn", "http://x.cn", "Quenlorderer\r" + memo + "\r☆允许显示名称☆"}},
-        {"girl, not shown", {"小红", false, "", "", memo, false},
-         {"小红", "小姐", "", "", "Quenlorderer\r" + memo}},
+        {"girl, not shown", {"小红", false, "", "", memo, false}, {"小红", "小姐", "", "", "Quenlorderer\r" + memo}},
         {"blanks kept", {"  ", true, " e ", " w ", " ", false}, {"  ", "先生", " e ", " w ", "Quenlorderer\r "}},
-        {"CR LF in the memo passes as it is", {"n", false, "", "", "a\r\nb\r", true},
+        {"CR LF in the memo passes as it is",
+         {"n", false, "", "", "a\r\nb\r", true},
          {"n", "小姐", "", "", "Quenlorderer\ra\r\nb\r\r☆允许显示名称☆"}},
     };
     for (const Case& c : cases) {
@@ -48,8 +49,8 @@ TEST(ReportSubmitEnabled, NeedsANameAndAMemoAndBlanksCount)
         bool enabled;
     };
     const Case cases[] = {
-        {"", "", false},     {"小明", "", false}, {"", "题目|答案", false},
-        {"小明", "题目|答案", true}, {" ", " ", true},  {"a", "\n", true},
+        {"", "", false},  {"小明", "", false}, {"", "题目|答案", false}, {"小明", "题目|答案", true},
+        {" ", " ", true}, {"a", "\n", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SubmitEnabled(c.name, c.memo), c.enabled) << '"' << c.name << "\" \"" << c.memo << '"';
@@ -73,7 +74,9 @@ TEST(ReportInfoLine, FollowsThePagesLoadEventsOnceSubmitted)
         {"the post fails", {Begin, Complete, Submit, Begin, Error}, {"", "", "", S, F}, true},
         {"red stays for later texts", {Begin, Error, Submit, Begin, Complete}, {"", F, F, S, C}, true},
         {"a name change clears the text, not the colour", {Begin, Error, Name}, {"", F, ""}, true},
-        {"every later load shows the texts", {Submit, Begin, Complete, Begin, Complete, Name}, {"", S, C, S, C, ""},
+        {"every later load shows the texts",
+         {Submit, Begin, Complete, Begin, Complete, Name},
+         {"", S, C, S, C, ""},
          false},
     };
     for (const Case& c : cases) {
@@ -100,7 +103,8 @@ TEST(ReportFillFailureText, NamesTheElementAndWhatItShouldBe)
     EXPECT_EQ(FillFailureText(FillFailure::WrongKind, "Sex"), "题目接收页面中的“Sex”不是单选框或复选框,无法提交。");
     EXPECT_EQ(FillFailureText(FillFailure::WrongKind, "Content"), "题目接收页面中的“Content”不是多行文本框,无法提交。");
     EXPECT_EQ(FillFailureText(FillFailure::WrongKind, "Email"), "题目接收页面中的“Email”不是文本输入框,无法提交。");
-    EXPECT_EQ(FillFailureText(FillFailure::ScriptError, "Email", "TypeError: x"), "填写题目接收页面时出错:TypeError: x");
+    EXPECT_EQ(FillFailureText(FillFailure::ScriptError, "Email", "TypeError: x"),
+              "填写题目接收页面时出错:TypeError: x");
 }
 
 class ReportPageAddressTest : public ::testing::Test {

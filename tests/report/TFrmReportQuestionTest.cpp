@@ -173,8 +173,9 @@ protected:
         std::string content = "Quenlorderer\r\n" + crlf(e.memo);
         if (e.allowShow)
             content += "\r\n☆允许显示名称☆";
-        return {{"UserName", e.name}, {"Sex", e.girl ? "小姐" : "先生"}, {"Email", e.email},
-                {"HomePage", e.website}, {"Content", content}, {"Submit", "提交"}};
+        return {{"UserName", e.name}, {"Sex", e.girl ? "小姐" : "先生"},
+                {"Email", e.email},   {"HomePage", e.website},
+                {"Content", content}, {"Submit", "提交"}};
     }
 
     QColor InfoColor() const { return form_->lbl_info->palette().color(QPalette::WindowText); }
@@ -207,14 +208,22 @@ TEST_F(TFrmReportQuestionTest, StartsWithItsComponentsCaptionsAndHints)
         QPoint at;
     };
     const Component components[] = {
-        {"lbl_info", "", {41, 5}},          {"lbl_FriendName", "提交人:", {44, 28}},
-        {"edt_FriendName", "", {104, 24}},  {"lbl_star1", "*", {275, 28}},
-        {"chk_AllowShow", "允许显示", {287, 27}}, {"lbl_sex", "性别:", {41, 53}},
-        {"rbSexBoy", "帅哥", {104, 51}},     {"rbSexGirl", "靓女", {200, 51}},
-        {"lbl_email", "E-mail:", {41, 82}}, {"edt_Email", "", {104, 78}},
-        {"lbl_webSite", "个人主页:", {41, 111}}, {"edt_website", "", {104, 107}},
-        {"lbl_QA", "题目及答案:", {41, 141}},   {"lbl_star2", "*", {119, 141}},
-        {"mmo_QA", nullptr, {41, 160}},     {"btn_submit", "提交", {72, 266}},
+        {"lbl_info", "", {41, 5}},
+        {"lbl_FriendName", "提交人:", {44, 28}},
+        {"edt_FriendName", "", {104, 24}},
+        {"lbl_star1", "*", {275, 28}},
+        {"chk_AllowShow", "允许显示", {287, 27}},
+        {"lbl_sex", "性别:", {41, 53}},
+        {"rbSexBoy", "帅哥", {104, 51}},
+        {"rbSexGirl", "靓女", {200, 51}},
+        {"lbl_email", "E-mail:", {41, 82}},
+        {"edt_Email", "", {104, 78}},
+        {"lbl_webSite", "个人主页:", {41, 111}},
+        {"edt_website", "", {104, 107}},
+        {"lbl_QA", "题目及答案:", {41, 141}},
+        {"lbl_star2", "*", {119, 141}},
+        {"mmo_QA", nullptr, {41, 160}},
+        {"btn_submit", "提交", {72, 266}},
         {"btn_reset", "重置", {200, 266}},
     };
     for (const Component& c : components) {
@@ -258,7 +267,8 @@ TEST_F(TFrmReportQuestionTest, StartsWithItsComponentsCaptionsAndHints)
     EXPECT_FALSE(Find<QWidget>("pnl_web")->isVisible());
     EXPECT_TRUE(form.findChildren<QWidget*>(QString(), Qt::FindChildrenRecursively).size() > 0);
     for (QWidget* child : form.findChildren<QWidget*>())
-        EXPECT_FALSE(QString::fromLatin1(child->metaObject()->className()).contains("WebEngine")) << "a visible web view";
+        EXPECT_FALSE(QString::fromLatin1(child->metaObject()->className()).contains("WebEngine"))
+            << "a visible web view";
 }
 
 TEST_F(TFrmReportQuestionTest, SubmitIsEnabledExactlyWithANameAndAMemoBlanksCounting)
@@ -341,15 +351,18 @@ TEST_F(TFrmReportQuestionTest, ResetEmptiesTheInputsAndClearsTheInfoLineOnlyWhen
 
 TEST_F(TFrmReportQuestionTest, ASubmissionReachesTheServerWithTheDocumentedValues)
 {
-    const std::string tricky = "床前明月光的下一句|疑是地上霜\n他说:\"好\" 'a' \\ \\n </script><script>document.title='x'</script>"
-                               "\n');alert(1);(' ${1} &amp; %41+ ☆";
+    const std::string tricky =
+        "床前明月光的下一句|疑是地上霜\n他说:\"好\" 'a' \\ \\n </script><script>document.title='x'</script>"
+        "\n');alert(1);(' ${1} &amp; %41+ ☆";
     struct Case {
         const char* what;
         std::string params;  // the page's charset
         Entry entry;
     };
     const Case cases[] = {
-        {"boy, shown", "", {"小明", false, "ming@example.cn", "http://ming.example.cn/", "海上生明月|天涯共此时", true}},
+        {"boy, shown",
+         "",
+         {"小明", false, "ming@example.cn", "http://ming.example.cn/", "海上生明月|天涯共此时", true}},
         {"girl, not shown", "", {"小红", true, "", "", "白日依山尽的作者|王之涣", false}},
         {"quotes, backslash, line breaks, script", "", {"  a\"b\\c  ", false, "x'y", "&?=#", tricky, true}},
         {"a page in UTF-8", "&charset=utf-8", {"小红", true, "e", "w", tricky, false}},
@@ -484,7 +497,8 @@ TEST_F(TFrmReportQuestionTest, APageNotLoadedYetOrThatFailedToOpenIsNotSubmitted
     MessageBox::SetNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(failed.btn_submit, Qt::LeftButton);
     ASSERT_EQ(MessageBox::Answered().size(), 1u);
-    EXPECT_EQ(MessageBox::Answered()[0].text, QStringLiteral("连接题目接收服务器失败,无法提交。请稍后重新打开本窗口再提交。"));
+    EXPECT_EQ(MessageBox::Answered()[0].text,
+              QStringLiteral("连接题目接收服务器失败,无法提交。请稍后重新打开本窗口再提交。"));
     EXPECT_FALSE(failed.Submitted());
     EXPECT_TRUE(failed.btn_submit->isEnabled());
 }
@@ -554,7 +568,8 @@ TEST_F(TFrmReportQuestionTest, TheMainWindowsHiddenMenuItemOpensTheFormOnTheAddr
         form->close();
     });
     poll->start(50);
-    QTimer::singleShot(LoadTimeoutMs, poll, [&] { QApplication::activeModalWidget() && QApplication::activeModalWidget()->close(); });
+    QTimer::singleShot(LoadTimeoutMs, poll,
+                       [&] { QApplication::activeModalWidget() && QApplication::activeModalWidget()->close(); });
     item->trigger();
 
     qunsetenv("QLQUERY_REPORT_URL");

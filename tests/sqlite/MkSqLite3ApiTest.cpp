@@ -62,8 +62,7 @@ TEST_F(MkSqLite3ApiTest, StubLibraryExportsEverythingButAggregateCount)
     std::unique_ptr<void, int (*)(void*)> stub(dlopen(QL_STUB_SQLITE_LIBRARY, RTLD_NOW), dlclose);
     ASSERT_TRUE(stub);
     for (const char* name : kNames)
-        EXPECT_EQ(dlsym(stub.get(), name) == nullptr, std::string(name) == "sqlite3_aggregate_count")
-            << name;
+        EXPECT_EQ(dlsym(stub.get(), name) == nullptr, std::string(name) == "sqlite3_aggregate_count") << name;
 }
 
 struct LoadFailure {
@@ -73,7 +72,7 @@ struct LoadFailure {
 };
 void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.what; }
 
-class LoadFailureTest : public MkSqLite3ApiTest, public ::testing::WithParamInterface<LoadFailure> {};
+class LoadFailureTest : public MkSqLite3ApiTest, public ::testing::WithParamInterface<LoadFailure> { };
 
 TEST_P(LoadFailureTest, EveryOpenFailsUntilTheLibraryLoadsAndOpenConnectionsKeepWorking)
 {
@@ -101,15 +100,15 @@ TEST_P(LoadFailureTest, EveryOpenFailsUntilTheLibraryLoadsAndOpenConnectionsKeep
 
 INSTANTIATE_TEST_SUITE_P(
     Binding, LoadFailureTest,
-    ::testing::Values(
-        LoadFailure{"MissingFile", [](const TempDir& d) { return d.File("libsqlite3.so.0"); },
-                    "sqlite3.dll not found in path"},
-        LoadFailure{"NotALibrary", [](const TempDir& d) { return d.Write("fake.so", "not a library"); },
-                    "sqlite3.dll not found in path"},
-        LoadFailure{"UnknownName", [](const TempDir&) { return std::string("libql-no-such-lib.so.0"); },
-                    "sqlite3.dll not found in path"},
-        LoadFailure{"LacksAggregateCount", [](const TempDir&) { return std::string(QL_STUB_SQLITE_LIBRARY); },
-                    "sqlite missing function sqlite3_aggregate_count"}),
+    ::testing::Values(LoadFailure{"MissingFile", [](const TempDir& d) { return d.File("libsqlite3.so.0"); },
+                                  "sqlite3.dll not found in path"},
+                      LoadFailure{"NotALibrary", [](const TempDir& d) { return d.Write("fake.so", "not a library"); },
+                                  "sqlite3.dll not found in path"},
+                      LoadFailure{"UnknownName", [](const TempDir&) { return std::string("libql-no-such-lib.so.0"); },
+                                  "sqlite3.dll not found in path"},
+                      LoadFailure{"LacksAggregateCount",
+                                  [](const TempDir&) { return std::string(QL_STUB_SQLITE_LIBRARY); },
+                                  "sqlite missing function sqlite3_aggregate_count"}),
     [](const auto& tc) { return std::string(tc.param.what); });
 
 }  // namespace

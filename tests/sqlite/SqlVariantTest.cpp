@@ -22,13 +22,9 @@ TEST(SqlDateTime, EncodesDaysSince18991230WithTheTimeAsFraction)
         double value;
     };
     const Case cases[] = {
-        {{1899, 12, 30}, 0.0},
-        {{1900, 1, 1}, 2.0},
-        {{1899, 12, 30, 12}, 0.5},
-        {{2008, 3, 5, 6}, 39512.25},
-        {{1899, 12, 29, 6}, -1.25},  // before the epoch the time part is subtracted
-        {{1800, 1, 1, 18}, -36522.75},
-        {{2000, 2, 29}, 36585.0},
+        {{1899, 12, 30}, 0.0},         {{1900, 1, 1}, 2.0},        {{1899, 12, 30, 12}, 0.5},
+        {{2008, 3, 5, 6}, 39512.25},   {{1899, 12, 29, 6}, -1.25},  // before the epoch the time part is subtracted
+        {{1800, 1, 1, 18}, -36522.75}, {{2000, 2, 29}, 36585.0},
     };
     for (const Case& c : cases) {
         const auto dt = EncodeDateTime(c.parts);
@@ -41,8 +37,8 @@ TEST(SqlDateTime, EncodesDaysSince18991230WithTheTimeAsFraction)
 TEST(SqlDateTime, RejectsPartsOutOfRange)
 {
     const DateTimeParts bad[] = {
-        {0, 1, 1}, {10000, 1, 1}, {2008, 13, 1}, {2008, 0, 1}, {2007, 2, 29}, {2008, 4, 31},
-        {2008, 1, 1, 24}, {2008, 1, 1, 0, 60}, {2008, 1, 1, 0, 0, 60}, {2008, 1, 1, 0, 0, 0, 1000},
+        {0, 1, 1},     {10000, 1, 1},    {2008, 13, 1},       {2008, 0, 1},           {2007, 2, 29},
+        {2008, 4, 31}, {2008, 1, 1, 24}, {2008, 1, 1, 0, 60}, {2008, 1, 1, 0, 0, 60}, {2008, 1, 1, 0, 0, 0, 1000},
     };
     for (const DateTimeParts& p : bad)
         EXPECT_FALSE(EncodeDateTime(p).has_value()) << p.year << "/" << p.month << "/" << p.day;
@@ -60,8 +56,8 @@ TEST(SqlDateTime, DecodeRoundsToMillisecondsAndCarriesIntoTheNextDay)
 TEST(SqlDateTime, ValuesOutsideTheYearsOneTo9999FailAsConversions)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    for (const double v : {1e300, -1e300, inf, -inf, std::nan(""), 2958466.0, -693594.0,
-                           2958465.9999999999, 1e19, -9.3e18}) {
+    for (const double v :
+         {1e300, -1e300, inf, -inf, std::nan(""), 2958466.0, -693594.0, 2958465.9999999999, 1e19, -9.3e18}) {
         const SqlDateTime dt{v};
         EXPECT_FALSE(IsValidDateTime(dt)) << v;
         EXPECT_THROW(DecodeDateTime(dt), EVariantError) << v;
@@ -74,8 +70,7 @@ TEST(SqlDateTime, ValuesOutsideTheYearsOneTo9999FailAsConversions)
             }
             return std::string("no error");
         };
-        EXPECT_EQ(message([&] { VarToStr(dt); }), "Could not convert variant of type (Date) into type (String)")
-            << v;
+        EXPECT_EQ(message([&] { VarToStr(dt); }), "Could not convert variant of type (Date) into type (String)") << v;
         EXPECT_EQ(message([&] { VarToDateTime(v); }), "Could not convert variant of type (Double) into type (Date)")
             << v;
     }
@@ -107,18 +102,15 @@ TEST(SqlDateTime, ParsesTheLayersTextForms)
         ASSERT_TRUE(dt.has_value()) << c.text;
         EXPECT_EQ(DecodeDateTime(*dt), c.parts) << c.text;
     }
-    for (const char* bad : {"", "tomorrow", "2008-03-05", "2008/13/01", "2008/02/30", "2008/03/05x",
-                            "2008/03/05 25:00", "2008/03/05 14", "2008/03", "2008/03/05 13:00 PM",
-                            "12345/01/01"})
+    for (const char* bad : {"", "tomorrow", "2008-03-05", "2008/13/01", "2008/02/30", "2008/03/05x", "2008/03/05 25:00",
+                            "2008/03/05 14", "2008/03", "2008/03/05 13:00 PM", "12345/01/01"})
         EXPECT_FALSE(ParseDateTime(bad).has_value()) << bad;
 }
 
 TEST(SqlDateTime, FormattedTextParsesBackToTheSameMillisecond)
 {
     for (const double v : {0.0, 1.5, 39512.588300925926, -700.125, 2958465.999988426})
-        EXPECT_EQ(DecodeDateTime(*ParseDateTime(FormatDateTime(SqlDateTime{v}))),
-                  DecodeDateTime(SqlDateTime{v}))
-            << v;
+        EXPECT_EQ(DecodeDateTime(*ParseDateTime(FormatDateTime(SqlDateTime{v}))), DecodeDateTime(SqlDateTime{v})) << v;
 }
 
 TEST(VarToStr, GivesTheTextFormOfEveryConvertibleKind)

@@ -15,10 +15,7 @@ namespace ql::test {
 // of the linked engine, which is the same library the layer loaded).
 class SqlTrace {
 public:
-    explicit SqlTrace(sqlite3* db) : db_(db)
-    {
-        ::sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqlTrace::OnTrace, this);
-    }
+    explicit SqlTrace(sqlite3* db) : db_(db) { ::sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqlTrace::OnTrace, this); }
     ~SqlTrace() { ::sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
     SqlTrace(const SqlTrace&) = delete;
     SqlTrace& operator=(const SqlTrace&) = delete;

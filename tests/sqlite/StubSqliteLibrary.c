@@ -1,8 +1,8 @@
 /* A stand-in engine library for the binding's tests: it exports every
    function the binding resolves except sqlite3_aggregate_count. Nothing here
    is ever called; the library only has to load and export the names. */
-#define STUB(name) \
-    void name(void) {}
+#define STUB(name)                                                                                                     \
+    void name(void) { }
 
 STUB(sqlite3_libversion)
 STUB(sqlite3_close)

@@ -125,7 +125,7 @@ struct TextCase {
 };
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
 
-class SqlTextTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<TextCase> {};
+class SqlTextTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<TextCase> { };
 
 TEST_P(SqlTextTest, EveryStatementRunsAndTheLastOneIsServed)
 {
@@ -147,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TrailingBlanksAreSkipped", "select name from t where id = 1; \t\r\n  ", true, {"one"}, {}},
         TextCase{"TrailingCommentAfterTheLastStatement", "select name from t where id = 1; -- done", false, {}, {}},
         TextCase{"CommentInsideTheStatement", "select name from t where id = 1 -- done", true, {"one"}, {}},
-        TextCase{"OnlyAComment", "/* nothing */", false, {}, {}},
-        TextCase{"Empty", "", false, {}, {}},
+        TextCase{"OnlyAComment", "/* nothing */", false, {}, {}}, TextCase{"Empty", "", false, {}, {}},
         TextCase{"StopsAtAZeroByte", "select 'x'\0select 'y'", true, {"x"}, {}}),
     [](const auto& tc) { return std::string(tc.param.what); });
 
@@ -178,7 +177,7 @@ struct TypingCase {
 };
 void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.declared << " holding " << c.stored; }
 
-class ColumnTypingTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<TypingCase> {};
+class ColumnTypingTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<TypingCase> { };
 
 TEST_P(ColumnTypingTest, TheDeclaredTypeDecidesHowTheValueIsRead)
 {
@@ -207,38 +206,37 @@ SqlDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 
 using FT = TmkSqlFieldType;
 INSTANTIATE_TEST_SUITE_P(
     Types, ColumnTypingTest,
-    ::testing::Values(
-        TypingCase{"Integer", "7", FT::Integer, 0, int32_t{7}},
-        TypingCase{"INTEGER", "'12abc'", FT::Integer, 0, int32_t{12}},  // read as an integer all the same
-        TypingCase{"integer", "'abc'", FT::Integer, 0, int32_t{0}},
-        TypingCase{"integer", "1.9", FT::Integer, 0, int32_t{1}},
-        TypingCase{"double", "2.5", FT::Float, 0, 2.5},
-        TypingCase{"double precision", "3", FT::Float, 0, 3.0},
-        TypingCase{"varchar(255)", "'abc'", FT::String, 255, std::string("abc")},
-        TypingCase{"CHAR(10)", "42", FT::String, 10, std::string("42")},
-        TypingCase{"char( 8 )", "'x'", FT::String, 8, std::string("x")},
-        TypingCase{"char(1.5)", "'x'", FT::String, 0, std::string("x")},
-        TypingCase{"nchar(+6)", "'x'", FT::String, 6, std::string("x")},
-        TypingCase{"char", "'x'", FT::String, 0, std::string("x")},
-        TypingCase{"text", "'t'", FT::String, 0, std::string("t")},
-        TypingCase{"bigint", "5000000000", FT::String, 0, std::string("5000000000")},
-        TypingCase{"smallint", "5", FT::String, 0, std::string("5")},
-        TypingCase{"real", "1.5", FT::String, 0, std::string("1.5")},
-        // Only a "char" type has a size: the other strings have 0.
-        TypingCase{"numeric(10)", "12", FT::String, 0, std::string("12")},
-        TypingCase{"float(8)", "1.5", FT::String, 0, std::string("1.5")},
-        TypingCase{"clob", "'long'", FT::Memo, 0, std::string("long")},
-        TypingCase{"blob", "x'00ff41'", FT::Blob, 0, std::vector<uint8_t>{0x00, 0xff, 0x41}},
-        TypingCase{"blob", "x''", FT::Blob, 0, std::vector<uint8_t>{}},
-        TypingCase{"blob", "'AB'", FT::Blob, 0, std::vector<uint8_t>{'A', 'B'}},
-        TypingCase{"date", "'2008/03/05 14:07:09.120'", FT::DateTime, 0, At(2008, 3, 5, 14, 7, 9, 120)},
-        TypingCase{"datetime", "'2008/03/05'", FT::DateTime, 0, At(2008, 3, 5)},
-        TypingCase{"date", "'tomorrow'", FT::DateTime, 0, std::string("tomorrow")},
-        TypingCase{"date", "'2008-03-05'", FT::DateTime, 0, std::string("2008-03-05")},
-        TypingCase{"date", "39512.5", FT::DateTime, 0, SqlDateTime{39512.5}},
-        TypingCase{"date", "39512", FT::DateTime, 0, SqlDateTime{39512}},
-        TypingCase{"integer", "NULL", FT::Integer, 0, SqlNull{}},
-        TypingCase{"date", "NULL", FT::DateTime, 0, SqlNull{}}),
+    ::testing::Values(TypingCase{"Integer", "7", FT::Integer, 0, int32_t{7}},
+                      TypingCase{"INTEGER", "'12abc'", FT::Integer, 0, int32_t{12}},  // read as an integer all the same
+                      TypingCase{"integer", "'abc'", FT::Integer, 0, int32_t{0}},
+                      TypingCase{"integer", "1.9", FT::Integer, 0, int32_t{1}},
+                      TypingCase{"double", "2.5", FT::Float, 0, 2.5},
+                      TypingCase{"double precision", "3", FT::Float, 0, 3.0},
+                      TypingCase{"varchar(255)", "'abc'", FT::String, 255, std::string("abc")},
+                      TypingCase{"CHAR(10)", "42", FT::String, 10, std::string("42")},
+                      TypingCase{"char( 8 )", "'x'", FT::String, 8, std::string("x")},
+                      TypingCase{"char(1.5)", "'x'", FT::String, 0, std::string("x")},
+                      TypingCase{"nchar(+6)", "'x'", FT::String, 6, std::string("x")},
+                      TypingCase{"char", "'x'", FT::String, 0, std::string("x")},
+                      TypingCase{"text", "'t'", FT::String, 0, std::string("t")},
+                      TypingCase{"bigint", "5000000000", FT::String, 0, std::string("5000000000")},
+                      TypingCase{"smallint", "5", FT::String, 0, std::string("5")},
+                      TypingCase{"real", "1.5", FT::String, 0, std::string("1.5")},
+                      // Only a "char" type has a size: the other strings have 0.
+                      TypingCase{"numeric(10)", "12", FT::String, 0, std::string("12")},
+                      TypingCase{"float(8)", "1.5", FT::String, 0, std::string("1.5")},
+                      TypingCase{"clob", "'long'", FT::Memo, 0, std::string("long")},
+                      TypingCase{"blob", "x'00ff41'", FT::Blob, 0, std::vector<uint8_t>{0x00, 0xff, 0x41}},
+                      TypingCase{"blob", "x''", FT::Blob, 0, std::vector<uint8_t>{}},
+                      TypingCase{"blob", "'AB'", FT::Blob, 0, std::vector<uint8_t>{'A', 'B'}},
+                      TypingCase{"date", "'2008/03/05 14:07:09.120'", FT::DateTime, 0, At(2008, 3, 5, 14, 7, 9, 120)},
+                      TypingCase{"datetime", "'2008/03/05'", FT::DateTime, 0, At(2008, 3, 5)},
+                      TypingCase{"date", "'tomorrow'", FT::DateTime, 0, std::string("tomorrow")},
+                      TypingCase{"date", "'2008-03-05'", FT::DateTime, 0, std::string("2008-03-05")},
+                      TypingCase{"date", "39512.5", FT::DateTime, 0, SqlDateTime{39512.5}},
+                      TypingCase{"date", "39512", FT::DateTime, 0, SqlDateTime{39512}},
+                      TypingCase{"integer", "NULL", FT::Integer, 0, SqlNull{}},
+                      TypingCase{"date", "NULL", FT::DateTime, 0, SqlNull{}}),
     [](const auto& tc) { return "Case" + std::to_string(tc.index); });
 
 TEST_F(TMkSqlStmtTest, CountIsTextBecauseTheEngineGivesItNoDeclaredType)
@@ -267,8 +265,7 @@ TEST_F(TMkSqlStmtTest, GbkTextPassesThroughUnchanged)
 {
     const std::string question = Utf8ToGbk("床前明月光的下一句");
     db.Query("insert into t values(9, '" + question + "')");
-    EXPECT_EQ(db.Query("select name from t where name = '" + question + "'")->FieldValue(0),
-              SqlVariant(question));
+    EXPECT_EQ(db.Query("select name from t where name = '" + question + "'")->FieldValue(0), SqlVariant(question));
 }
 
 TEST_F(TMkSqlStmtTest, FieldsAreFoundByNameIgnoringAsciiCase)
@@ -431,7 +428,7 @@ struct BindCase {
 };
 void PrintTo(const BindCase& c, std::ostream* os) { *os << "type " << static_cast<int>(c.type) << " -> " << c.stored; }
 
-class BindTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<BindCase> {};
+class BindTest : public TMkSqlStmtTest, public ::testing::WithParamInterface<BindCase> { };
 
 TEST_P(BindTest, ParametersAreBoundByTheirTypeCode)
 {
@@ -445,18 +442,13 @@ TEST_P(BindTest, ParametersAreBoundByTheirTypeCode)
 INSTANTIATE_TEST_SUITE_P(
     Types, BindTest,
     ::testing::Values(
-        BindCase{FT::String, std::string("abc"), "text", "'abc'"},
-        BindCase{FT::Memo, int32_t{12}, "text", "'12'"},
+        BindCase{FT::String, std::string("abc"), "text", "'abc'"}, BindCase{FT::Memo, int32_t{12}, "text", "'12'"},
         BindCase{FT::FixedChar, 1.5, "text", "'1.5'"},
         BindCase{FT::WideString, std::string("a\0b", 3), "text", "'a'"},  // the engine quotes up to the zero
-        BindCase{FT::Smallint, std::string("12"), "integer", "12"},
-        BindCase{FT::Integer, int32_t{-7}, "integer", "-7"},
-        BindCase{FT::Word, 2.5, "integer", "2"},
-        BindCase{FT::Boolean, std::string("True"), "integer", "1"},
-        BindCase{FT::Boolean, int32_t{0}, "integer", "0"},
-        BindCase{FT::Float, 1.25, "real", "1.25"},
-        BindCase{FT::Currency, int32_t{3}, "real", "3.0"},
-        BindCase{FT::BCD, std::string("0.5"), "real", "0.5"},
+        BindCase{FT::Smallint, std::string("12"), "integer", "12"}, BindCase{FT::Integer, int32_t{-7}, "integer", "-7"},
+        BindCase{FT::Word, 2.5, "integer", "2"}, BindCase{FT::Boolean, std::string("True"), "integer", "1"},
+        BindCase{FT::Boolean, int32_t{0}, "integer", "0"}, BindCase{FT::Float, 1.25, "real", "1.25"},
+        BindCase{FT::Currency, int32_t{3}, "real", "3.0"}, BindCase{FT::BCD, std::string("0.5"), "real", "0.5"},
         BindCase{FT::DateTime, At(2008, 3, 5, 14, 7, 9, 120), "text", "'2008/03/05 14:07:09.120'"},
         BindCase{FT::Date, std::string("2008/03/05"), "text", "'2008/03/05 00:00:00.000'"},
         BindCase{FT::Time, 0.5, "text", "'1899/12/30 12:00:00.000'"},
@@ -464,8 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
         BindCase{FT::Bytes, std::vector<uint8_t>{}, "blob", "X''"},
         BindCase{FT::VarBytes, std::vector<uint8_t>{0xff}, "blob", "X'FF'"},
         BindCase{FT::Largeint, std::string("5000000000"), "integer", "5000000000"},
-        BindCase{FT::Unknown, int32_t{5}, "null", "NULL"},
-        BindCase{FT::Integer, SqlNull{}, "null", "NULL"},
+        BindCase{FT::Unknown, int32_t{5}, "null", "NULL"}, BindCase{FT::Integer, SqlNull{}, "null", "NULL"},
         BindCase{FT::String, SqlEmpty{}, "null", "NULL"}),
     [](const auto& tc) { return "Case" + std::to_string(tc.index); });
 
@@ -502,15 +493,13 @@ TEST_F(TMkSqlStmtTest, ParametersBindByPositionToEveryStatementOfTheText)
     const TMkSqlParamList params{{":name", FT::String, std::string("ten"), false},
                                  {":id", FT::Integer, int32_t{10}, false}};
     // by position, not by name: the first parameter goes to the first placeholder
-    db.Query("insert into t(name, id) values(:name, :id); insert into t(name, id) values(:name, :id + 1)",
-             &params);
+    db.Query("insert into t(name, id) values(:name, :id); insert into t(name, id) values(:name, :id + 1)", &params);
     EXPECT_THAT(Rows(db, "select id, name from t where id >= 10 order by id"), ElementsAre("10|ten", "11|ten"));
 }
 
 TEST_F(TMkSqlStmtTest, BindParamByNameUsesTheEnginesParameterNames)
 {
-    const TMkSqlParamList params{{":a", FT::Integer, int32_t{1}, false},
-                                 {"@b", FT::String, std::string("x"), false}};
+    const TMkSqlParamList params{{":a", FT::Integer, int32_t{1}, false}, {"@b", FT::String, std::string("x"), false}};
     IMkSqlStmtPtr s = db.CreateStmt();
     s->SetIsCursor(true);
     s->SetKeepOpenAtEof(true);
@@ -520,11 +509,9 @@ TEST_F(TMkSqlStmtTest, BindParamByNameUsesTheEnginesParameterNames)
     s->BindParamByName({"@b", FT::String, std::string("y"), false});
     s->Next();
     EXPECT_EQ(Text(s->FieldValue(1)), "y");
-    EXPECT_EQ(ErrorOf([&] { s->BindParamByName({"b", FT::String, std::string("z"), false}); }),
-              "参数没有找到 : b");
+    EXPECT_EQ(ErrorOf([&] { s->BindParamByName({"b", FT::String, std::string("z"), false}); }), "参数没有找到 : b");
     IMkSqlStmtPtr closed = db.CreateStmt();
-    EXPECT_EQ(ErrorOf([&] { closed->BindParamByName({":a", FT::Integer, int32_t{1}, false}); }),
-              "参数没有找到 : :a");
+    EXPECT_EQ(ErrorOf([&] { closed->BindParamByName({":a", FT::Integer, int32_t{1}, false}); }), "参数没有找到 : :a");
     closed->BindParam({":a", FT::Integer, int32_t{1}, false}, 0);  // no statement: nothing happens
 }
 

@@ -128,8 +128,7 @@ TEST_F(TMkSqliteTest, QueryHandsOutTheStatementEvenWhenItsOpenFails)
 {
     db.Open();
     IMkSqlStmtPtr stmt;
-    EXPECT_EQ(ErrorOf([&] { db.Query("select * from missing", nullptr, stmt); }),
-              "1:no such table: missing");
+    EXPECT_EQ(ErrorOf([&] { db.Query("select * from missing", nullptr, stmt); }), "1:no such table: missing");
     ASSERT_TRUE(stmt);
     EXPECT_FALSE(stmt->Active());
     EXPECT_EQ(stmt->Database(), &db);
@@ -159,7 +158,7 @@ struct BadBank {
 };
 void PrintTo(const BadBank& c, std::ostream* os) { *os << c.what; }
 
-class BadBankTest : public TMkSqliteTest, public ::testing::WithParamInterface<BadBank> {};
+class BadBankTest : public TMkSqliteTest, public ::testing::WithParamInterface<BadBank> { };
 
 TEST_P(BadBankTest, FailsWithTheEngineMessageAndTheObjectStaysUsable)
 {
@@ -185,27 +184,26 @@ TEST_P(BadBankTest, FailsWithTheEngineMessageAndTheObjectStaysUsable)
 
 INSTANTIATE_TEST_SUITE_P(
     Open, BadBankTest,
-    ::testing::Values(
-        BadBank{"Directory",
-                [](const TempDir& d) {
-                    std::filesystem::create_directory(d.File("dir.mdb"));
-                    return d.File("dir.mdb");
-                },
-                "14:unable to open database file"},
-        BadBank{"MissingFolder", [](const TempDir& d) { return d.File("no/such/folder/bank.db"); },
-                "14:unable to open database file"},
-        BadBank{"NotADatabase",
-                [](const TempDir& d) { return d.Write("text.mdb", std::string(4096, 'x')); },
-                "26:file is not a database"},
-        BadBank{"MissingTable",
-                [](const TempDir& d) {
-                    TMkSqlite other;
-                    other.dbName = d.File("other.db");
-                    other.Open();
-                    other.ExecSQL("create table Other(x)");
-                    return other.dbName;
-                },
-                "1:no such table: GameQ"}),
+    ::testing::Values(BadBank{"Directory",
+                              [](const TempDir& d) {
+                                  std::filesystem::create_directory(d.File("dir.mdb"));
+                                  return d.File("dir.mdb");
+                              },
+                              "14:unable to open database file"},
+                      BadBank{"MissingFolder", [](const TempDir& d) { return d.File("no/such/folder/bank.db"); },
+                              "14:unable to open database file"},
+                      BadBank{"NotADatabase",
+                              [](const TempDir& d) { return d.Write("text.mdb", std::string(4096, 'x')); },
+                              "26:file is not a database"},
+                      BadBank{"MissingTable",
+                              [](const TempDir& d) {
+                                  TMkSqlite other;
+                                  other.dbName = d.File("other.db");
+                                  other.Open();
+                                  other.ExecSQL("create table Other(x)");
+                                  return other.dbName;
+                              },
+                              "1:no such table: GameQ"}),
     [](const auto& tc) { return std::string(tc.param.what); });
 
 TEST_F(TMkSqliteTest, OpenAppliesOnlyTheSwitchesThatAreOn)
@@ -244,10 +242,7 @@ void CountingSetup(TMkSqlite& db)
     db.Handle();  // only ever called with a connection
     ++setupRuns;
 }
-void RefusedSetup(TMkSqlite&)
-{
-    throw EMkSqlError("refused");
-}
+void RefusedSetup(TMkSqlite&) { throw EMkSqlError("refused"); }
 
 TEST_F(TMkSqliteTest, AConnectionSetupRunsOnTheOpenConnectionOnceAndOnEveryLaterOne)
 {
@@ -276,7 +271,7 @@ struct TransactionCase {
 };
 void PrintTo(const TransactionCase& c, std::ostream* os) { *os << c.what; }
 
-class TransactionTest : public TMkSqliteTest, public ::testing::WithParamInterface<TransactionCase> {};
+class TransactionTest : public TMkSqliteTest, public ::testing::WithParamInterface<TransactionCase> { };
 
 TEST_P(TransactionTest, IssuesBeginAndCommitOnlyAtTheOutermostLevel)
 {
@@ -298,14 +293,13 @@ TEST_P(TransactionTest, IssuesBeginAndCommitOnlyAtTheOutermostLevel)
 const Op S = Op::Start, C = Op::Commit, R = Op::Rollback;
 INSTANTIATE_TEST_SUITE_P(
     Nesting, TransactionTest,
-    ::testing::Values(
-        TransactionCase{"StartStartCommit", {S, S, C}, {"begin"}, 1},
-        TransactionCase{"ThenCommitAgain", {S, S, C, C}, {"begin", "commit"}, 0},
-        TransactionCase{"ThirdCommitDoesNothing", {S, S, C, C, C}, {"begin", "commit"}, 0},
-        TransactionCase{"RollbackFromAnyDepth", {S, S, R}, {"begin", "rollback"}, 0},
-        TransactionCase{"CommitAfterRollbackDoesNothing", {S, S, R, C}, {"begin", "rollback"}, 0},
-        TransactionCase{"RollbackWithoutTransaction", {R, C}, {}, 0},
-        TransactionCase{"Twice", {S, C, S, C}, {"begin", "commit", "begin", "commit"}, 0}),
+    ::testing::Values(TransactionCase{"StartStartCommit", {S, S, C}, {"begin"}, 1},
+                      TransactionCase{"ThenCommitAgain", {S, S, C, C}, {"begin", "commit"}, 0},
+                      TransactionCase{"ThirdCommitDoesNothing", {S, S, C, C, C}, {"begin", "commit"}, 0},
+                      TransactionCase{"RollbackFromAnyDepth", {S, S, R}, {"begin", "rollback"}, 0},
+                      TransactionCase{"CommitAfterRollbackDoesNothing", {S, S, R, C}, {"begin", "rollback"}, 0},
+                      TransactionCase{"RollbackWithoutTransaction", {R, C}, {}, 0},
+                      TransactionCase{"Twice", {S, C, S, C}, {"begin", "commit", "begin", "commit"}, 0}),
     [](const auto& tc) { return std::string(tc.param.what); });
 
 TEST_F(TMkSqliteTest, AFailedBeginCommitOrRollbackLeavesTheDepthAlone)
@@ -314,8 +308,7 @@ TEST_F(TMkSqliteTest, AFailedBeginCommitOrRollbackLeavesTheDepthAlone)
     db.ExecSQL("create table t(x); insert into t values(1)");
 
     db.ExecSQL("begin");  // behind the object's back
-    EXPECT_EQ(ErrorOf([&] { db.StartTransaction(); }),
-              "1:cannot start a transaction within a transaction");
+    EXPECT_EQ(ErrorOf([&] { db.StartTransaction(); }), "1:cannot start a transaction within a transaction");
     EXPECT_EQ(db.TransactionDepth(), 0);
     db.ExecSQL("rollback");
 
@@ -449,8 +442,7 @@ TEST_F(TMkSqliteTest, AFailedStatementLeavesTheTransactionOpenForRollback)
     db.ExecSQL("create table t(x integer primary key)");
     db.StartTransaction();
     db.Query("insert into t values(1)");
-    EXPECT_EQ(ErrorOf([&] { db.Query("insert into t values(1)"); }),
-              "19:UNIQUE constraint failed: t.x");
+    EXPECT_EQ(ErrorOf([&] { db.Query("insert into t values(1)"); }), "19:UNIQUE constraint failed: t.x");
     EXPECT_EQ(db.TransactionDepth(), 1);
     db.Rollback();
     EXPECT_THAT(Rows(db, "select count(*) from t"), ElementsAre("0"));
@@ -541,8 +533,8 @@ protected:
             else
                 subject.ExecSQL("insert into t values(1)");
         });
-        return {message, std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - start)};
+        return {message,
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
     }
 
     TempDir dir;
@@ -550,7 +542,7 @@ protected:
     std::thread releaser;
 };
 
-class BusyRuleTest : public BusyTest, public ::testing::WithParamInterface<bool> {};
+class BusyRuleTest : public BusyTest, public ::testing::WithParamInterface<bool> { };
 
 TEST_P(BusyRuleTest, TimeoutZeroTriesOnce)
 {
@@ -626,8 +618,9 @@ protected:
             else
                 a.ExecSQL(sql);
         });
-        return {message, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                             .count()};
+        return {
+            message,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()};
     }
 
     TempDir dir;

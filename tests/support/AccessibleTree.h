@@ -5,6 +5,7 @@
 // and whether a reader can read a text colour on its background.
 
 #include "platform/TextColour.h"
+#include "tests/support/Contrast.h"
 
 #include <QAccessible>
 #include <QColor>
@@ -44,10 +45,8 @@ inline bool IsControlRole(QAccessible::Role role)
     case QAccessible::MenuItem:
     case QAccessible::Link:
     case QAccessible::SpinBox:
-    case QAccessible::Slider:
-        return true;
-    default:
-        return false;
+    case QAccessible::Slider: return true;
+    default: return false;
     }
 }
 
@@ -58,10 +57,11 @@ inline void Walk(QAccessibleInterface* node, const QString& path, bool skipInvis
     if (!node || !node->isValid() || (skipInvisible && node->state().invisible))
         return;
     QObject* object = node->object();
-    const QString here = path + "/" + (object && !object->objectName().isEmpty() ? object->objectName()
-                                                                                 : node->text(QAccessible::Name));
+    const QString here =
+        path + "/" + (object && !object->objectName().isEmpty() ? object->objectName() : node->text(QAccessible::Name));
     if (IsControlRole(node->role()))
-        out.push_back({node->role(), node->text(QAccessible::Name), node->text(QAccessible::Description), here, object});
+        out.push_back(
+            {node->role(), node->text(QAccessible::Name), node->text(QAccessible::Description), here, object});
     for (int i = 0; i < node->childCount(); ++i)
         Walk(node->child(i), here, skipInvisible, out);
 }
@@ -95,15 +95,6 @@ inline bool HasChinese(const QString& text)
         if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
             return true;
     return false;
-}
-
-inline double Contrast(const QColor& a, const QColor& b)
-{
-    const auto rgb = [](const QColor& c) {
-        return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-                   static_cast<std::uint8_t>(c.blue())};
-    };
-    return ContrastRatio(rgb(a), rgb(b));
 }
 
 }  // namespace ql::test

@@ -46,7 +46,8 @@ std::vector<std::string> MergedEnv(const std::vector<std::string>& overrides)
     // the address sanitizer its exit-time leak report (from inside the GL
     // driver and the web engine, which cannot be symbolised) would turn every
     // exit code into 1, so leak checking stays with the in-process tests.
-    const auto asan = std::find_if(env.begin(), env.end(), [&](const std::string& kv) { return nameOf(kv) == "ASAN_OPTIONS"; });
+    const auto asan =
+        std::find_if(env.begin(), env.end(), [&](const std::string& kv) { return nameOf(kv) == "ASAN_OPTIONS"; });
     if (asan == env.end())
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
     else if (asan->find("detect_leaks=") == std::string::npos)
@@ -64,8 +65,7 @@ std::string MakeTempDir()
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const Options& options)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const Options& options)
     : dir_(MakeTempDir())
 {
     outPath_ = dir_ + "/stdout";
@@ -106,8 +106,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args)
     : ChildProcess(program, args, Options{})
-{
-}
+{ }
 
 ChildProcess::~ChildProcess()
 {
@@ -153,10 +152,7 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout)
     return exitCode_;
 }
 
-bool ChildProcess::Running()
-{
-    return !Reap(false);
-}
+bool ChildProcess::Running() { return !Reap(false); }
 
 void ChildProcess::Kill()
 {
@@ -166,15 +162,9 @@ void ChildProcess::Kill()
     Reap(true);
 }
 
-std::string ChildProcess::Out() const
-{
-    return ReadFile(outPath_);
-}
+std::string ChildProcess::Out() const { return ReadFile(outPath_); }
 
-std::string ChildProcess::Err() const
-{
-    return ReadFile(errPath_);
-}
+std::string ChildProcess::Err() const { return ReadFile(errPath_); }
 
 bool ChildProcess::WaitForOut(const std::string& text, std::chrono::milliseconds timeout)
 {

@@ -21,8 +21,7 @@ public:
     };
 
     // program: a name in the build's bin folder, a path, or a name looked up in PATH.
-    ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                 const Options& options);
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const Options& options);
     ChildProcess(const std::string& program, const std::vector<std::string>& args);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -66,7 +65,6 @@ struct ToolResult {
     std::string err;
 };
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                   const std::vector<std::string>& env, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace ql::test

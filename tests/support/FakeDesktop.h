@@ -22,7 +22,7 @@ public:
     using Screen = std::function<QImage(const QRect& region)>;
 
     // No screen at all (every grab null) unless one is given.
-    explicit FakeDesktop(Screen screen = {}) : screen_(std::move(screen)) {}
+    explicit FakeDesktop(Screen screen = {}) : screen_(std::move(screen)) { }
 
     void SetScreen(Screen screen) { screen_ = std::move(screen); }
 
@@ -49,9 +49,9 @@ public:
 
     qt::HotkeyResult hotkeyResult = qt::HotkeyResult::Grabbed;  // what SetHotkey answers
     bool grabsUnseen = true;                                    // as on X11
-    std::vector<QRect> regions;        // asked by GrabRegion, in order
-    int screenGrabs = 0;               // GrabScreenNow calls
-    std::vector<QKeySequence> hotkeys; // asked by SetHotkey, in order
+    std::vector<QRect> regions;                                 // asked by GrabRegion, in order
+    int screenGrabs = 0;                                        // GrabScreenNow calls
+    std::vector<QKeySequence> hotkeys;                          // asked by SetHotkey, in order
 
 private:
     Screen screen_;

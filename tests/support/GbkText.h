@@ -11,10 +11,7 @@
 namespace ql::test {
 
 // GBK bytes of a UTF-8 literal, as the bank, question files and SQL texts hold them.
-inline std::string Gbk(std::string_view utf8)
-{
-    return Utf8ToGbk(utf8);
-}
+inline std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
 // The characters of a GBK text, by the GBK rule written out plainly as a
 // reference for the code under test: a lead byte 81..FE followed by a trail

@@ -40,7 +40,8 @@ HttpTestServer::HttpTestServer(const std::string& root, const std::string& auth)
     FILE* out = fdopen(fds[0], "r");
     char line[64] = {};
     if (!out || !fgets(line, sizeof line, out) || std::sscanf(line, "PORT %d", &port_) != 1) {
-        if (out) fclose(out);
+        if (out)
+            fclose(out);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         throw std::runtime_error("the test HTTP server did not start");

@@ -24,8 +24,8 @@ JpegHeader ReadJpegHeader(const std::string& path)
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return h;
-    jpeg_decompress_struct cinfo {};
-    ErrorJump err {};
+    jpeg_decompress_struct cinfo{};
+    ErrorJump err{};
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = Failed;
     if (setjmp(err.jump) == 0) {

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The main window's upgrade check never leaves the machine in tests.
-  qputenv("QLQUERY_UPDATE_URL", "file:///nonexistent/qnlr/update.inf");
-  ql::qt::PrepareWebEngine();
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window's upgrade check never leaves the machine in tests.
+    qputenv("QLQUERY_UPDATE_URL", "file:///nonexistent/qnlr/update.inf");
+    ql::qt::PrepareWebEngine();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

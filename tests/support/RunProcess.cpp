@@ -15,10 +15,7 @@ extern char** environ;
 
 namespace ql::test {
 
-std::string BinPath(const std::string& name)
-{
-    return std::string(QL_BIN_DIR) + "/" + name;
-}
+std::string BinPath(const std::string& name) { return std::string(QL_BIN_DIR) + "/" + name; }
 
 std::vector<char*> ExecArgv(const std::vector<std::string>& strings)
 {
@@ -30,8 +27,7 @@ std::vector<char*> ExecArgv(const std::vector<std::string>& strings)
     return array;
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& stdinText)
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& stdinText)
 {
     // Output goes through files, which never block the child however much it writes.
     TempDir dir;

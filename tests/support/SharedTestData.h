@@ -62,7 +62,7 @@ inline void FillWindowBank(TMkSqlite& bank)
 // order, numbered from 1, and their answers row for row (UTF-8).
 inline constexpr char MoonKeyword[] = "明月";
 inline const std::vector<std::string> MoonQuestionItems = {"1)床前明月光的下一句", "2)海上生明月的下一句",
-                                                          "3)明月几时有的下一句"};
+                                                           "3)明月几时有的下一句"};
 inline const std::vector<std::string> MoonAnswerItems = {"疑是地上霜", "天涯共此时", "把酒问青天"};
 
 }  // namespace ql::test

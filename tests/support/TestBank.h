@@ -22,8 +22,8 @@ namespace ql::test {
 inline void AddRawRow(TMkSqlite& bank, std::string_view question, std::string_view aColumnSql,
                       std::string_view spell = "")
 {
-    bank.ExecSQL("INSERT INTO GameQ (Q,A,spell) VALUES(" + SqlStringLiteral(question) + "," +
-                 std::string(aColumnSql) + "," + SqlStringLiteral(spell) + ")");
+    bank.ExecSQL("INSERT INTO GameQ (Q,A,spell) VALUES(" + SqlStringLiteral(question) + "," + std::string(aColumnSql) +
+                 "," + SqlStringLiteral(spell) + ")");
 }
 
 // Adds a question with its answer enciphered as the bank keeps it (all GBK).
@@ -36,7 +36,7 @@ inline void AddQuestion(TMkSqlite& bank, std::string_view question, std::string_
 // A fresh, empty bank in a temporary directory.
 class BankFixture {
 public:
-    BankFixture() : path_(dir_.File("GameData.mdb")), bank_(CreateBank(path_)) {}
+    BankFixture() : path_(dir_.File("GameData.mdb")), bank_(CreateBank(path_)) { }
 
     TMkSqlite& Bank() { return *bank_; }
     const std::string& Path() const { return path_; }

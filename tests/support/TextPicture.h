@@ -24,8 +24,8 @@ struct TextPicture {
     QColor ink = Qt::black;
     QColor paper = Qt::white;
     double rotationDegrees = 0;
-    int noise = 0;              // largest change of a pixel's grey level, at random
-    std::uint32_t seed = 1;     // of the noise
+    int noise = 0;           // largest change of a pixel's grey level, at random
+    std::uint32_t seed = 1;  // of the noise
     int margin = 8;
 };
 

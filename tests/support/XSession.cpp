@@ -65,12 +65,9 @@ constexpr char kTwmConfig[] = "RandomPlacement\nUsePPosition \"on\"\nNoTitleFocu
 
 }  // namespace
 
-XSession::XSession() : XSession(Options{}) {}
+XSession::XSession() : XSession(Options{}) { }
 
-XSession::XSession(const Options& options)
-{
-    ok_ = Start(options);
-}
+XSession::XSession(const Options& options) { ok_ = Start(options); }
 
 bool XSession::Start(const Options& options)
 {
@@ -95,16 +92,21 @@ bool XSession::Start(const Options& options)
                                              ChildProcess::Options{env, {}, -1});
         // twm makes its (unmapped) icon manager once it manages the screen.
         const bool managing = WaitUntil(
-            [&] { return !Xdotool({"search", "--name", "^TWM Icon Manager$"}).out.empty() || !wm_->Running(); }, 10s);
+            [&] {
+                return !Xdotool({"search", "--name", "^TWM Icon Manager$"}).out.empty() || !wm_->Running();
+            },
+            10s);
         if (!managing || !wm_->Running()) {
             why_ = "twm did not start: " + wm_->Err();
             return false;
         }
     }
     if (options.tray) {
-        tray_ = std::make_unique<ChildProcess>(
-            "trayer", std::vector<std::string>{"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24"},
-            ChildProcess::Options{Env(), {}, -1});
+        tray_ = std::make_unique<ChildProcess>("trayer",
+                                               std::vector<std::string>{"--edge", "bottom", "--align", "right",
+                                                                        "--widthtype", "pixel", "--width", "100",
+                                                                        "--height", "24"},
+                                               ChildProcess::Options{Env(), {}, -1});
         if (WaitForWindows("panel", 10s).empty()) {
             why_ = "trayer did not show its panel: " + tray_->Err();
             return false;
@@ -154,10 +156,7 @@ XSession::~XSession()
     }
 }
 
-ToolResult XSession::Xdotool(const std::vector<std::string>& args) const
-{
-    return RunTool("xdotool", args, Env());
-}
+ToolResult XSession::Xdotool(const std::vector<std::string>& args) const { return RunTool("xdotool", args, Env()); }
 
 std::vector<std::string> XSession::Windows(const std::string& titleRegex, std::optional<int> pid) const
 {
@@ -172,8 +171,7 @@ std::vector<std::string> XSession::Windows(const std::string& titleRegex, std::o
     return Lines(Xdotool(args).out);
 }
 
-std::vector<std::string> XSession::WaitForWindows(const std::string& titleRegex,
-                                                  std::chrono::milliseconds timeout,
+std::vector<std::string> XSession::WaitForWindows(const std::string& titleRegex, std::chrono::milliseconds timeout,
                                                   std::optional<int> pid) const
 {
     std::vector<std::string> found;
@@ -197,14 +195,14 @@ std::string XSession::Title(const std::string& window) const
 
 bool XSession::Key(const std::string& window, const std::string& keys) const
 {
-    return Xdotool({"windowfocus", "--sync", window}).exitCode == 0
-           && Xdotool({"key", "--clearmodifiers", keys}).exitCode == 0;
+    return Xdotool({"windowfocus", "--sync", window}).exitCode == 0 &&
+           Xdotool({"key", "--clearmodifiers", keys}).exitCode == 0;
 }
 
 bool XSession::Type(const std::string& window, const std::string& text) const
 {
-    return Xdotool({"windowfocus", "--sync", window}).exitCode == 0
-           && Xdotool({"type", "--delay", "20", text}).exitCode == 0;
+    return Xdotool({"windowfocus", "--sync", window}).exitCode == 0 &&
+           Xdotool({"type", "--delay", "20", text}).exitCode == 0;
 }
 
 bool XSession::Screenshot(const std::string& pngPath) const

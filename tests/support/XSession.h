@@ -45,11 +45,9 @@ public:
     // Visible windows whose title matches the regular expression exactly
     // (anchored here), optionally only those of one process. Polls until at
     // least one shows or the time is up.
-    std::vector<std::string> WaitForWindows(const std::string& titleRegex,
-                                            std::chrono::milliseconds timeout,
+    std::vector<std::string> WaitForWindows(const std::string& titleRegex, std::chrono::milliseconds timeout,
                                             std::optional<int> pid = std::nullopt) const;
-    std::vector<std::string> Windows(const std::string& titleRegex,
-                                     std::optional<int> pid = std::nullopt) const;
+    std::vector<std::string> Windows(const std::string& titleRegex, std::optional<int> pid = std::nullopt) const;
     bool IsVisible(const std::string& window) const;
     std::string Title(const std::string& window) const;
 
@@ -82,7 +80,9 @@ bool WaitUntil(Cond cond, std::chrono::milliseconds timeout)
     while (!cond()) {
         if (std::chrono::steady_clock::now() >= end)
             return cond();
-        struct timespec ts {0, 20'000'000};
+        struct timespec ts {
+            0, 20'000'000
+        };
         ::nanosleep(&ts, nullptr);
     }
     return true;

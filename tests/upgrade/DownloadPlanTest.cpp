@@ -26,15 +26,28 @@ TEST(DownloadPlan, EachEntryBecomesItsTargetOrARefusal)
     } cases[] = {
         // No target: the address's file name in the application directory.
         {"http://h/r/help.htm", "", digest, kEveryScheme, {{}, "/opt/qlq/help.htm", "/opt/qlq/help.htm.uTMP", false}},
-        {"http://h/r/a%20b.dat?x", "", digest, kWebSchemes, {{}, "/opt/qlq/a%20b.dat?x", "/opt/qlq/a%20b.dat?x.uTMP", false}},
+        {"http://h/r/a%20b.dat?x",
+         "",
+         digest,
+         kWebSchemes,
+         {{}, "/opt/qlq/a%20b.dat?x", "/opt/qlq/a%20b.dat?x.uTMP", false}},
         // A named target: variables expanded, a bare name in the application
         // directory, "." and ".." resolved while they stay inside a place.
-        {"http://h/q.mdb", "%current%data\\q.mdb", digest, kWebSchemes,
+        {"http://h/q.mdb",
+         "%current%data\\q.mdb",
+         digest,
+         kWebSchemes,
          {{}, "/opt/qlq/data/q.mdb", "/opt/qlq/data/q.mdb.uTMP", true}},
         {"http://h/q.mdb", "q.mdb", digest, kWebSchemes, {{}, "/opt/qlq/q.mdb", "/opt/qlq/q.mdb.uTMP", true}},
-        {"http://h/q.mdb", "%current%data/../q.mdb", digest, kWebSchemes,
+        {"http://h/q.mdb",
+         "%current%data/../q.mdb",
+         digest,
+         kWebSchemes,
          {{}, "/opt/qlq/q.mdb", "/opt/qlq/q.mdb.uTMP", true}},
-        {"http://h/t.txt", "%temp%t.txt", digest, kWebSchemes,
+        {"http://h/t.txt",
+         "%temp%t.txt",
+         digest,
+         kWebSchemes,
          {{}, "/run/user/1000/t.txt", "/run/user/1000/t.txt.uTMP", true}},
         // Refused: a scheme the list does not allow, no digest, a target
         // that climbs out of every place. The address is judged first.

@@ -35,6 +35,7 @@ public:
     int lastTotalPercent = -1;
     std::vector<std::string> opened;
     int programCloses = 0;
+    int wizardRaises = 0;
     std::function<void()> onCloseProgram;  // what ending the program sets off
 
     bool WizardOpen() const { return static_cast<bool>(closed_); }
@@ -77,7 +78,7 @@ public:
     {
         calls.push_back("wizard " + std::to_string(fileNumber) + "/" + std::to_string(fileCount) + " " + address);
     }
-    void WizardSize(int64_t) override {}
+    void WizardSize(int64_t) override { }
     void WizardProgress(int, int totalPercent, float, int64_t) override { lastTotalPercent = totalPercent; }
     void WizardFinished() override
     {
@@ -90,6 +91,7 @@ public:
         calls.push_back("wizard closed");
         Close(false);
     }
+    void RaiseWizard() override { ++wizardRaises; }
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
     void CloseProgram() override
     {

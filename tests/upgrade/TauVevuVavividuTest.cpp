@@ -17,7 +17,6 @@
 #include "tests/upgrade/FakeUpgradeScreen.h"
 #include "tests/upgrade/PlainUiThread.h"
 
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -135,9 +134,10 @@ protected:
     // An outcome was raised and the transfer's run is over.
     bool Ended() const
     {
-        return std::find_if(events.begin(), events.end(), [](const std::string& e) {
-                   return e == "end" || e == "aborted" || e == "none" || e == "unreachable";
-               }) != events.end() &&
+        return std::find_if(events.begin(), events.end(),
+                            [](const std::string& e) {
+                                return e == "end" || e == "aborted" || e == "none" || e == "unreachable";
+                            }) != events.end() &&
                !upgrader->IsTransferring();
     }
     bool Called(const std::string& call) const
@@ -198,15 +198,34 @@ TEST_F(TauVevuVavividuTest, LostFilesAbortOrAreLeftOutAsAnswered)
     };
     const std::string good = "#url=" + server.Url("/files/help.htm");
     const std::vector<Case> cases = {
-        {"missing file, No", good + "\r\n#url2=" + server.Url("/files/gone.dll"), kIdNo,
-         {"done help.htm.uTMP", "lost 404", "aborted"}, {"help.htm", "qlquery", "tmp"}, "Error #404", "gone.dll"},
-        {"missing file, Yes", "#url=" + server.Url("/files/gone.dll") + "\r\n#url2=" + server.Url("/files/help.htm"),
-         kIdYes, {"lost 404", "done help.htm.uTMP", "end"}, {"help.htm", "help.htm.uTMP", "qlquery", "tmp"},
-         "Error #404", "gone.dll"},
-        {"wrong digest, No", good + "\r\n#sha256=" + std::string(64, 'a'), kIdNo, {"lost 0", "aborted"},
-         {"help.htm", "qlquery", "tmp"}, "Error #0", "help.htm"},
-        {"target above every place, No", good + "=%current%../../escaped.txt", kIdNo, {"lost 0", "aborted"},
-         {"help.htm", "qlquery", "tmp"}, "Error #0", "help.htm"},
+        {"missing file, No",
+         good + "\r\n#url2=" + server.Url("/files/gone.dll"),
+         kIdNo,
+         {"done help.htm.uTMP", "lost 404", "aborted"},
+         {"help.htm", "qlquery", "tmp"},
+         "Error #404",
+         "gone.dll"},
+        {"missing file, Yes",
+         "#url=" + server.Url("/files/gone.dll") + "\r\n#url2=" + server.Url("/files/help.htm"),
+         kIdYes,
+         {"lost 404", "done help.htm.uTMP", "end"},
+         {"help.htm", "help.htm.uTMP", "qlquery", "tmp"},
+         "Error #404",
+         "gone.dll"},
+        {"wrong digest, No",
+         good + "\r\n#sha256=" + std::string(64, 'a'),
+         kIdNo,
+         {"lost 0", "aborted"},
+         {"help.htm", "qlquery", "tmp"},
+         "Error #0",
+         "help.htm"},
+        {"target above every place, No",
+         good + "=%current%../../escaped.txt",
+         kIdNo,
+         {"lost 0", "aborted"},
+         {"help.htm", "qlquery", "tmp"},
+         "Error #0",
+         "help.htm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,13 +520,13 @@ TEST_F(TauVevuVavividuTest, AFileThatCannotBeWrittenIsNamedWithTheReason)
     {
         const FileSizeLimit limit(256 * 1024);
         upgrader->CheckForUpdate(false);
-        ASSERT_TRUE(WaitFor([this] {
-            return !screen->messages.empty() && !upgrader->IsTransferring() && !screen->WizardOpen();
-        }));
+        ASSERT_TRUE(WaitFor(
+            [this] { return !screen->messages.empty() && !upgrader->IsTransferring() && !screen->WizardOpen(); }));
     }
     EXPECT_EQ(events, std::vector<std::string>{"done help.htm.uTMP"});
     ASSERT_EQ(screen->messages.size(), 1u);
-    EXPECT_EQ(screen->messages[0].text, FormatText(kTextOutputFailed, app.File("large.dat.uTMP"), std::strerror(EFBIG)));
+    EXPECT_EQ(screen->messages[0].text,
+              FormatText(kTextOutputFailed, app.File("large.dat.uTMP"), std::strerror(EFBIG)));
     EXPECT_EQ(screen->messages[0].flags, kErrorBox);
     EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
 }
@@ -568,8 +587,8 @@ TEST_F(TauVevuVavividuTest, TerminationAbandonsTheUpgradeAsAnAbortDoes)
         SCOPED_TRACE(int(when));
         Again();
         const bool downloading = when == When::DownloadStarting || when == When::Downloading;
-        Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#url2=" +
-                   server.Url(downloading ? "/slow/100000" : "/files/qlquery") + "=%current%x.dat"));
+        Serve(Info("#url=" + server.Url("/files/help.htm") +
+                   "\r\n#url2=" + server.Url(downloading ? "/slow/100000" : "/files/qlquery") + "=%current%x.dat"));
         if (when == When::Idle) {
             upgrader->Terminate();
             upgrader->CheckForUpdate(false);
@@ -794,10 +813,10 @@ TEST_F(TauVevuVavividuTest, AfterRestartOnlyForTheRestartArgument)
 {
     using Args = std::vector<std::string>;
     const std::vector<std::pair<Args, bool>> cases = {
-        {{"qlquery", "/afterupgrade0"}, true},  {{"qlquery", "/afterupgrade1"}, true},
-        {{"qlquery", "/afterupgrade"}, true},   {{"qlquery"}, false},
+        {{"qlquery", "/afterupgrade0"}, true},   {{"qlquery", "/afterupgrade1"}, true},
+        {{"qlquery", "/afterupgrade"}, true},    {{"qlquery"}, false},
         {{"qlquery", "/afterupgrade01"}, false}, {{"qlquery", "/afterupgradeX"}, false},
-        {{"qlquery", "/AFTERUPGRADE0"}, false}, {{"qlquery", "x", "/afterupgrade0"}, false},
+        {{"qlquery", "/AFTERUPGRADE0"}, false},  {{"qlquery", "x", "/afterupgrade0"}, false},
     };
     for (const auto& [args, raised] : cases) {
         SCOPED_TRACE(args.back());
@@ -819,6 +838,165 @@ TEST_F(TauVevuVavividuTest, RolledBackUpgradeIsReportedOnceAtStart)
     EXPECT_EQ(screen->messages[0].flags, kErrorBox);
     upgrader->Loaded({"qlquery"});
     EXPECT_EQ(screen->messages.size(), 1u);
+}
+
+TEST_F(TauVevuVavividuTest, AnInstallationIsNeitherSweptNorRecovered)
+{
+    app.Write("stray.uTMP", "left by someone");
+    TauUpgradePlaces installed = places;
+    installed.installed = true;
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, installed);
+    EXPECT_TRUE(fs::exists(app.File("stray.uTMP")));
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    EXPECT_FALSE(fs::exists(app.File("stray.uTMP")));
+}
+
+TEST_F(TauVevuVavividuTest, AReportIsKeptUntilShownAndOneWithoutAStateDirectoryComesThroughTheEnvironment)
+{
+    const auto stateDir = StateDir();
+    ASSERT_TRUE(stateDir.has_value());
+    ASSERT_TRUE(ReplaceFileDurably(FailurePath(*stateDir, places.appDir), "Cannot put in place x", 0600));
+    // The program ends while the box shows: the next start shows it again.
+    upgrader->Terminate();
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 1u);
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 2u);
+    EXPECT_EQ(screen->messages[1].text, "Cannot put in place x");
+    upgrader->Loaded({"qlquery"});
+    EXPECT_EQ(screen->messages.size(), 2u);
+
+    env.Set(kUpgradeReportVariable, "Cannot write the journal: No space left on device");
+    upgrader->Loaded({"qlquery"});
+    ASSERT_EQ(screen->messages.size(), 3u);
+    EXPECT_EQ(screen->messages[2].text, "Cannot write the journal: No space left on device");
+    EXPECT_EQ(std::getenv(kUpgradeReportVariable), nullptr);
+}
+
+TEST_F(TauVevuVavividuTest, AHandOverThatCannotBeWrittenSaysWhy)
+{
+    places.tempDir = app.File("help.htm") + "/";  // a file, not a directory
+    upgrader = std::make_unique<TauVevuVavividu>(ui, *screen, places);
+    upgrader->ReleaseKey = releaseKey.PublicKey();
+    upgrader->VersionDate = "09/05/2011";
+    Serve(Info("#url=" + server.Url("/files/help.htm")));
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return !screen->messages.empty() && !upgrader->IsTransferring(); }));
+    ASSERT_EQ(screen->messages.size(), 1u);
+    EXPECT_EQ(screen->messages[0].text, FormatText(kTextUpgraderNotStartedWhy, places.tempDir, std::strerror(ENOTDIR)));
+    EXPECT_FALSE(fs::exists(app.File("help.htm.uTMP")));
+}
+
+TEST_F(TauVevuVavividuTest, ADeclaredSizeOfZeroAllowsAnEmptyFileOnly)
+{
+    web.Write("empty.dat", "");
+    Serve(Info("#url=" + server.Url("/files/help.htm") + "\r\n#size=0\r\n#url2=" + server.Url("/files/empty.dat") +
+               "\r\n#size2=0"));
+    screen->boxAnswers = {kIdYes};  // leave it out, go on
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lost 0", "done empty.dat.uTMP", "end"}));
+    EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"empty.dat.uTMP", "help.htm", "qlquery", "tmp"}));
+}
+
+TEST_F(TauVevuVavividuTest, AMenuCheckWhileTheFinishedPageWaitsOnlyRaisesTheWizard)
+{
+    const std::string help = server.Url("/files/help.htm");
+    Serve(Info("#url=" + help));
+    screen->finishAtOnce = false;
+    std::thread player;
+    std::string urlAfterCheck;
+    upgrader->OnFileDone = [&](TauVevuVavividu&, const std::string& name) {
+        events.push_back("done " + fs::path(name).filename().string());
+        player = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ui.Call([&] {
+                EXPECT_TRUE(Called("wizard finished"));
+                upgrader->CheckForUpdate(false);  // Help > 更新
+                urlAfterCheck = upgrader->URL;
+                screen->UserClosesWizard(false);
+            });
+        });
+    };
+    upgrader->CheckForUpdate(false);
+    ASSERT_TRUE(WaitFor([this] { return Ended(); }));
+    player.join();
+    EXPECT_EQ(events, (std::vector<std::string>{"done help.htm.uTMP", "end"}));
+    EXPECT_EQ(screen->wizardRaises, 1);
+    EXPECT_EQ(urlAfterCheck, help);  // no second check
+    EXPECT_EQ(std::count(screen->calls.begin(), screen->calls.end(), "ask Fixes"), 1);
+    EXPECT_EQ(upgrader->Phase(), TauUpgradePhase::Finishing);
+    EXPECT_EQ(ReadFile(app.File("help.htm.uTMP")), "new help");
+}
+
+TEST_F(TauVevuVavividuTest, AnInformationFileStillArrivingAtItsDeadlineIsALostConnection)
+{
+    // A byte a second keeps the transfer from stalling; the deadline ends it.
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic check" : "asked for");
+        Again();
+        bool lost = false;
+        upgrader->OnConnLost = [&lost](TauVevuVavividu&) { lost = true; };
+        upgrader->InfoDeadlineMs = 1500;
+        upgrader->InfoFileURL = server.Url("/slow/100000");
+        const auto start = std::chrono::steady_clock::now();
+        if (automatic) {
+            upgrader->SetAutoCheck(true);
+            upgrader->AutoCheckTimerFired();
+        } else {
+            upgrader->CheckForUpdate(false);
+        }
+        ASSERT_TRUE(WaitFor([&] { return lost && !upgrader->IsTransferring(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        if (automatic) {
+            EXPECT_TRUE(screen->messages.empty());
+        } else {
+            ASSERT_EQ(screen->messages.size(), 1u);
+            EXPECT_EQ(screen->messages[0].text, Text(txConnectionLost));
+        }
+        EXPECT_EQ(upgrader->Phase(), TauUpgradePhase::Idle);
+    }
+}
+
+TEST_F(TauVevuVavividuTest, ACheckThePlayerAskedForSaysTheFileWasNotSignedByTheReleaseKey)
+{
+    const std::string info = Info("#url=" + server.Url("/files/help.htm"));
+    const struct {
+        const char* name;
+        std::optional<std::string> signatureFile;  // none: no ".sig" on the server
+    } cases[] = {
+        {"no signature", std::nullopt},
+        {"signed with another key", ReleaseSecretKey::Generate().SignatureFile(info)},
+    };
+    for (const auto& c : cases) {
+        for (const bool automatic : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (automatic ? ", automatic check" : ", asked for"));
+            Again();
+            web.Write("update.inf", info);
+            fs::remove(web.File("update.inf.sig"));
+            if (c.signatureFile)
+                web.Write("update.inf.sig", *c.signatureFile);
+            upgrader->InfoFileURL = server.Url("/files/update.inf");
+            if (automatic) {
+                upgrader->SetAutoCheck(true);
+                upgrader->AutoCheckTimerFired();
+            } else {
+                upgrader->CheckForUpdate(false);
+            }
+            ASSERT_TRUE(WaitFor([&] { return !events.empty() && !upgrader->IsTransferring(); }));
+            EXPECT_EQ(events, std::vector<std::string>{"no information file"});
+            if (automatic) {
+                EXPECT_TRUE(screen->messages.empty());
+            } else {
+                ASSERT_EQ(screen->messages.size(), 1u);
+                EXPECT_EQ(screen->messages[0].text, FormatText(kTextNotSigned, upgrader->InfoFileURL));
+                EXPECT_EQ(screen->messages[0].flags, kErrorBox);
+            }
+            EXPECT_TRUE(upgrader->FileList().Empty());
+            EXPECT_EQ(FilesIn(app.Path()), (std::vector<std::string>{"help.htm", "qlquery", "tmp"}));
+        }
+    }
 }
 
 TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
@@ -857,4 +1035,3 @@ TEST(IsOnline, AnInterfaceOtherThanLoopbackThatIsUpWithAnAddress)
 
 }  // namespace
 }  // namespace ql::upgrade
-

@@ -15,21 +15,20 @@ constexpr VersionDate kToday = Date(2012, 3, 1);
 
 TEST(UpdateInfo, InfoValueReadsKeysAsTheFileWritesThem)
 {
-    const std::string file =
-        "some text\r\n#DATE=09/06/2011\r\n#Version=1.2.3\r\n"
-        "#message={First line\r\nsecond line}\r\n#empty=\r\n#tab=a\tb\r\n#last=xyz\r\n";
+    const std::string file = "some text\r\n#DATE=09/06/2011\r\n#Version=1.2.3\r\n"
+                             "#message={First line\r\nsecond line}\r\n#empty=\r\n#tab=a\tb\r\n#last=xyz\r\n";
     const struct {
         const char* key;
         bool braced;
         const char* expected;
     } cases[] = {
-        {"#date", false, "09/06/2011"},       // keys in capitals are found
+        {"#date", false, "09/06/2011"},  // keys in capitals are found
         {"#VERSION", false, "1.2.3"},
         {"#message", true, "First line\r\nsecond line"},  // braces span lines
-        {"#message", false, "{First line"},   // unbraced stops at the line end
-        {"#empty", false, "dflt"},            // empty value gives the default
+        {"#message", false, "{First line"},               // unbraced stops at the line end
+        {"#empty", false, "dflt"},                        // empty value gives the default
         {"#missing", false, "dflt"},
-        {"#tab", false, "a"},                 // any control character ends a value
+        {"#tab", false, "a"},  // any control character ends a value
         {"#last", false, "xyz"},
     };
     for (const auto& c : cases)
@@ -52,9 +51,11 @@ TEST(UpdateInfo, FileEntriesFollowTheNumberingRule)
         {"only numbered", "#url1=a\r\n#url2=b\r\n#url4=d\r\n", {"a", "b"}},
         {"url and url0", "#url=a\r\n#url0=z\r\n#url3=c\r\n#url4=d\r\n", {"a", "z", "c", "d"}},
         {"url0 alone", "#url0=z\r\n#url2=b\r\n", {"z", "b"}},
-        {"capital keys", "#URL=http://h/a.exe\r\n#Url2=http://h/b.dll=%current%sub\\b.dll\r\n",
+        {"capital keys",
+         "#URL=http://h/a.exe\r\n#Url2=http://h/b.dll=%current%sub\\b.dll\r\n",
          {"http://h/a.exe", "http://h/b.dll=%current%sub\\b.dll"}},
-        {"duplicates ignoring case", "#url1=http://h/A\r\n#url2=http://h/a\r\n#url3=http://h/b\r\n",
+        {"duplicates ignoring case",
+         "#url1=http://h/A\r\n#url2=http://h/a\r\n#url3=http://h/b\r\n",
          {"http://h/A", "http://h/b"}},
         {"none", "#date=09/06/2011\r\n", {}},
     };
@@ -72,8 +73,10 @@ TEST(UpdateInfo, DigestsPairWithTheirUrlKeyBySuffix)
 {
     const std::string a(64, 'A');
     const std::string b(64, 'b');
-    const TauUpdateInfo info = ParseUpdateInfo("#url=http://h/x\r\n#sha256=" + a + "\r\n#url2=http://h/y\r\n"
-                                               "#url3=http://h/z\r\n#SHA2563= " + b + " \r\n#method=1\r\n");
+    const TauUpdateInfo info = ParseUpdateInfo("#url=http://h/x\r\n#sha256=" + a +
+                                               "\r\n#url2=http://h/y\r\n"
+                                               "#url3=http://h/z\r\n#SHA2563= " +
+                                               b + " \r\n#method=1\r\n");
     ASSERT_EQ(info.files.Count(), 3);
     EXPECT_EQ(info.sha256[0], std::string(64, 'a'));  // lower-cased
     EXPECT_EQ(info.sha256[1], "");                    // no digest: as before
@@ -96,11 +99,12 @@ TEST(UpdateInfo, KeysAreFoundWhereverTheyFirstStand)
 
 TEST(UpdateInfo, SizesPairWithTheirUrlKeyBySuffix)
 {
-    const TauUpdateInfo info = ParseUpdateInfo("#url=http://h/a\r\n#size=123\r\n#url2=http://h/b\r\n#url3=http://h/c\r\n"
-                                               "#SIZE3= 7 \r\n#url4=http://h/d\r\n#size4=12x\r\n#url5=http://h/e\r\n"
-                                               "#size5=-5\r\n");
-    EXPECT_EQ(info.sizeLimit, (std::vector<int64_t>{123, kDefaultDownloadLimit, 7, kDefaultDownloadLimit,
-                                                     kDefaultDownloadLimit}));
+    const TauUpdateInfo info =
+        ParseUpdateInfo("#url=http://h/a\r\n#size=123\r\n#url2=http://h/b\r\n#url3=http://h/c\r\n"
+                        "#SIZE3= 7 \r\n#url4=http://h/d\r\n#size4=12x\r\n#url5=http://h/e\r\n"
+                        "#size5=-5\r\n");
+    EXPECT_EQ(info.sizeLimit,
+              (std::vector<int64_t>{123, kDefaultDownloadLimit, 7, kDefaultDownloadLimit, kDefaultDownloadLimit}));
 }
 
 TEST(UpdateInfo, AFileBeyondTheLimitsOffersNoFiles)
@@ -139,10 +143,18 @@ TEST(UpdateInfo, VersionDatesParseOrFallBackToToday)
         const char* text;
         VersionDate expected;
     } cases[] = {
-        {"09/05/2011", Date(2011, 9, 5)}, {"9/5/2011", Date(2011, 9, 5)}, {"12/31/1999", Date(1999, 12, 31)},
-        {"02/29/2012", Date(2012, 2, 29)}, {"02/29/2011", kToday}, {"13/01/2011", kToday},
-        {"00/10/2011", kToday}, {"09/05", kToday}, {"09-05-2011", kToday}, {"a/b/c", kToday},
-        {"09//2011", kToday}, {"", kToday},
+        {"09/05/2011", Date(2011, 9, 5)},
+        {"9/5/2011", Date(2011, 9, 5)},
+        {"12/31/1999", Date(1999, 12, 31)},
+        {"02/29/2012", Date(2012, 2, 29)},
+        {"02/29/2011", kToday},
+        {"13/01/2011", kToday},
+        {"00/10/2011", kToday},
+        {"09/05", kToday},
+        {"09-05-2011", kToday},
+        {"a/b/c", kToday},
+        {"09//2011", kToday},
+        {"", kToday},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseVersionDate(c.text, kToday), c.expected) << c.text;
@@ -157,12 +169,21 @@ TEST(UpdateInfo, CompareVersionsByNumberOrElseByBytes)
         const char* b;
         int expected;
     } cases[] = {
-        {"1.2.10", "1.2.9", 1}, {"1.2.9", "1.2.10", -1}, {"1.2", "1.2.0.0", 0}, {"1", "1.0", 0},
-        {"2.0", "1.99.99.99", 1}, {"1.02", "1.2", 0}, {"1.2.3.4", "1.2.3.5", -1},
+        {"1.2.10", "1.2.9", 1},
+        {"1.2.9", "1.2.10", -1},
+        {"1.2", "1.2.0.0", 0},
+        {"1", "1.0", 0},
+        {"2.0", "1.99.99.99", 1},
+        {"1.02", "1.2", 0},
+        {"1.2.3.4", "1.2.3.5", -1},
         {"99999999999999999999", "99999999999999999998", 1},
         // not all numbers: the texts are compared byte by byte
-        {"1.2a", "1.2", 1}, {"1.2", "1.2b", -1}, {"1..2", "1.0.2", -1}, {"", "0", -1},
-        {"1.2.3.4.5", "1.2.3.4", 1}, {"abc", "abc", 0},
+        {"1.2a", "1.2", 1},
+        {"1.2", "1.2b", -1},
+        {"1..2", "1.0.2", -1},
+        {"", "0", -1},
+        {"1.2.3.4.5", "1.2.3.4", 1},
+        {"abc", "abc", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -188,8 +209,7 @@ TEST(UpdateInfo, NewerByDateOrByNumber)
         {"no date on the release day", byDate, "#url=http://h/a\r\n", Date(2011, 9, 5), false, false},
         {"number newer", byNumber, "#version=1.2.10\r\n#url=http://h/a\r\n", kToday, true, true},
         {"number equal", byNumber, "#version=1.2.9.0\r\n#url=http://h/a\r\n", kToday, false, false},
-        {"number ignores the date", byNumber, "#date=01/01/2030\r\n#version=1.2\r\n#url=h/a\r\n", kToday, false,
-         false},
+        {"number ignores the date", byNumber, "#date=01/01/2030\r\n#version=1.2\r\n#url=h/a\r\n", kToday, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsNewer(c.file, c.settings, c.today), c.newer) << c.name;
@@ -248,6 +268,21 @@ TEST(UpdateInfo, OutcomeMessagesFollowShowMessages)
         EXPECT_EQ(message->caption, Text(0));
     }
     DetectLanguage();
+}
+
+TEST(ProgramCandidates, OnlyWhenNoEntryCarriesTheProgramsName)
+{
+    const struct {
+        const char* info;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {"#url=http://h/qlquery\r\n#url2=http://h/qlq\r\n", {}},
+        {"#url=http://h/qlq\r\n#url2=http://h/help.htm\r\n#url3=http://h/tool\r\n", {"qlq", "tool"}},
+        {"#url=http://h/qlq=%current%bin/qlq\r\n#url2=http://h/help.htm\r\n", {}},
+        {"#url=http://h/help.htm\r\n", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramCandidates(ParseUpdateInfo(c.info), "qlquery"), c.candidates) << c.info;
 }
 
 }  // namespace

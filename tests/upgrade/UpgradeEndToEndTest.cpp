@@ -154,11 +154,12 @@ protected:
     std::unique_ptr<ChildProcess> StartOnce()
     {
         auto env = x.Env();
-        for (const std::string& v : std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "HOME=" + home.Path(),
-              "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + home.Path() + "/config",
-              "QLQUERY_UPDATE_URL=" + server.Url("/files/update.inf"),
-              "QLQUERY_UPDATE_KEY=" + ReleaseKeyText(releaseKey.PublicKey()), "QLQUERY_START_PAGE=about:blank",
-              "QLQUERY_HOME_PAGE=about:blank", "QLQUERY_UPGRADE_LOG=" + log, "QLQUERY_BOX_LOG=" + boxLog})
+        for (const std::string& v : std::vector<std::string>{
+                 "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "HOME=" + home.Path(),
+                 "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + home.Path() + "/config",
+                 "QLQUERY_UPDATE_URL=" + server.Url("/files/update.inf"),
+                 "QLQUERY_UPDATE_KEY=" + ReleaseKeyText(releaseKey.PublicKey()), "QLQUERY_START_PAGE=about:blank",
+                 "QLQUERY_HOME_PAGE=about:blank", "QLQUERY_UPGRADE_LOG=" + log, "QLQUERY_BOX_LOG=" + boxLog})
             env.push_back(v);
         return std::make_unique<ChildProcess>(app.File("qlquery"), std::vector<std::string>{},
                                               ChildProcess::Options{env, app.Path(), -1});
@@ -264,7 +265,8 @@ TEST_F(UpgradeEndToEnd, NewReleaseIsInstalledAndTheProgramComesBack)
     // The program hands the self-upgrade program "/afterupgrade0" (method 0,
     // self-upgrade) and ends; that one puts the release in place and starts it
     // again with the restart argument, the method digit taken off.
-    ASSERT_TRUE(WaitUntil([&] { return HasLine(log, "upgrade program started " + app.File("qlquery") + " +/afterupgrade0"); }, 10s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return HasLine(log, "upgrade program started " + app.File("qlquery") + " +/afterupgrade0"); }, 10s));
     EXPECT_EQ(program->Wait(30s), std::optional<int>(0)) << program->Err();
     ASSERT_TRUE(WaitUntil([&] { return HasLine(log, "after restart /afterupgrade"); }, 60s)) << ReadFile(log);
     restarted = ProcessesOf(app.File("qlquery"), {"/afterupgrade"});
@@ -289,12 +291,13 @@ TEST_F(UpgradeEndToEnd, BadFileLeavesTheInstallationAsItWas)
         std::string caption;
     };
     const std::vector<Case> cases = {
-        {"wrong SHA-256", Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "qlquery") +
-                              "#sha2562=" + std::string(64, '0') + "\r\n",
+        {"wrong SHA-256",
+         Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "qlquery") +
+             "#sha2562=" + std::string(64, '0') + "\r\n",
          "Error #0"},
         {"file missing on the server",
-         Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "gone.so") + "#sha2562=" +
-             std::string(64, '0') + "\r\n",
+         Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "gone.so") +
+             "#sha2562=" + std::string(64, '0') + "\r\n",
          "Error #404"},
         // Signed, but a file without its digest could be anything: never fetched or installed.
         {"file without a digest", Entry("url", "help.htm") + Digest("sha256", "help.htm") + Entry("url2", "qlquery"),
@@ -343,9 +346,9 @@ TEST_F(UpgradeEndToEnd, TerminationWhileTheUpgradeWaitsEndsTheProgramAndLeavesNo
         fs::remove(log);
         fs::remove(boxLog);
         Serve(Entry("url", "help.htm") + Digest("sha256", "help.htm") +
-              (stage == Stage::FinishedPage ? Entry("url2", "qlquery") + Digest("sha2562", "qlquery")
-                                            : "#url2=" + slow + "=%current%slow.dat\r\n#sha2562=" +
-                                                  std::string(64, '0') + "\r\n"));
+              (stage == Stage::FinishedPage
+                   ? Entry("url2", "qlquery") + Digest("sha2562", "qlquery")
+                   : "#url2=" + slow + "=%current%slow.dat\r\n#sha2562=" + std::string(64, '0') + "\r\n"));
         const std::string program0 = ReadFile(app.File("qlquery"));
         auto program = StartProgram();
         ChooseUpdate(*program);
@@ -368,8 +371,8 @@ TEST_F(UpgradeEndToEnd, TerminationWhileTheUpgradeWaitsEndsTheProgramAndLeavesNo
             ASSERT_EQ(wizard.size(), 1u);
             ASSERT_TRUE(Focus(wizard.front()));
             ASSERT_TRUE(x.Key(wizard.front(), "Escape"));  // asks whether to abort
-            ASSERT_TRUE(WaitUntil([&] { return ReadFile(boxLog).find("The update is not completed.") != std::string::npos; },
-                                  20s))
+            ASSERT_TRUE(WaitUntil(
+                [&] { return ReadFile(boxLog).find("The update is not completed.") != std::string::npos; }, 20s))
                 << ReadFile(boxLog);
         }
         program->Signal(SIGTERM);
@@ -384,8 +387,8 @@ TEST_F(UpgradeEndToEnd, TerminationWhileTheUpgradeWaitsEndsTheProgramAndLeavesNo
 }
 
 // A release whose information file has no valid signature is not offered:
-// the check ends as one that found no information file, silently with the
-// window's settings, and nothing is fetched or changed.
+// the check the player asked for says the file found was not signed by the
+// release key, and nothing is fetched or changed.
 TEST_F(UpgradeEndToEnd, ReleaseWithoutAValidSignatureIsNotOffered)
 {
     const ReleaseSecretKey otherKey = ReleaseSecretKey::Generate();
@@ -406,10 +409,14 @@ TEST_F(UpgradeEndToEnd, ReleaseWithoutAValidSignatureIsNotOffered)
             << ReadFile(log);
         EXPECT_FALSE(HasLine(log, "update found 1"));
         EXPECT_FALSE(HasLine(log, "download " + server.Url("/files/qlquery")));
+        const auto box = WindowsTitled(kUpgradeTitle, *program, 60s);
+        ASSERT_EQ(box.size(), 1u) << ReadFile(log);
+        EXPECT_NE(ReadFile(boxLog).find("was not signed with the release key"), std::string::npos) << ReadFile(boxLog);
+        ASSERT_TRUE(Focus(box.front()));
+        ASSERT_TRUE(x.Key(box.front(), "Escape"));
+        EXPECT_TRUE(WaitUntil([&] { return WindowsTitled(kUpgradeTitle, *program, 0ms).empty(); }, 20s));
         EXPECT_TRUE(program->Running());
-        EXPECT_TRUE(WindowsTitled(kUpgradeTitle, *program, 0ms).empty());
         EXPECT_EQ(Snapshot(app.Path()), before);
-        EXPECT_EQ(ReadFile(boxLog), "");
         program.reset();
     }
 }

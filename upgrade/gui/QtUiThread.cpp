@@ -40,7 +40,8 @@ void QtUiThread::Call(const std::function<void()>& fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void QtUiThread::ServeCalls() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }

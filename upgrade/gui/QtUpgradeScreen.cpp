@@ -1,6 +1,7 @@
 #include "upgrade/gui/QtUpgradeScreen.h"
 
 #include "upgrade/gui/UpgradeForms.h"
+#include "platform/qt/QuitSignals.h"
 #include "upgrade/gui/UpgradeMessages.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,9 @@ bool QtUpgradeScreen::AskPassword(const std::string& fileName, std::string& user
 
 int QtUpgradeScreen::Message(const TauUpgradeMessage& message)
 {
-    return ShowMessageFlags(message.text, message.caption, message.flags);
+    const int answer = ShowMessageFlags(message.text, message.caption, message.flags);
+    // Ended by a termination signal: nobody saw it.
+    return qt::QuitSignals::Received() ? 0 : answer;
 }
 
 void QtUpgradeScreen::OpenWizard(const TauWizardLook& look, std::function<void(bool)> closed)
@@ -80,6 +83,15 @@ void QtUpgradeScreen::CloseWizard()
 {
     if (auto* wizard = std::exchange(wizard_, nullptr).data())
         wizard->CloseWithoutAsking();
+}
+
+void QtUpgradeScreen::RaiseWizard()
+{
+    if (auto* wizard = Wizard()) {
+        wizard->show();
+        wizard->raise();
+        wizard->activateWindow();
+    }
 }
 
 void QtUpgradeScreen::OpenAddress(const std::string& address)

@@ -36,6 +36,7 @@ public:
     void WizardProgress(int filePercent, int totalPercent, float kbPerSecond, int64_t secondsLeft) override;
     void WizardFinished() override;
     void CloseWizard() override;
+    void RaiseWizard() override;
     void OpenAddress(const std::string& address) override;
     void CloseProgram() override;
 

@@ -22,7 +22,7 @@ TauUpgradeTrace TraceFromEnvironment()
 
 }  // namespace
 
-detail::TauVevuVavividuParts::TauVevuVavividuParts() : ui(QtUiThread::Acquire()) {}
+detail::TauVevuVavividuParts::TauVevuVavividuParts() : ui(QtUiThread::Acquire()) { }
 
 TauVevuVavividu::TauVevuVavividu(QObject* parent, TauUpgradePlaces places)
     : QObject(parent), upgrade::TauVevuVavividu(*ui, screen, std::move(places), TraceFromEnvironment())

@@ -42,10 +42,7 @@ QWidget* MakeBottomPanel(QWidget* parent, int height)
     return panel;
 }
 
-QPixmap StandardIcon(QStyle::StandardPixmap which)
-{
-    return QApplication::style()->standardIcon(which).pixmap(32, 32);
-}
+QPixmap StandardIcon(QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which).pixmap(32, 32); }
 
 // Word-wrapped label grows to its text; the form's client height follows it.
 void FitToLabel(QDialog* form, QLabel* label, int labelWidth, QWidget* bottomPanel)
@@ -335,8 +332,7 @@ void TauVevuVavividuWizardForm::SetSize(int64_t contentLength)
     LFileSize->adjustSize();
 }
 
-void TauVevuVavividuWizardForm::SetProgress(int filePercent, int totalPercent, float kbPerSecond,
-                                            int64_t secondsLeft)
+void TauVevuVavividuWizardForm::SetProgress(int filePercent, int totalPercent, float kbPerSecond, int64_t secondsLeft)
 {
     ProgressCurrentFile->setValue(filePercent);
     ProgressAllFiles->setValue(totalPercent);

@@ -57,7 +57,7 @@ bool AskPassword(const std::string& fileName, std::string& userName, std::string
 struct TauWizardOptions {
     bool stayOnTop = true;
     bool hideFileLocation = false;
-    QPixmap picture;                  // instead of the built-in one when set
+    QPixmap picture;  // instead of the built-in one when set
     // However it closed; true after a close during the downloads that the
     // user confirmed (the upgrade is to be aborted).
     std::function<void(bool abortConfirmed)> onClosed;

@@ -41,7 +41,8 @@ UrlParts CrackUrl(const std::string& input)
         if (colon != std::string::npos)
             portText = authority.substr(colon + 1);
     }
-    if (!portText.empty() && std::all_of(portText.begin(), portText.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+    if (!portText.empty() &&
+        std::all_of(portText.begin(), portText.end(), [](unsigned char c) { return std::isdigit(c); }) &&
         portText.size() < 6)
         p.port = std::stoi(portText);
     const auto q = rest.find('?');
@@ -56,10 +57,21 @@ UrlParts CrackUrl(const std::string& input)
 
 std::string EncodeExtra(const std::string& extra)
 {
-    // Escapes are decoded first, so an address already escaped comes out the same.
-    return PercentEscape(PercentDecode(extra), [](unsigned char c) {
-        return c >= 32 && c < 128 && std::strchr(" #%*+<>", c) == nullptr;
-    });
+    // An escape already there is sent as it is: decoding it first would turn
+    // "%26" into a "&" that splits the query, and "%20" into "%2520" is never
+    // wanted. Every other byte outside the plain set is escaped.
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto plain = [](unsigned char c) { return c >= 32 && c < 128 && std::strchr(" #%*+<>", c) == nullptr; };
+    std::string out;
+    for (size_t i = 0; i < extra.size(); ++i) {
+        if (extra[i] == '%' && i + 2 < extra.size() && isHex(extra[i + 1]) && isHex(extra[i + 2])) {
+            out.append(extra, i, 3);
+            i += 2;
+        } else {
+            out += PercentEscape(std::string(1, extra[i]), plain);
+        }
+    }
+    return out;
 }
 
 std::string RealmOf(const std::string& value)

@@ -8,14 +8,14 @@ namespace ql::upgrade {
 // The parts of an address as a transfer uses them.
 struct UrlParts {
     std::string scheme, host, user, password, path, extra;  // extra: "?..." (the query)
-    int port = 0;                                            // 0: the scheme's default
+    int port = 0;                                           // 0: the scheme's default
 };
 
 // Splits an address ("http://" assumed when it has no "://"); the scheme comes
 // back in lower case, user, password and path with their %XX escapes decoded.
 UrlParts CrackUrl(const std::string& url);
 // Escapes the query for sending: bytes below 32 or from 128 up and the
-// characters space # % * + < > become %XX.
+// characters space # % * + < > become %XX; a valid %XX escape stays as it is.
 std::string EncodeExtra(const std::string& extra);
 // The realm of a WWW-Authenticate value: the text after the first `="`, without
 // the value's last character.

@@ -41,7 +41,12 @@ struct TauHTTPTimeouts {
 // files have no such attributes; the sets are kept for the callers that set
 // them and otherwise ignored.
 enum TauFileAttribute : unsigned {
-    atrArchive = 1, atrHidden = 2, atrReadOnly = 4, atrSystem = 8, atrTemporary = 16, atrOffline = 32
+    atrArchive = 1,
+    atrHidden = 2,
+    atrReadOnly = 4,
+    atrSystem = 8,
+    atrTemporary = 16,
+    atrOffline = 32
 };
 struct TauOutputFileAttributes {
     unsigned Complete = atrArchive;
@@ -78,6 +83,9 @@ using TauInternetOptions = unsigned;
 // response, after one as broken.
 inline constexpr uint32_t kStallTimeoutMs = 30000;
 
+// MaxBodySize for a body of any size.
+inline constexpr int64_t kNoBodyLimit = -1;
+
 // The settings of a transfer; change them only while no transfer runs.
 struct TauHTTPSettings {
     static constexpr const char* kDefaultUserAgent = "qlQuery upgrade component (TauCustomHTTP)";
@@ -105,9 +113,12 @@ struct TauHTTPSettings {
     // The schemes URL may use (kEveryScheme, or kWebSchemes for addresses
     // that came from a server); any other ends the transfer as no response.
     std::string AllowedSchemes{kEveryScheme};
-    // The most body bytes taken; a larger body ends the transfer
-    // (OnSizeExceeded). 0: no limit.
-    int64_t MaxBodySize = 0;
+    // The most body bytes taken, whatever the value (0: an empty body only);
+    // a larger body ends the transfer (OnSizeExceeded). kNoBodyLimit: none.
+    int64_t MaxBodySize = kNoBodyLimit;
+    // Milliseconds from the start after which the transfer ends as broken,
+    // whatever still arrives; 0: none.
+    uint32_t Deadline = 0;
     // Milliseconds without a byte received that end the transfer; 0: never.
     uint32_t StallTimeout = kStallTimeoutMs;
 };

@@ -78,8 +78,7 @@ std::string CurlSchemes(std::string_view schemes)
 
 TauTransfer::TauTransfer(TauTransferListener& o, const TauHTTPSettings& s, uint32_t buffer, const TauTransferWants& w)
     : owner(&o), settings(s), bufferSize(buffer), wants(w)
-{
-}
+{ }
 
 bool TauTransfer::StopSeen() { return TauCustomThread::WorkerStopRequested(); }
 
@@ -160,11 +159,13 @@ void TauTransfer::Finish()
     // incomplete, whether or not its length was announced.
     const bool whole =
         body && !transportFailed_ && (state.ContentLength == 0 || state.ContentLength == state.BytesRead);
-    state.Succeeded = !failure_ && state.KeepGoing && whole;
+    state.Succeeded = !failure_ && state.KeepGoing && whole && !deadlinePassed_;
     if (failure_)
         end = *failure_;
     else if (!state.KeepGoing)
         end = TauTransferEnd::Skipped;
+    else if (deadlinePassed_)
+        end = TauTransferEnd::Broken;
     else if (whole)
         end = TauTransferEnd::Done;
     else if (body)
@@ -197,7 +198,7 @@ bool TauTransfer::Deliver(const char* data, size_t n)
 {
     if (StopSeen())
         return false;
-    if (settings.MaxBodySize > 0 && state.BytesRead + static_cast<int64_t>(n) > settings.MaxBodySize)
+    if (settings.MaxBodySize != kNoBodyLimit && state.BytesRead + static_cast<int64_t>(n) > settings.MaxBodySize)
         return Fail(TauTransferEnd::SizeExceeded);
     if (state.ToFile) {
         errno = 0;
@@ -219,12 +220,14 @@ void TauTransfer::Progress()
     TauTransferState& s = state;
     s.ElapsedSeconds = (TickCount() - startTick_) / 1000;
     const double divisor = static_cast<double>(s.ContentLength) + s.ResumePosition;
-    const double pct = divisor > 0 ? std::round(100.0 * static_cast<double>(s.BytesRead + s.ResumePosition) / divisor) : 0;
+    const double pct =
+        divisor > 0 ? std::round(100.0 * static_cast<double>(s.BytesRead + s.ResumePosition) / divisor) : 0;
     s.PercentDone = static_cast<uint8_t>(std::clamp(pct, 0.0, 100.0));
-    s.SecondsLeft = s.BytesRead > 0 ? std::llround(static_cast<double>(s.ContentLength) /
-                                                   static_cast<double>(s.BytesRead) * s.ElapsedSeconds) -
-                                          s.ElapsedSeconds
-                                    : 0;
+    s.SecondsLeft =
+        s.BytesRead > 0
+            ? std::llround(static_cast<double>(s.ContentLength) / static_cast<double>(s.BytesRead) * s.ElapsedSeconds) -
+                  s.ElapsedSeconds
+            : 0;
     s.TransferRate = static_cast<float>(s.BytesRead) / 1024.0f;
     if (s.ElapsedSeconds != 0)
         s.TransferRate /= static_cast<float>(s.ElapsedSeconds);
@@ -241,7 +244,7 @@ void TauTransfer::Progress()
 void TauTransfer::FileRoutine(const UrlParts& parts)
 {
     UniqueFd in(::open(PercentDecode(parts.path).c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
+    struct stat st { };
     if (!in.Valid() || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         state.StatusCode = 404;
         state.ContentLength = 0;
@@ -257,7 +260,7 @@ void TauTransfer::FileRoutine(const UrlParts& parts)
     state.Succeeded = state.StatusCode == 200;
     if (Halt())
         return;
-    if (settings.MaxBodySize > 0 && state.ContentLength > settings.MaxBodySize) {
+    if (settings.MaxBodySize != kNoBodyLimit && state.ContentLength > settings.MaxBodySize) {
         Fail(TauTransferEnd::SizeExceeded);
         return;
     }
@@ -349,6 +352,12 @@ int TauTransfer::ProgressCb(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_o
     auto* t = static_cast<TauTransfer*>(ud);
     if (StopSeen())
         return 1;
+    const uint32_t deadline = t->settings.Deadline;
+    if (deadline != 0 && TickCount() - t->startTick_ > deadline) {
+        // Ends like a connection lost, whatever still arrives.
+        t->deadlinePassed_ = true;
+        return 1;
+    }
     const uint32_t stall = t->settings.StallTimeout;
     // Silence ends the transfer like a failed connection (no refusedByUs_).
     return stall != 0 && TickCount() - t->lastReceiveTick_ > stall ? 1 : 0;
@@ -407,7 +416,7 @@ bool TauTransfer::ResponseStep()
         return false;
     ReadHeaders();
     // An announced length over the limit is refused before any byte is taken.
-    if (settings.MaxBodySize > 0 && state.ContentLength > settings.MaxBodySize)
+    if (settings.MaxBodySize != kNoBodyLimit && state.ContentLength > settings.MaxBodySize)
         return Fail(TauTransferEnd::SizeExceeded);
     if (wants.headers) {
         CallUi([this] { owner->TransferHeaders(*this); });

@@ -31,8 +31,8 @@ using CurlList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // Which notifications have a handler: the worker prepares only those.
 struct TauTransferWants {
-    bool headers = false, progress = false, auth = false, proxyAuth = false, beforeRequest = false,
-         status = false, redirected = false;
+    bool headers = false, progress = false, auth = false, proxyAuth = false, beforeRequest = false, status = false,
+         redirected = false;
 };
 
 // One transfer. While it runs only its worker changes it; the component reads
@@ -100,8 +100,9 @@ private:
     bool retry_ = false;         // the request is sent again with new credentials
     bool responseDone_ = false;  // ResponseStep ran for the current response
     bool halted_ = false;
-    bool refusedByUs_ = false;     // a callback of ours ended the request
-    bool transportFailed_ = false;  // the connection failed or went silent
+    bool refusedByUs_ = false;               // a callback of ours ended the request
+    bool transportFailed_ = false;           // the connection failed or went silent
+    bool deadlinePassed_ = false;            // the transfer ran past its Deadline
     std::optional<TauTransferEnd> failure_;  // a limit or the output ended it
     uint32_t startTick_ = 0;
     uint32_t lastReceiveTick_ = 0;

@@ -41,7 +41,7 @@ bool DecodeLInfo(const std::string& bytes, std::string& user, std::string& passw
     return true;
 }
 
-TauCustomHTTP::TauCustomHTTP(UiThread& ui) : thread_(ui) {}
+TauCustomHTTP::TauCustomHTTP(UiThread& ui) : thread_(ui) { }
 
 TauCustomHTTP::~TauCustomHTTP()
 {
@@ -50,10 +50,7 @@ TauCustomHTTP::~TauCustomHTTP()
     thread_.Shutdown();
 }
 
-void TauCustomHTTP::SetTransferBufferSize(uint32_t n)
-{
-    bufferSize_ = std::clamp<uint32_t>(n, 255, 2147483647u);
-}
+void TauCustomHTTP::SetTransferBufferSize(uint32_t n) { bufferSize_ = std::clamp<uint32_t>(n, 255, 2147483647u); }
 
 bool TauCustomHTTP::StartDownload(uint32_t resumeStart, uint32_t resumeEnd, bool wait)
 {
@@ -95,10 +92,7 @@ bool TauCustomHTTP::StartDownload(uint32_t resumeStart, uint32_t resumeEnd, bool
 
 void TauCustomHTTP::Publish(const TauTransfer& t) { static_cast<TauTransferState&>(*this) = t.state; }
 
-void TauCustomHTTP::TransferStatus(uint32_t status, const char* text)
-{
-    OnConnectionStatus(*this, status, text);
-}
+void TauCustomHTTP::TransferStatus(uint32_t status, const char* text) { OnConnectionStatus(*this, status, text); }
 
 void TauCustomHTTP::TransferRedirected(const std::string& newUrl) { OnRedirected(*this, newUrl); }
 
@@ -158,8 +152,7 @@ void TauCustomHTTP::Completion(const std::shared_ptr<TauTransfer>& t)
         if (OnTransferDone)
             OnTransferDone(*this, ContentType, BytesRead + ResumePosition, t->Memory());
         break;
-    case TauTransferEnd::Skipped:
-        break;
+    case TauTransferEnd::Skipped: break;
     default:
         NoticeFailure(*t);
         if (OnTransferEnded)
@@ -196,8 +189,7 @@ void TauCustomHTTP::NoticeFailure(const TauTransfer& t)
             OnOutputFailed(*this, t.settings.OutputFileName, OutputError);
         break;
     case TauTransferEnd::Done:
-    case TauTransferEnd::Skipped:
-        break;
+    case TauTransferEnd::Skipped: break;
     }
 }
 

@@ -55,8 +55,8 @@ public:
     std::function<void(TauCustomHTTP& Sender)> OnTransferSkipped;
     // A status of 200 or 206, then the body did not arrive whole: cut short,
     // a failed connection, or nothing received for StallTimeout.
-    std::function<void(TauCustomHTTP& Sender, const std::string& ContentType, int64_t ContentLength,
-                       int64_t BytesRead, const std::string* data)>
+    std::function<void(TauCustomHTTP& Sender, const std::string& ContentType, int64_t ContentLength, int64_t BytesRead,
+                       const std::string* data)>
         OnTransferBroken;
     std::function<void(TauCustomHTTP& Sender)> OnNoResponse;
     std::function<void(TauCustomHTTP& Sender, int StatusCode, const std::string* data)> OnHttpError;

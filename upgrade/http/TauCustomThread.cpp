@@ -18,9 +18,9 @@ struct PriorityRow {
 };
 
 constexpr PriorityRow kPriorities[] = {
-    {TThreadPriority::tpIdle, -15, 19},     {TThreadPriority::tpLowest, -2, 10},
-    {TThreadPriority::tpLower, -1, 5},      {TThreadPriority::tpNormal, 0, 0},
-    {TThreadPriority::tpHigher, 1, -5},     {TThreadPriority::tpHighest, 2, -10},
+    {TThreadPriority::tpIdle, -15, 19},         {TThreadPriority::tpLowest, -2, 10},
+    {TThreadPriority::tpLower, -1, 5},          {TThreadPriority::tpNormal, 0, 0},
+    {TThreadPriority::tpHigher, 1, -5},         {TThreadPriority::tpHighest, 2, -10},
     {TThreadPriority::tpTimeCritical, 15, -20},
 };
 
@@ -54,7 +54,7 @@ struct TauEventThread {
     std::atomic<bool> stale{false};  // replaced: delivers nothing more
     std::atomic<bool> running{false};
     std::atomic<bool> finished{false};
-    std::atomic<int> inUiCall{0};   // the UI thread is running one of its calls
+    std::atomic<int> inUiCall{0};  // the UI thread is running one of its calls
     std::atomic<pid_t> tid{0};
     std::atomic<int> nice{0};
     bool catchErrors = true;
@@ -109,7 +109,7 @@ void CallFor(TauEventThread& run, const std::function<void()>& fn)
 
 }  // namespace
 
-TauCustomThread::TauCustomThread(UiThread& ui) : ui_(ui), current_(Fresh()) {}
+TauCustomThread::TauCustomThread(UiThread& ui) : ui_(ui), current_(Fresh()) { }
 
 TauCustomThread::~TauCustomThread()
 {
@@ -154,8 +154,7 @@ bool TauCustomThread::Run()
     Continue();
     if (!BlockUntilDone)
         return true;
-    const auto result =
-        ui_.WaitWhileProcessing([run] { return run->finished || run->stale; }, BlockTimeoutMs);
+    const auto result = ui_.WaitWhileProcessing([run] { return run->finished || run->stale; }, BlockTimeoutMs);
     if (result != UiThread::WaitResult::TimedOut)
         return true;
     bool terminate = true;
@@ -188,16 +187,14 @@ void TauCustomThread::ThreadRoutine(const std::shared_ptr<TauEventThread>& run)
                         run->onRunError(*this);
                         runError_ = nullptr;
                     });
-                } catch (...) {
-                }
+                } catch (...) { }
             }
         }
     }
     if (run->onRunDone && !run->stale) {
         try {
             EndStep(run);
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     run->running = false;
     run->finished = true;
@@ -354,10 +351,7 @@ bool TauCustomThread::WorkerStopRequested()
     return run->stopRequested || run->stale;
 }
 
-bool TauCustomThread::WorkerReplaced()
-{
-    return tlRun && tlRun->stale;
-}
+bool TauCustomThread::WorkerReplaced() { return tlRun && tlRun->stale; }
 
 void TauCustomThread::Shutdown()
 {

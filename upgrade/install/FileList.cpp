@@ -37,4 +37,6 @@ bool TauStringList::Add(const std::string& entry)
     return true;
 }
 
+std::string LastPathComponent(const std::string& address) { return address.substr(address.find_last_of("/\\") + 1); }
+
 }  // namespace ql::upgrade

@@ -28,4 +28,8 @@ private:
     std::vector<std::string> entries_;
 };
 
+// The last part of an address or path, after its last "/" or "\\": the name a
+// download without a target is installed under.
+std::string LastPathComponent(const std::string& address);
+
 }  // namespace ql::upgrade

@@ -63,8 +63,7 @@ bool VerifyReleaseSignature(std::string_view data, std::string_view signatureFil
     const std::optional<std::string> signature = Base64Decode(signatureFile);
     if (!signature || signature->size() != kReleaseSignatureBytes)
         return false;
-    const PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()),
-                       EVP_PKEY_free);
+    const PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), EVP_PKEY_free);
     const MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
         return false;
@@ -97,8 +96,7 @@ namespace {
 
 PkeyPtr PrivateKey(const std::array<unsigned char, kReleaseKeyBytes>& seed)
 {
-    PkeyPtr pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()),
-                 EVP_PKEY_free);
+    PkeyPtr pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()), EVP_PKEY_free);
     if (!pkey)
         throw ReleaseKeyError("the Ed25519 key could not be made");
     return pkey;
@@ -143,9 +141,9 @@ void ReleaseSecretKey::WriteFile(const std::string& path) const
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSecretFileMode));
     if (fd.Get() < 0) {
         const int error = errno;
-        throw ReleaseKeyError(path + ": " +
-                              (error == EEXIST ? std::string("the file exists; a key is never overwritten")
-                                               : SystemReason(error)));
+        throw ReleaseKeyError(
+            path + ": " +
+            (error == EEXIST ? std::string("the file exists; a key is never overwritten") : SystemReason(error)));
     }
     bool ok = ::fchmod(fd.Get(), kSecretFileMode) == 0 && WriteAll(fd.Get(), text.text) && ::fsync(fd.Get()) == 0;
     const int error = errno;

@@ -23,6 +23,9 @@ inline constexpr std::size_t kTempSuffixLength = sizeof kTempSuffix - 1;
 // While files are put in place, the file each one replaces is kept under its
 // path plus this suffix until every new file is in place.
 inline constexpr char kBackupSuffix[] = ".uOLD";
+// The variable through which the self-upgrade program tells the restarted
+// program its report when the state directory cannot hold it (full).
+inline constexpr char kUpgradeReportVariable[] = "QLQUERY_UPGRADE_REPORT";
 // For tests: the self-upgrade program stops itself (SIGSTOP) before the
 // step of its file moves with this number (1 is the first).
 inline constexpr char kStopAtStepVariable[] = "QLQUERY_UPGRADE_STOP_AT_STEP";

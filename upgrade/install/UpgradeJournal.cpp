@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ql::upgrade {
 
@@ -54,15 +55,12 @@ std::string Backup(const JournalEntry& e) { return e.target + kBackupSuffix; }
 
 bool Exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 // What went wrong with a file, in the language of the program's texts.
-std::string Describe(int text, const std::string& path, int err)
-{
-    return FormatText(text, path, std::strerror(err));
-}
+std::string Describe(int text, const std::string& path, int err) { return FormatText(text, path, std::strerror(err)); }
 
 std::string Parent(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
@@ -84,7 +82,7 @@ bool SyncFile(const std::string& path)
 // A copy of the file under the backup's name, for where no hard link can be made.
 bool CopyFile(const std::string& from, const std::string& to)
 {
-    struct stat st{};
+    struct stat st { };
     if (::lstat(from.c_str(), &st) != 0)
         return false;
     if (S_ISLNK(st.st_mode)) {
@@ -96,40 +94,54 @@ bool CopyFile(const std::string& from, const std::string& to)
     UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
     if (!in.Valid() || !out.Valid())
         return false;
-    return CopyAll(in.Get(), out.Get()) && ::fchmod(out.Get(), st.st_mode & 07777) == 0 &&
-           ::fsync(out.Get()) == 0 && out.Close();
+    return CopyAll(in.Get(), out.Get()) && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::fsync(out.Get()) == 0 &&
+           out.Close();
 }
 
 class Installer {
 public:
     Installer(std::string journalPath, UpgradeJournal journal, const StepHook& step)
         : path_(std::move(journalPath)), journal_(std::move(journal)), step_(step)
-    {
-    }
+    { }
 
-    std::optional<std::string> Install()
+    std::optional<InstallFailure> Install()
     {
         if (auto failure = Check())
-            return Abandon(*failure);
+            return InstallFailure{Abandon(*failure), {}};
         if (!Write(JournalState::Prepared))
-            return Abandon(Describe(kTextCannotWrite, path_, errno));
+            return InstallFailure{Abandon(Describe(kTextCannotWrite, path_, errno)), {}};
+        // Before the commit no target has changed: nothing can be left to put back.
         if (auto failure = KeepOldFiles()) {
             RollBack();
-            return failure;
+            return InstallFailure{*failure, {}};
         }
         if (!Write(JournalState::Committed)) {
             const int err = errno;
             RollBack();
-            return Describe(kTextCannotWrite, path_, err);
+            return InstallFailure{Describe(kTextCannotWrite, path_, err), {}};
         }
         return RollForward();
     }
 
-    Recovery Recover()
+    Recovery Recover(std::string& report)
     {
-        if (journal_.state == JournalState::Committed)
-            return RollForward() ? Recovery::RolledBack : Recovery::Finished;
-        RollBack();
+        if (journal_.state == JournalState::Committed) {
+            const std::optional<InstallFailure> failure = RollForward();
+            if (!failure)
+                return Recovery::Finished;
+            report = failure->Report();
+            return failure->unrestored.empty() ? Recovery::RolledBack : Recovery::Unfinished;
+        }
+        const bool restoring = journal_.state == JournalState::RollingBack;
+        const InstallFailure failure{journal_.reason, RollBack()};
+        if (!failure.unrestored.empty()) {
+            report = failure.Report();
+            return Recovery::Unfinished;
+        }
+        // Undone before anything changed, nothing to tell; a rollback that an
+        // earlier run could not finish is told now that it is true.
+        if (restoring)
+            report = failure.Report();
         return Recovery::RolledBack;
     }
 
@@ -153,7 +165,7 @@ private:
         for (JournalEntry& e : journal_.entries) {
             if (e.target.find('\n') != std::string::npos || e.download.find('\n') != std::string::npos)
                 return Describe(kTextCannotReplace, e.target, EINVAL);
-            struct stat st{};
+            struct stat st { };
             if (::lstat(e.download.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 return Describe(kTextCannotPutInPlace, e.target, ENOENT);
             if (::lstat(e.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -183,17 +195,17 @@ private:
 
     // Moves every download that is still waiting; a failure turns into a
     // rollback with the backups.
-    std::optional<std::string> RollForward()
+    std::optional<InstallFailure> RollForward()
     {
         for (const JournalEntry& e : journal_.entries) {
             if (!Exists(e.download))
                 continue;  // moved before the interruption
             Step();
             if (::rename(e.download.c_str(), e.target.c_str()) != 0) {
-                const std::string failure = Describe(kTextCannotPutInPlace, e.target, errno);
+                // Kept in the journal, for a rollback a later start finishes.
+                journal_.reason = Describe(kTextCannotPutInPlace, e.target, errno);
                 Write(JournalState::RollingBack);
-                RollBack();
-                return failure;
+                return InstallFailure{journal_.reason, RollBack()};
             }
         }
         SyncDirectoriesOf(journal_.entries);
@@ -206,23 +218,30 @@ private:
         return std::nullopt;
     }
 
-    void RollBack()
+    // Returns the files not put back, one a line with why: empty when every
+    // file is as it was. Until then the journal stays, in its rolling-back
+    // state, and each start tries again.
+    std::string RollBack()
     {
         // Before the commit no target has changed and a backup may be
         // incomplete: it is only removed. After it, the backups are whole and
         // each one replaces what was moved over it.
         const bool restore = journal_.state == JournalState::RollingBack;
+        std::string unrestored;
         for (auto it = journal_.entries.rbegin(); it != journal_.entries.rend(); ++it) {
             const JournalEntry& e = *it;
             if (e.hadOld && Exists(Backup(e))) {
                 Step();
-                if (restore)
-                    ::rename(Backup(e).c_str(), e.target.c_str());
-                else
+                // A target never moved over is still the old file (the backup
+                // a link to it, which rename would leave in place).
+                if (!restore || Exists(e.download))
                     ::unlink(Backup(e).c_str());
+                else if (::rename(Backup(e).c_str(), e.target.c_str()) != 0)
+                    unrestored += Describe(kTextCannotPutBack, e.target, errno) + "\n";
             } else if (restore && !e.hadOld && !Exists(e.download) && Exists(e.target)) {
                 Step();
-                ::unlink(e.target.c_str());
+                if (::unlink(e.target.c_str()) != 0)
+                    unrestored += Describe(kTextCannotPutBack, e.target, errno) + "\n";
             }
             if (Exists(e.download)) {
                 Step();
@@ -230,7 +249,9 @@ private:
             }
         }
         SyncDirectoriesOf(journal_.entries);
-        Finish();
+        if (unrestored.empty())
+            Finish();
+        return unrestored;
     }
 
     void Finish()
@@ -240,7 +261,7 @@ private:
         SyncDirectory(Parent(path_));
     }
 
-    std::optional<std::string> Abandon(const std::string& failure)
+    std::string Abandon(const std::string& failure)
     {
         for (const JournalEntry& e : journal_.entries)
             ::unlink(e.download.c_str());
@@ -254,6 +275,16 @@ private:
 
 }  // namespace
 
+std::string InstallFailure::Report() const
+{
+    if (unrestored.empty())
+        return FormatText(kTextUpgradeRolledBack, reason);
+    std::string files = unrestored;
+    while (!files.empty() && files.back() == '\n')
+        files.pop_back();
+    return FormatText(kTextRollBackUnfinished, reason, files);
+}
+
 std::string FormatJournal(const UpgradeJournal& journal)
 {
     std::ostringstream out;
@@ -262,11 +293,16 @@ std::string FormatJournal(const UpgradeJournal& journal)
         if (s.state == journal.state)
             out << s.name;
     out << "\n";
+    if (!journal.reason.empty()) {
+        std::string reason = journal.reason;
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        out << "reason " << reason << "\n";
+    }
     for (const JournalEntry& e : journal.entries) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(e.mode & 07777));
-        out << "entry " << mode << " " << (e.hadOld ? 1 : 0) << "\ndownload " << e.download << "\ntarget "
-            << e.target << "\n";
+        out << "entry " << mode << " " << (e.hadOld ? 1 : 0) << "\ndownload " << e.download << "\ntarget " << e.target
+            << "\n";
     }
     out << kJournalEnd << "\n";
     return out.str();
@@ -285,7 +321,12 @@ std::optional<UpgradeJournal> ParseJournal(const std::string& text)
     if (known == std::end(kStateNames))
         return std::nullopt;
     journal.state = known->state;
+    bool first = true;
     while (std::getline(in, line)) {
+        if (std::exchange(first, false) && line.rfind("reason ", 0) == 0) {
+            journal.reason = line.substr(7);
+            continue;
+        }
         if (line == kJournalEnd)
             return journal;
         JournalEntry e;
@@ -314,15 +355,41 @@ std::string FailurePath(const std::string& stateDir, const std::string& appDir)
     return stateDir + "UpgraderFailure-" + DirectoryKey(appDir) + ".txt";
 }
 
-std::optional<std::string> InstallFiles(const std::string& journalPath, std::vector<JournalEntry> entries,
-                                        const StepHook& step)
+std::string DownloadsRecordPath(const std::string& stateDir, const std::string& appDir)
 {
-    return Installer(journalPath, UpgradeJournal{JournalState::Prepared, std::move(entries)}, step).Install();
+    return stateDir + "UpgraderDownloading-" + DirectoryKey(appDir) + ".txt";
+}
+
+void SweepStateTemporaries(const std::string& stateDir, const std::string& appDir)
+{
+    // ReplaceFileDurably writes "<file>.XXXXXX" and renames it.
+    std::vector<std::string> prefixes;
+    for (const auto path : {&JournalPath, &FailurePath, &DownloadsRecordPath})
+        prefixes.push_back(std::filesystem::path(path(stateDir, appDir)).filename().string() + ".");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(stateDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        for (const std::string& prefix : prefixes)
+            if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && entry.is_regular_file(ec))
+                ::unlink(entry.path().c_str());
+    }
+}
+
+std::optional<InstallFailure> InstallFiles(const std::string& journalPath, std::vector<JournalEntry> entries,
+                                           const StepHook& step)
+{
+    return Installer(journalPath, UpgradeJournal{JournalState::Prepared, {}, std::move(entries)}, step).Install();
 }
 
 Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step)
 {
-    struct stat st{};
+    std::string report;
+    return RecoverUpgrade(journalPath, report, step);
+}
+
+Recovery RecoverUpgrade(const std::string& journalPath, std::string& report, const StepHook& step)
+{
+    struct stat st { };
     if (::lstat(journalPath.c_str(), &st) != 0)
         return Recovery::Nothing;
     const std::optional<std::string> text = ReadOwnFile(journalPath, kMaxJournalBytes);
@@ -331,15 +398,14 @@ Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step)
         ::unlink(journalPath.c_str());
         return Recovery::Nothing;
     }
-    return Installer(journalPath, *journal, step).Recover();
+    return Installer(journalPath, *journal, step).Recover(report);
 }
 
 JournalLock::JournalLock(const std::string& stateDir)
     : fd_(::open(stateDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     if (fd_.Valid())
-        while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) { }
 }
 
 }  // namespace ql::upgrade

@@ -44,6 +44,8 @@ enum class JournalState {
 
 struct UpgradeJournal {
     JournalState state = JournalState::Prepared;
+    // Why the files are being put back (rolling back); told once they are.
+    std::string reason;
     std::vector<JournalEntry> entries;
 
     bool operator==(const UpgradeJournal&) const = default;
@@ -57,20 +59,48 @@ std::optional<UpgradeJournal> ParseJournal(const std::string& text);
 // in the state directory (one of each per application directory).
 std::string JournalPath(const std::string& stateDir, const std::string& appDir);
 std::string FailurePath(const std::string& stateDir, const std::string& appDir);
+// The downloads an upgrade of the application directory has under way, one a
+// line, for the next start to remove after a kill.
+std::string DownloadsRecordPath(const std::string& stateDir, const std::string& appDir);
+// Removes the temporary files a write of the journal, the failure report or
+// the downloads record left when the program was killed during it.
+void SweepStateTemporaries(const std::string& stateDir, const std::string& appDir);
 
 // Called before every step that changes a file (journal writes, backups,
 // moves, removals); tests stop the program there.
 using StepHook = std::function<void()>;
 
-// Puts the downloads in place as described above. On failure everything is
-// as before (the downloads removed) and the reason is returned.
-std::optional<std::string> InstallFiles(const std::string& journalPath, std::vector<JournalEntry> entries,
-                                        const StepHook& step = {});
+// Why an upgrade's files were not put in place, and which of them could not
+// be put back yet.
+struct InstallFailure {
+    std::string reason;
+    // One line per file not put back, with why; empty when every file is as
+    // it was. The journal then stays, rolling back, for the next start.
+    std::string unrestored;
 
-enum class Recovery { Nothing, Finished, RolledBack };
+    // What the user is told: "the previous version was kept" only once true.
+    std::string Report() const;
+};
+
+// Puts the downloads in place as described above. On failure the downloads
+// are removed and every file is put back as it was, or, where one cannot be
+// (a directory made read-only meanwhile), the journal keeps what is left to
+// put back.
+std::optional<InstallFailure> InstallFiles(const std::string& journalPath, std::vector<JournalEntry> entries,
+                                           const StepHook& step = {});
+
+enum class Recovery {
+    Nothing,
+    Finished,
+    RolledBack,
+    Unfinished,  // files still to be put back: the journal stays for the next try
+};
 
 // Finishes or rolls back the upgrade an interrupted run left in the journal.
-// A journal that cannot be read is removed without touching any file.
+// A journal that cannot be read is removed without touching any file. The
+// report says what the user should learn: a rollback finished now that an
+// earlier run could not finish, or the files still not put back.
+Recovery RecoverUpgrade(const std::string& journalPath, std::string& report, const StepHook& step = {});
 Recovery RecoverUpgrade(const std::string& journalPath, const StepHook& step = {});
 
 // Holds the state directory's lock for as long as it lives, so that an

@@ -5,6 +5,7 @@
 #include "upgrade/install/UpgradeJournal.h"
 #include "upgrade/install/UpgradePlaces.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 #include <spawn.h>
@@ -68,19 +69,26 @@ bool WriteDownloadsFile(const std::string& dir, const std::vector<std::string>& 
 }
 
 std::optional<std::string> PrepareHandOver(const std::string& tempDir, const TauStringList& files,
-                                           const std::vector<std::string>& checkedDownloads)
+                                           const std::vector<std::string>& checkedDownloads, int* error)
 {
+    errno = 0;
     const std::optional<std::string> dir = MakePrivateDir(tempDir, kHandOverPrefix);
-    if (!dir)
+    if (!dir) {
+        if (error)
+            *error = errno != 0 ? errno : EIO;
         return std::nullopt;
+    }
     if (!WriteUpgradeProgram(*dir) || !WriteQueueFile(*dir, files) || !WriteDownloadsFile(*dir, checkedDownloads)) {
+        // A full directory, for one: told with its reason.
+        if (error)
+            *error = errno != 0 ? errno : EIO;
         RemoveHandOver(*dir);
         return std::nullopt;
     }
     return dir;
 }
 
-bool StartUpgradeProgram(const std::string& dir, const std::string& exeName, const std::string& arguments)
+bool StartUpgradeProgram(const std::string& dir, const std::string& exeName, const std::string& arguments, int* error)
 {
     // The program path stays one argument even with spaces in it; the
     // upgrader joins its arguments with spaces into the documented command text.
@@ -94,6 +102,8 @@ bool StartUpgradeProgram(const std::string& dir, const std::string& exeName, con
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
+    if (rc != 0 && error)
+        *error = rc;
     return rc == 0;
 }
 
@@ -110,7 +120,24 @@ Recovery RecoverInterruptedUpgrade(const std::string& appDir, const std::string&
     std::optional<JournalLock> lock;
     if (stateDir)
         lock.emplace(*stateDir);
-    const Recovery recovery = stateDir ? RecoverUpgrade(JournalPath(*stateDir, appDir)) : Recovery::Nothing;
+    std::string report;
+    const Recovery recovery = stateDir ? RecoverUpgrade(JournalPath(*stateDir, appDir), report) : Recovery::Nothing;
+    // Told at this start (Loaded): what is still to be put back, or that it now is.
+    if (!report.empty())
+        ReplaceFileDurably(FailurePath(*stateDir, appDir), report + "\n", 0600);
+    if (stateDir) {
+        // The downloads of an upgrade killed while they came, wherever they lie.
+        const std::string record = DownloadsRecordPath(*stateDir, appDir);
+        std::istringstream list(ReadOwnFile(record, kMaxHandOverFileBytes).value_or(""));
+        for (std::string download; std::getline(list, download);) {
+            if (!download.empty() && download.back() == '\r')
+                download.pop_back();
+            if (download.ends_with(kTempSuffix))
+                ::unlink(download.c_str());
+        }
+        ::unlink(record.c_str());
+        SweepStateTemporaries(*stateDir, appDir);
+    }
     for (const std::string& dir : FindPrivateDirs(tempDir, kHandOverPrefix)) {
         std::istringstream list(ReadOwnFile(dir + kDownloadsFileName, kMaxHandOverFileBytes).value_or(""));
         for (std::string download; std::getline(list, download);) {
@@ -123,6 +150,32 @@ Recovery RecoverInterruptedUpgrade(const std::string& appDir, const std::string&
     }
     DeleteTempFiles(appDir);
     return recovery;
+}
+
+std::optional<std::string> ReadUpgradeFailure(const std::string& appDir)
+{
+    const std::optional<std::string> stateDir = ExistingStateDir();
+    if (!stateDir)
+        return std::nullopt;
+    return ReadOwnFile(FailurePath(*stateDir, appDir), kMaxFailureBytes);
+}
+
+void RemoveUpgradeFailure(const std::string& appDir)
+{
+    if (const std::optional<std::string> stateDir = ExistingStateDir())
+        ::unlink(FailurePath(*stateDir, appDir).c_str());
+}
+
+void RecordDownloads(const std::string& appDir, const std::vector<std::string>& downloads)
+{
+    const std::optional<std::string> stateDir = downloads.empty() ? ExistingStateDir() : StateDir();
+    if (!stateDir)
+        return;
+    const std::string record = DownloadsRecordPath(*stateDir, appDir);
+    if (downloads.empty())
+        ::unlink(record.c_str());
+    else
+        ReplaceFileDurably(record, Lines(downloads), kListMode);
 }
 
 std::optional<std::string> TakeUpgradeFailure(const std::string& appDir)

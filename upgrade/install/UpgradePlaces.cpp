@@ -1,5 +1,6 @@
 #include "upgrade/install/UpgradePlaces.h"
 
+#include "platform/AppPlaces.h"
 #include "platform/ApplicationDir.h"
 #include "platform/AsciiCase.h"
 #include "platform/PrivateDir.h"
@@ -65,12 +66,14 @@ TauUpgradePlaces TauUpgradePlaces::Current()
     p.appDir = ApplicationDir();
     p.exeName = ExecutablePath();
     p.tempDir = UpgradeTempDir(p.appDir);
+    p.installed = FindAppPlaces(p.appDir).installed;
     return p;
 }
 
 std::vector<PathVariable> PathVariables(const TauUpgradePlaces& places)
 {
-    const std::string dataHome = Env("XDG_DATA_HOME").empty() ? Home() + ".local/share/" : WithSlash(Env("XDG_DATA_HOME"));
+    const std::string dataHome =
+        Env("XDG_DATA_HOME").empty() ? Home() + ".local/share/" : WithSlash(Env("XDG_DATA_HOME"));
     return {
         {"%current%", places.appDir},
         {"%desktop%", UserDir("XDG_DESKTOP_DIR", "Desktop")},
@@ -132,8 +135,7 @@ void DeleteTempFiles(const std::string& appDir)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(appDir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > kTempSuffixLength && name.ends_with(kTempSuffix) &&
-            !entry.is_directory(ec))
+        if (name.size() > kTempSuffixLength && name.ends_with(kTempSuffix) && !entry.is_directory(ec))
             fs::remove(entry.path(), ec);
     }
 }

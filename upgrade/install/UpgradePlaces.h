@@ -11,6 +11,9 @@ struct TauUpgradePlaces {
     std::string appDir;   // directory of the running executable
     std::string exeName;  // full path of the running executable
     std::string tempDir;  // where each hand-over gets a private directory of its own
+    // Installed use: the application directory is only read, and whoever
+    // installed the program updates it; no upgrade is recovered or swept there.
+    bool installed = false;
 
     // The running program's places.
     static TauUpgradePlaces Current();

@@ -12,7 +12,10 @@ std::string UpgradeQuestionText(const std::string& appTitle, const std::string& 
     return FormatText(txNewVersionQuestion, appTitle, block);
 }
 
-std::string WizardCounterText(int fileNumber, int fileCount) { return FormatText(txFileCounter, fileNumber, fileCount); }
+std::string WizardCounterText(int fileNumber, int fileCount)
+{
+    return FormatText(txFileCounter, fileNumber, fileCount);
+}
 
 std::string WizardSizeText(int64_t contentLength) { return FormatText(txFileSize, double(contentLength) / 1024.0); }
 

@@ -1006,15 +1006,25 @@ const std::array<AddedText, kAllTextCount - kTextCount> kAddedTexts = {{
      "无法写入文件 %s：\n%s\n\n升级已停止，已安装的版本保持不变。",
      "無法寫入檔案 %s：\n%s\n\n升級已停止，已安裝的版本保持不變。"},
     {"The upgrade program could not be started in %s.\nThe installed version is kept.",
-     "无法在 %s 中启动升级程序。\n已安装的版本保持不变。",
-     "無法在 %s 中啟動升級程式。\n已安裝的版本保持不變。"},
-    {"The upgrade was not installed and the previous version was kept.\n%s",
-     "升级未能安装，已保留原来的版本。\n%s",
+     "无法在 %s 中启动升级程序。\n已安装的版本保持不变。", "無法在 %s 中啟動升級程式。\n已安裝的版本保持不變。"},
+    {"The upgrade was not installed and the previous version was kept.\n%s", "升级未能安装，已保留原来的版本。\n%s",
      "升級未能安裝，已保留原來的版本。\n%s"},
     {"Cannot replace %s: %s", "无法替换 %s：%s", "無法替換 %s：%s"},
     {"Cannot set aside %s: %s", "无法保留原文件 %s：%s", "無法保留原檔案 %s：%s"},
     {"Cannot put in place %s: %s", "无法安装 %s：%s", "無法安裝 %s：%s"},
     {"Cannot write %s: %s", "无法写入 %s：%s", "無法寫入 %s：%s"},
+    {"The upgrade was not installed (%s),\nand these files could not be put back yet:\n%s\n\n"
+     "They are put back at the next start of qlQuery.",
+     "升级未能安装（%s），\n以下文件尚未能恢复：\n%s\n\n下次启动 qlQuery 时将再次恢复。",
+     "升級未能安裝（%s），\n以下檔案尚未能恢復：\n%s\n\n下次啟動 qlQuery 時將再次恢復。"},
+    {"Cannot put back %s: %s", "无法恢复 %s：%s", "無法恢復 %s：%s"},
+    {"The update information file found at %s\nwas not signed with the release key of qlQuery.\n"
+     "It was not used; the installed version is kept.",
+     "在 %s 找到的更新信息文件\n没有 qlQuery 发布密钥的签名。\n该文件未被采用，已安装的版本保持不变。",
+     "在 %s 找到的更新資訊檔案\n沒有 qlQuery 發佈金鑰的簽章。\n該檔案未被採用，已安裝的版本保持不變。"},
+    {"The upgrade program could not be started in %s:\n%s\nThe installed version is kept.",
+     "无法在 %s 中启动升级程序：\n%s\n已安装的版本保持不变。",
+     "無法在 %s 中啟動升級程式：\n%s\n已安裝的版本保持不變。"},
 }};
 
 }  // namespace ql::upgrade

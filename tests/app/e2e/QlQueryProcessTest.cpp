@@ -49,14 +49,17 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> Start(const XSession& x, const std::string& exe,
-                                        const std::string& startPage = "about:blank") const
+                                        const std::string& startPage = "about:blank",
+                                        const std::vector<std::string>& moreEnv = {},
+                                        const std::vector<std::string>& args = {}) const
     {
         std::vector<std::string> env = x.Env();
-        env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(),
-                               "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=" + startPage,
-                               "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s", "QLQUERY_HOME_PAGE=http://127.0.0.1:9/",
-                               "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
-        return std::make_unique<ChildProcess>(exe, std::vector<std::string>{}, ChildProcess::Options{env, {}, -1});
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        env.insert(env.end(),
+                   {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(), "QLQUERY_BOX_LOG=" + BoxLogPath(),
+                    "QLQUERY_START_PAGE=" + startPage, "QLQUERY_SEARCH_URL=http://127.0.0.1:9/?q=%s",
+                    "QLQUERY_HOME_PAGE=http://127.0.0.1:9/", "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
+        return std::make_unique<ChildProcess>(exe, args, ChildProcess::Options{env, {}, -1});
     }
 
     std::string BoxLogPath() const { return logs_.File("boxes.log"); }
@@ -136,6 +139,30 @@ TEST_F(QlQueryProcessTest, SecondCopyIsRefusedWithItsBoxAndAKilledFirstCopyMakes
     EXPECT_TRUE(next->Running());
 }
 
+// A desktop shortcut bound to qlquery --read-screen when the program is not
+// running: it starts, with no box; its window's class is the one the
+// desktop entry names for docks (StartupWMClass).
+TEST_F(QlQueryProcessTest, ReadScreenWithNoCopyRunningStartsTheProgram)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    app.Write("config.ini", "[ScreenRead]\r\nRegionLeft=0\r\nRegionTop=0\r\nRegionWidth=200\r\nRegionHeight=40\r\n");
+    auto program = Start(x, exe, "about:blank", {}, {"--read-screen"});
+    const std::string window = WaitForMainWindow(x, *program);
+    ASSERT_FALSE(window.empty()) << program->Err();
+    EXPECT_TRUE(program->Running());
+    EXPECT_TRUE(Boxes().empty());
+
+    const ToolResult wmClass = RunTool("xprop", {"-id", window, "WM_CLASS"}, x.Env());
+    const std::string entry = ReadFile(std::string(QL_DESKTOP_ENTRY));
+    const size_t at = entry.find("\nStartupWMClass=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string named = entry.substr(at + 16, entry.find('\n', at + 1) - at - 16);
+    EXPECT_NE(wmClass.out.find(", \"" + named + "\""), std::string::npos) << wmClass.out << " / " << named;
+}
+
 TEST_F(QlQueryProcessTest, MissingBankWarnsEndsAndStillWritesTheSettings)
 {
     XSession x;
@@ -178,8 +205,7 @@ TEST_F(QlQueryProcessTest, MissWithCaptureOnSavesOneJpegOfTheScreen)
     // One Enter, one miss, one picture (in a ScreenPic the program made).
     const auto saved = files();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_TRUE(std::regex_match(saved[0].filename().string(), std::regex(R"(xl\d{14}\.jpg)")))
-        << saved[0].filename();
+    EXPECT_TRUE(std::regex_match(saved[0].filename().string(), std::regex(R"(xl\d{14}\.jpg)"))) << saved[0].filename();
     const JpegHeader h = ReadJpegHeader(saved[0].string());
     ASSERT_TRUE(h.ok);
     EXPECT_EQ(h.width, 900);
@@ -203,10 +229,9 @@ TEST_F(QlQueryProcessTest, MinimisingHidesIntoTheTrayAndTheTrayBringsItBackAndEn
     // it shows (the icon's window has no plain title, only its class).
     const auto shown = [&] {
         std::vector<std::string> ids;
-        std::istringstream out(
-            x.Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program->Pid()), "--classname",
-                       "^qlquery$"})
-                .out);
+        std::istringstream out(x.Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program->Pid()),
+                                          "--classname", "^qlquery$"})
+                                   .out);
         for (std::string id; out >> id;)
             ids.push_back(id);
         return ids;
@@ -223,9 +248,9 @@ TEST_F(QlQueryProcessTest, MinimisingHidesIntoTheTrayAndTheTrayBringsItBackAndEn
     const std::string icon = icons[0];
 
     // A double click on the icon: back, in its normal state; the icon stays.
-    ASSERT_EQ(x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "--repeat", "2", "--delay", "60", "1"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "--repeat", "2", "--delay", "60", "1"}).exitCode,
+        0);
     ASSERT_TRUE(WaitUntil([&] { return x.IsVisible(window); }, 10s));
     const ToolResult state = RunTool("xprop", {"-id", window, "WM_STATE"}, x.Env());
     EXPECT_NE(state.out.find("Normal"), std::string::npos) << state.out;
@@ -245,7 +270,10 @@ TEST_F(QlQueryProcessTest, MinimisingHidesIntoTheTrayAndTheTrayBringsItBackAndEn
     // settings keep the window's last size.
     ASSERT_EQ(x.Xdotool({"windowsize", window, "480", "360"}).exitCode, 0);
     ASSERT_TRUE(WaitUntil(
-        [&] { return x.Xdotool({"getwindowgeometry", window}).out.find("480x360") != std::string::npos; }, 10s));
+        [&] {
+            return x.Xdotool({"getwindowgeometry", window}).out.find("480x360") != std::string::npos;
+        },
+        10s));
     ASSERT_EQ(x.Xdotool({"mousemove", "--window", icon, "10", "10", "click", "3"}).exitCode, 0);
     // Until the menu is open, an "e" only goes into the keyword field.
     ASSERT_TRUE(WaitUntil(
@@ -274,6 +302,32 @@ TEST_F(QlQueryProcessTest, WebPaneClosingItsPageEndsTheProgramWithTheSettingsSav
     EXPECT_TRUE(Boxes().empty());
 }
 
+// What pages write to their console (and Chromium's notices about them) is
+// no business of the terminal, unless asked for.
+TEST_F(QlQueryProcessTest, WebPagesConsoleStaysOffTheTerminalUnlessAskedFor)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    const std::string page = app.Write("console.htm", "<html><body>console<script>"
+                                                      "console.log('qlq-probe-log');"
+                                                      "console.warn('qlq-probe-warn');"
+                                                      "console.error('qlq-probe-error');"
+                                                      "setTimeout(function(){window.close();},300);"
+                                                      "</script></body></html>");
+    for (const bool wanted : {false, true}) {
+        SCOPED_TRACE(wanted ? "QLQUERY_WEBENGINE_LOG=1" : "QLQUERY_WEBENGINE_LOG unset");
+        auto program = Start(x, exe, "file://" + page, {wanted ? "QLQUERY_WEBENGINE_LOG=1" : "QLQUERY_WEBENGINE_LOG="});
+        ASSERT_EQ(program->Wait(kStartTimeout), 0) << program->Err();
+        for (const char* probe : {"qlq-probe-warn", "qlq-probe-error"})
+            EXPECT_EQ(program->Err().find(probe) != std::string::npos, wanted) << probe << "\n" << program->Err();
+        if (!wanted) {
+            EXPECT_EQ(program->Err().find("js: "), std::string::npos) << program->Err();
+        }
+    }
+}
+
 TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
 {
     XSession x;
@@ -284,11 +338,54 @@ TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
     ASSERT_FALSE(window.empty()) << program->Err();
     ASSERT_EQ(x.Xdotool({"windowsize", window, "420", "300"}).exitCode, 0);
     ASSERT_TRUE(WaitUntil(
-        [&] { return x.Xdotool({"getwindowgeometry", window}).out.find("420x300") != std::string::npos; }, 10s));
+        [&] {
+            return x.Xdotool({"getwindowgeometry", window}).out.find("420x300") != std::string::npos;
+        },
+        10s));
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(20s), 0) << program->Err();
     EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Width"), "420");
     EXPECT_EQ(ReadIni(app.File("config.ini"), "Win", "Height"), "300");
+}
+
+// A session ending while the settings cannot be saved: no box waits for
+// nobody; the failure goes to stderr and the next start shows it once.
+TEST_F(QlQueryProcessTest, TerminationWhileTheSettingsCannotBeSavedEndsAndTellsTheNextStart)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app, state;
+    const std::string exe = Install(app);
+    fs::create_directory(app.File("config.ini"));  // a settings file that cannot be written
+    std::vector<std::string> env = x.Env();
+    env.insert(env.end(),
+               {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime_.Path(), "XDG_STATE_HOME=" + state.Path(),
+                "QLQUERY_BOX_LOG=" + BoxLogPath(), "QLQUERY_START_PAGE=about:blank",
+                "QLQUERY_HOME_PAGE=http://127.0.0.1:9/", "QLQUERY_UPDATE_URL=file:///nonexistent/qnlr/update.inf"});
+    const auto start = [&] {
+        return std::make_unique<ChildProcess>(exe, std::vector<std::string>{}, ChildProcess::Options{env, {}, -1});
+    };
+    auto program = start();
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+    EXPECT_NE(program->Err().find("Unable to write to"), std::string::npos) << program->Err();
+    EXPECT_TRUE(Boxes().empty());
+
+    // The next start shows it once, with the same text (and can save again).
+    fs::remove(app.File("config.ini"));
+    program = start();
+    AnswerBox(x, *program, "错误", false);
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("Unable to write to"), std::string::npos) << Boxes()[0];
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
+    program = start();
+    ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+    EXPECT_EQ(Boxes().size(), 1u);  // not again
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(20s), 0) << program->Err();
 }
 
 // Without a display the program says how to go on instead of failing with a
@@ -300,7 +397,17 @@ TEST_F(QlQueryProcessTest, VersionAndNoDisplayAnswerOnTheTerminal)
     const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
     ChildProcess version(exe, {"--version"}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(version.Wait(20s), 0);
-    EXPECT_EQ(version.Out(), "qlquery " + Version + "\n");
+    // The version first, then the free licence and no warranty.
+    EXPECT_EQ(version.Out().substr(0, version.Out().find('\n') + 1), "qlquery " + Version + "\n");
+    for (const char* notice :
+         {"\nCopyright (C) 2011-2026 the qlQuery developers", "\nLicense GPL-3.0-or-later: ", "NO WARRANTY"})
+        EXPECT_NE(version.Out().find(notice), std::string::npos) << notice << "\n" << version.Out();
+
+    // Portable: the bank beside the program, named with its path.
+    ChildProcess help(exe, {"--help"}, ChildProcess::Options{noDisplay, {}, -1});
+    EXPECT_EQ(help.Wait(20s), 0);
+    EXPECT_NE(help.Out().find("beside the program,\n  " + app.File("GameData.mdb") + "\n"), std::string::npos)
+        << help.Out();
 
     ChildProcess plain(exe, {}, ChildProcess::Options{noDisplay, {}, -1});
     EXPECT_EQ(plain.Wait(20s), 1);

@@ -4,17 +4,23 @@
 #include "app/gui/TFrmAbout.h"
 
 #include "app/gui/ScrollingText.h"
+#include "platform/TextColour.h"
+#include "tests/support/Contrast.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace ql::gui {
 namespace {
@@ -67,6 +73,11 @@ TEST_F(TFrmAboutTest, ShowsTheAuthorPageWithoutTabsAndItsBanner)
     EXPECT_TRUE(rights->font().bold());
     EXPECT_EQ(rights->font().pixelSize(), 14);
     EXPECT_EQ(rights->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    // The notice of a free program: copyright, licence, no warranty.
+    for (const char* part : {"© 2011-2026 qlQuery", "GPL-3.0+", "无任何担保"})
+        EXPECT_TRUE(rights->text().contains(Q(part))) << part;
+    EXPECT_TRUE(rights->toolTip().contains(QLatin1String("https://www.gnu.org/licenses/gpl-3.0.html")));
+    EXPECT_LE(rights->geometry().right(), 311);
 
     auto* banner = form_.findChild<QLabel*>("WaterImg_about");
     EXPECT_EQ(banner->pixmap().size(), QSize(313, 65));
@@ -137,7 +148,9 @@ TEST_F(TFrmAboutTest, ContributorsTextHasItsHeadingThanksAndSignatureFonts)
     auto isHei = [](const QFont& f, int px) {
         return f.families().value(0) == Q("黑体") && f.pixelSize() == px && f.bold();
     };
-    auto isKai = [](const QFont& f, int px) { return f.families().value(0) == Q("楷体_GB2312") && f.pixelSize() == px; };
+    auto isKai = [](const QFont& f, int px) {
+        return f.families().value(0) == Q("楷体_GB2312") && f.pixelSize() == px;
+    };
     const QColor blue(0, 0, 255), black(0, 0, 0);
     EXPECT_EQ(lines[0].text, Q("贡献者名单"));
     EXPECT_EQ(lines[1].text, Q("☆特别感谢☆"));
@@ -164,6 +177,100 @@ TEST_F(TFrmAboutTest, ContributorsTextHasItsHeadingThanksAndSignatureFonts)
     EXPECT_TRUE(isKai(lines.back().font, 15));
     EXPECT_EQ(lines.back().color, blue);
 }
+
+// The pixel of the area that stands out most from the background: the
+// colour of a text's strokes where they cover whole pixels.
+QRgb StrongestPixel(const QImage& image, const QRect& area, const QColor& background)
+{
+    QRgb strongest = background.rgb();
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double c = test::Contrast(QColor(image.pixel(x, y)), background);
+            if (c > best) {
+                best = c;
+                strongest = image.pixel(x, y);
+            }
+        }
+    return strongest;
+}
+
+// The rights line and the contributors' lines as painted, on a dark palette
+// (each reads) and on a light one (the documented colours, exactly).
+class AboutOnPalette : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        saved_ = QApplication::palette();
+        if (GetParam()) {
+            QPalette dark;
+            for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::ToolTipBase})
+                dark.setColor(role, QColor(0x35, 0x35, 0x35));
+            for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+                dark.setColor(role, QColor(0xf0, 0xf0, 0xf0));
+            QApplication::setPalette(dark);
+        } else {
+            QPalette light;
+            for (const auto role : {QPalette::Window, QPalette::Button})
+                light.setColor(role, QColor(0xef, 0xef, 0xef));
+            light.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+            light.setColor(QPalette::WindowText, QColor(0, 0, 0));
+            QApplication::setPalette(light);
+        }
+    }
+    void TearDown() override { QApplication::setPalette(saved_); }
+
+    // Checks one painted text: readable on a dark background, the documented
+    // colour itself on a light one.
+    void ExpectShown(QRgb painted, const QColor& documented, const QColor& background, const QString& what)
+    {
+        if (GetParam()) {
+            EXPECT_GE(test::Contrast(QColor(painted), background), MinimumTextContrast) << what.toStdString();
+        } else {
+            // The documented colour itself (thin strokes of a small font may
+            // cover no pixel whole: a shade off at most).
+            const QColor shown(painted);
+            for (const auto& [got, want] :
+                 {std::pair{shown.red(), documented.red()}, std::pair{shown.green(), documented.green()},
+                  std::pair{shown.blue(), documented.blue()}})
+                EXPECT_LE(std::abs(got - want), 24) << what.toStdString() << " " << shown.name().toStdString();
+        }
+    }
+
+    QPalette saved_;
+};
+
+TEST_P(AboutOnPalette, RightsLineAndContributorsRead)
+{
+    TFrmAbout form;
+    form.show();
+    auto* rights = form.findChild<QLabel*>("lbl_Rights");
+    const QColor window = rights->palette().color(QPalette::Window);
+    // Grabbed from the box, which paints the background behind the label.
+    const QImage label = form.grab(QRect(rights->mapTo(&form, QPoint(0, 0)), rights->size())).toImage();
+    ExpectShown(StrongestPixel(label, label.rect(), window), QColor(0, 0, 255), window, QStringLiteral("rights"));
+
+    // The contributors' lines, all in view at once in a tall copy of the text.
+    const auto& lines = form.findChild<ScrollingText*>("scr_people")->Lines();
+    ScrollingText text;
+    text.resize(311, 600);
+    text.SetLines(lines);
+    for (int i = 0; i < 600; ++i)
+        QMetaObject::invokeMethod(text.findChild<QTimer*>("tmr_scroll"), "timeout");
+    const QImage image = text.grab().toImage();
+    const QColor background = text.palette().color(QPalette::ToolTipBase);
+    int y = 0;
+    for (const ScrollingText::Line& line : lines) {
+        const int h = QFontMetrics(line.font).lineSpacing() + 2;
+        if (!line.text.trimmed().isEmpty())
+            ExpectShown(StrongestPixel(image, QRect(0, y, image.width(), h), background), line.color, background,
+                        line.text);
+        y += h;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, AboutOnPalette, ::testing::Values(true, false),
+                         [](const auto& c) { return std::string(c.param ? "Dark" : "Light"); });
 
 TEST_F(TFrmAboutTest, OkClosesTheBox)
 {

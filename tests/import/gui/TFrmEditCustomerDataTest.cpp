@@ -176,9 +176,11 @@ TEST_F(ImportFormTest, MissingFileWarnsAndChangesNothing)
 TEST_F(ImportFormTest, GbkAndUtf8FilesFillThePreviewAndASecondImportAppends)
 {
     const std::string gbk = fixture_.QuestionFile(
-        "gbk.txt", Gbk("  明月几时有的下一句 | 把酒问青天 \r\n\r\n床前明月光的下一句|疑是|地上霜\r\n没有竖线的一行\r\n"));
+        "gbk.txt",
+        Gbk("  明月几时有的下一句 | 把酒问青天 \r\n\r\n床前明月光的下一句|疑是|地上霜\r\n没有竖线的一行\r\n"));
     const std::string utf8 = fixture_.QuestionFile(
-        "utf8.txt", "\xEF\xBB\xBF" "Quenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n\n　海上生明月　|天涯共此时\n表情😀|GBK 里没有\n");
+        "utf8.txt", "\xEF\xBB\xBF"
+                    "Quenlor卡牌中底色为“绿色”的牌属于|防护类卡牌\n\n　海上生明月　|天涯共此时\n表情😀|GBK 里没有\n");
     PercentWatcher percent;
     Import(gbk);
     EXPECT_EQ(percent.last, Q("100%"));
@@ -221,7 +223,8 @@ TEST_F(ImportFormTest, SaveStoresOnlyNewQuestionsAndClosesWithTheBox)
 {
     test::AddQuestion(fixture_.Bank(), Gbk("Quenlor卡牌"), Gbk("旧答案"));
     Import(fixture_.QuestionFile(
-        "a.txt", Gbk("QUENLOR卡牌|新答案\n明月几时有的下一句|把酒问青天\n明月几时有的下一句|把酒问青天\n李白字_么|太白\n")));
+        "a.txt",
+        Gbk("QUENLOR卡牌|新答案\n明月几时有的下一句|把酒问青天\n明月几时有的下一句|把酒问青天\n李白字_么|太白\n")));
     MessageBox::SetNextAnswer(QMessageBox::Ok);
     Save()->click();
     EXPECT_EQ(LastBox().text, Q("保存数据成功!"));

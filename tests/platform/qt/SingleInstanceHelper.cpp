@@ -12,24 +12,26 @@
 #include <cstdio>
 #include <cstring>
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  if (argc != 3) return 2;
-  ql::qt::SingleInstance guard(QString::fromLocal8Bit(argv[2]));
-  const bool first = guard.IsFirst();
-  std::printf("%s\n", first ? "first" : "second");
-  std::fflush(stdout);
-  if (std::strcmp(argv[1], "first") == 0 && first) {
-    QObject::connect(&guard, &ql::qt::SingleInstance::raiseRequested, [] {
-      std::printf("raised\n");
-      std::fflush(stdout);
-    });
-    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
-    return app.exec();
-  }
-  if (!first) {
-    const bool asked = guard.AskFirstToRaise();
-    std::printf("asked %d\npath %s\n", asked ? 1 : 0, guard.RunningExecutablePath().toLocal8Bit().constData());
-  }
-  return 0;
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    ql::qt::SingleInstance guard(QString::fromLocal8Bit(argv[2]));
+    const bool first = guard.IsFirst();
+    std::printf("%s\n", first ? "first" : "second");
+    std::fflush(stdout);
+    if (std::strcmp(argv[1], "first") == 0 && first) {
+        QObject::connect(&guard, &ql::qt::SingleInstance::raiseRequested, [] {
+            std::printf("raised\n");
+            std::fflush(stdout);
+        });
+        QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    if (!first) {
+        const bool asked = guard.AskFirstToRaise();
+        std::printf("asked %d\npath %s\n", asked ? 1 : 0, guard.RunningExecutablePath().toLocal8Bit().constData());
+    }
+    return 0;
 }

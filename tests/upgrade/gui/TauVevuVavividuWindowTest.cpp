@@ -39,8 +39,8 @@ TEST(TauVevuVavividuWindow, TheFormsAskAndShowTheDownloads)
     TauUpgradePlaces places{app.Path() + "/", app.Path() + "/qlquery", app.Path() + "/tmp/"};
     web.Write("help.htm", "new help");
     const ReleaseSecretKey releaseKey = ReleaseSecretKey::Generate();
-    const std::string info = "#date=09/06/2011\r\n#url=" + server.Url("/files/help.htm") + "\r\n#sha256=" +
-                             FileSha256(web.File("help.htm")) + "\r\n";
+    const std::string info = "#date=09/06/2011\r\n#url=" + server.Url("/files/help.htm") +
+                             "\r\n#sha256=" + FileSha256(web.File("help.htm")) + "\r\n";
     web.Write("update.inf", info);
     web.Write("update.inf.sig", releaseKey.SignatureFile(info));
 
@@ -76,8 +76,7 @@ TEST(TauVevuVavividuWindow, TheFormsAskAndShowTheDownloads)
     qt::MessageBox::ClearAnswered();
     qt::MessageBox::SetNextAnswer(QMessageBox::No);
     component.CheckForUpdate(false);
-    ASSERT_EQ(component.Ui().WaitWhileProcessing([&] { return !events.empty() && !component.IsTransferring(); },
-                                                  10000),
+    ASSERT_EQ(component.Ui().WaitWhileProcessing([&] { return !events.empty() && !component.IsTransferring(); }, 10000),
               UiThread::WaitResult::Done);
     EXPECT_TRUE(asked);
     EXPECT_GT(wizardSeen, 0);

@@ -60,7 +60,8 @@ protected:
     // The wizard as the upgrade opens it: on its screen, which owns it.
     TauVevuVavividuWizardForm* OpenWizard(TauWizardLook look = {}, std::function<void(bool)> closed = {})
     {
-        screen.OpenWizard(look, closed ? std::move(closed) : [](bool) {});
+        screen.OpenWizard(
+            look, closed ? std::move(closed) : [](bool) {});
         return screen.Wizard();
     }
 

@@ -141,7 +141,7 @@ TEST_F(TauCustomHTTPTest, FetchesIntoMemory)
     EXPECT_TRUE(rec.allOnGui);
     EXPECT_EQ(http.StatusCode, 200);
     EXPECT_EQ(http.ContentLength, 18);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(dir.File("update.inf").c_str(), &st), 0);
     EXPECT_EQ(rec.lastModified, st.st_mtime);
 }
@@ -265,6 +265,11 @@ TEST_F(TauCustomHTTPTest, SendsTheRequestAsConfigured)
     EXPECT_NE(rec.body.find("Referer: http://127.0.0.1/from"), std::string::npos);
     EXPECT_NE(rec.body.find("Accept: text/html, */*"), std::string::npos);
     EXPECT_NE(rec.body.find(std::string("User-Agent: ") + TauCustomHTTP::kDefaultUserAgent), std::string::npos);
+
+    // An escape in the query is sent as it was written.
+    rec.body.clear();
+    Fetch(server.Url("/echo?q=a%26b%20c"));
+    EXPECT_NE(rec.body.find("GET /echo?q=a%26b%20c HTTP/1.1"), std::string::npos) << rec.body;
 }
 
 TEST_F(TauCustomHTTPTest, GoesThroughTheProxyChosen)
@@ -438,6 +443,12 @@ TEST_F(TauCustomHTTPTest, ABodyOverTheLimitEndsTheTransfer)
     http.MaxBodySize = 9999;
     EXPECT_EQ(Fetch("file://" + dir.File("release.bin")), (Events{"too large", "ended"}));
     EXPECT_EQ(Fetch(server.Url("/nolength/10000")), (Events{"headers 200", "too large", "ended"}));
+
+    // 0 is a limit too: an empty body only.
+    http.MaxBodySize = 0;
+    EXPECT_EQ(Fetch(server.Url("/nolength/1")), (Events{"headers 200", "too large", "ended"}));
+    EXPECT_EQ(Fetch(server.Url("/big/1")), (Events{"too large", "ended"}));
+    EXPECT_EQ(Fetch(server.Url("/nolength/0")), (Events{"headers 200", "done"}));
 }
 
 TEST_F(TauCustomHTTPTest, OnlyTheAllowedSchemesAreFetched)
@@ -455,8 +466,8 @@ TEST_F(TauCustomHTTPTest, OnlyTheAllowedSchemesAreFetched)
         EXPECT_EQ(rec.body, "");
     }
     // Redirects to them are not followed either, whatever the schemes allowed.
-    for (const std::string& target : {"gopher://" + local + "/1x", "dict://" + local + "/d:x",
-                                      "file://" + dir.File("secret.txt")}) {
+    for (const std::string& target :
+         {"gopher://" + local + "/1x", "dict://" + local + "/d:x", "file://" + dir.File("secret.txt")}) {
         SCOPED_TRACE(target);
         for (const std::string_view schemes : {kWebSchemes, kEveryScheme}) {
             rec = Recorder();

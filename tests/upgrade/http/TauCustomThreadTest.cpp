@@ -229,8 +229,8 @@ TEST_F(TauCustomThreadTest, FreeOwnerWhenDoneDestroysTheOwnerAfterTheEnd)
 TEST(ThreadPriority, MapsToTheStoredNumbers)
 {
     const std::pair<TThreadPriority, int> table[] = {
-        {TThreadPriority::tpIdle, -15},  {TThreadPriority::tpLowest, -2},  {TThreadPriority::tpLower, -1},
-        {TThreadPriority::tpNormal, 0},  {TThreadPriority::tpHigher, 1},   {TThreadPriority::tpHighest, 2},
+        {TThreadPriority::tpIdle, -15},        {TThreadPriority::tpLowest, -2}, {TThreadPriority::tpLower, -1},
+        {TThreadPriority::tpNormal, 0},        {TThreadPriority::tpHigher, 1},  {TThreadPriority::tpHighest, 2},
         {TThreadPriority::tpTimeCritical, 15},
     };
     for (const auto& [p, n] : table) {

@@ -35,6 +35,10 @@ TEST(EncodeExtra, EscapesTheQueryOnce)
     EXPECT_EQ(EncodeExtra("?a%20b"), "?a%20b");  // already escaped: unchanged
     EXPECT_EQ(EncodeExtra("?x=<1>*#\t\xe4"), "?x=%3C1%3E%2A%23%09%E4");
     EXPECT_EQ(EncodeExtra("?100%"), "?100%25");
+    // What is escaped is left as it is: "%26" stays inside its value.
+    EXPECT_EQ(EncodeExtra("?q=a%26b&c=%2b%2F"), "?q=a%26b&c=%2b%2F");
+    EXPECT_EQ(EncodeExtra("?a%20b%2"), "?a%20b%252");
+    EXPECT_EQ(EncodeExtra("?%zz%"), "?%25zz%25");
 }
 
 TEST(RealmOf, TakesTheQuotedValue)
@@ -50,9 +54,9 @@ TEST(SchemeAllowed, OnlyListedSchemes)
         const char* url;
         bool web, every;
     } cases[] = {
-        {"http://h/x", true, true},     {"HTTPS://h/x", true, true},  {"h/x", true, true},
+        {"http://h/x", true, true},          {"HTTPS://h/x", true, true},     {"h/x", true, true},
         {"file:///etc/passwd", false, true}, {"gopher://h/1x", false, false}, {"dict://h/d:x", false, false},
-        {"ftp://h/x", false, false},    {"httpx://h/x", false, false}, {"://h", false, false},
+        {"ftp://h/x", false, false},         {"httpx://h/x", false, false},   {"://h", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SchemeAllowed(c.url, kWebSchemes), c.web) << c.url;
@@ -66,8 +70,8 @@ TEST(LInfo, StoresCredentialsScrambled)
 {
     const std::string bytes = EncodeLInfo("ab", "c");
     ASSERT_EQ(bytes.size(), 5u);
-    EXPECT_EQ(bytes[0], 4);                                          // N, not scrambled
-    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 2u ^ 0xEFu);     // the user name's length
+    EXPECT_EQ(bytes[0], 4);                                       // N, not scrambled
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 2u ^ 0xEFu);  // the user name's length
     EXPECT_EQ(static_cast<unsigned char>(bytes[2]), 'a' ^ 0xEFu);
     std::string user, password;
     ASSERT_TRUE(DecodeLInfo(bytes, user, password));

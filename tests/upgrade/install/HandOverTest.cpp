@@ -25,7 +25,7 @@ using test::RunAsNobody;
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -83,9 +83,9 @@ TEST_F(HandOver, NamesPlantedByAnotherUserAreNeitherFollowedNorTrustedNorRemoved
     // a hand-over of ours, all in the shared directory.
     const std::string victim = root_.Write("victim", "keep me");
     const std::string theirs = shared_.Path() + kHandOverPrefix + "nobody";
-    ASSERT_EQ(RunAsNobody("ln -s '" + victim + "' '" + shared_.Path() + kQueueFileName + "' && printf '#!/bin/sh\\n' > '" +
-                          shared_.Path() + kUpgraderName + "' && mkdir -m 700 '" + theirs + "' && touch '" + theirs +
-                          "/x'"),
+    ASSERT_EQ(RunAsNobody("ln -s '" + victim + "' '" + shared_.Path() + kQueueFileName +
+                          "' && printf '#!/bin/sh\\n' > '" + shared_.Path() + kUpgraderName + "' && mkdir -m 700 '" +
+                          theirs + "' && touch '" + theirs + "/x'"),
               0);
     TauStringList files;
     files.Add("http://h/a.dll=" + app_ + "a.dll");

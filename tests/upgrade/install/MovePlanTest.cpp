@@ -19,6 +19,10 @@ TEST(MovePlan, TheCommandSplitsAtTheFirstSpacePlus)
         {{"/opt/a+b/qlquery", "+ 0"}, {"/opt/a+b/qlquery", " ", false}},
         {{"/opt/my dir/qlquery", "+/x /y0"}, {"/opt/my dir/qlquery", "/x /y", false}},
         {{"/opt/q/qlquery"}, {"/opt/q/qlquery", "", false}},
+        // As the program passes them: a directory holding " +" stays whole.
+        {{"/opt/a +b/qlquery", "+/afterupgrade0"}, {"/opt/a +b/qlquery", "/afterupgrade", false}},
+        {{"/opt/a +b/qlquery", "+/afterupgrade1"}, {"/opt/a +b/qlquery", "/afterupgrade", true}},
+        {{"/opt/a +b/qlquery", "+/x /y0"}, {"/opt/a +b/qlquery", "/x /y", false}},
     };
     for (const auto& c : cases) {
         const HandOverCommand got = ParseHandOverCommand(c.arguments);
@@ -36,7 +40,7 @@ TEST(MovePlan, OnlyOurDownloadsMoveAndTheFirstProgramReplacesTheRunningOne)
         const char* what;
         bool externalSetup;
         std::vector<std::string> queue;
-        std::set<std::string> ours, programs;
+        std::set<std::string> ours, programs, executables;
         std::vector<PlannedMove> moves;
         std::string setup;
     } cases[] = {
@@ -44,6 +48,7 @@ TEST(MovePlan, OnlyOurDownloadsMoveAndTheFirstProgramReplacesTheRunningOne)
          false,
          {"/srv/x/z.dat", app + "data/a.dat"},
          {"/srv/x/z.dat.uTMP", app + "data/a.dat.uTMP", app + "help.htm.uTMP", app + "b.txt.uTMP"},
+         {},
          {},
          {{"/srv/x/z.dat.uTMP", "/srv/x/z.dat", false},
           {app + "data/a.dat.uTMP", app + "data/a.dat", false},
@@ -55,6 +60,7 @@ TEST(MovePlan, OnlyOurDownloadsMoveAndTheFirstProgramReplacesTheRunningOne)
          {app + "x.dat", app + "y.dat"},
          {app + "y.dat.uTMP"},
          {},
+         {},
          {{app + "y.dat.uTMP", app + "y.dat", false}},
          ""},
         {"the program's own download replaces it; another program keeps its name",
@@ -62,6 +68,7 @@ TEST(MovePlan, OnlyOurDownloadsMoveAndTheFirstProgramReplacesTheRunningOne)
          {},
          {exe + ".uTMP", app + "tool.uTMP"},
          {exe + ".uTMP", app + "tool.uTMP"},
+         {},
          {{exe + ".uTMP", exe, true}, {app + "tool.uTMP", app + "tool", false}},
          ""},
         {"without one, the first program (by name) takes the program's name",
@@ -69,7 +76,9 @@ TEST(MovePlan, OnlyOurDownloadsMoveAndTheFirstProgramReplacesTheRunningOne)
          {},
          {app + "b-new.uTMP", app + "a-new.uTMP", app + "lib.so.uTMP"},
          {app + "b-new.uTMP", app + "a-new.uTMP"},
-         {{app + "a-new.uTMP", exe, true}, {app + "b-new.uTMP", app + "b-new", false},
+         {},
+         {{app + "a-new.uTMP", exe, true},
+          {app + "b-new.uTMP", app + "b-new", false},
           {app + "lib.so.uTMP", app + "lib.so", false}},
          ""},
         {"an external setup is run instead, under its own name",
@@ -77,6 +86,7 @@ TEST(MovePlan, OnlyOurDownloadsMoveAndTheFirstProgramReplacesTheRunningOne)
          {},
          {app + "setup.uTMP"},
          {app + "setup.uTMP"},
+         {},
          {{app + "setup.uTMP", app + "setup", true}},
          app + "setup"},
         {"downloads below the directory move only when queued",
@@ -85,11 +95,29 @@ TEST(MovePlan, OnlyOurDownloadsMoveAndTheFirstProgramReplacesTheRunningOne)
          {app + "sub/p.uTMP", "/elsewhere/p.uTMP"},
          {app + "sub/p.uTMP"},
          {},
+         {},
+         ""},
+        {"another program of the installation keeps its name; the program stays",
+         false,
+         {},
+         {app + "qlq.uTMP"},
+         {app + "qlq.uTMP"},
+         {"qlquery", "qlq"},
+         {{app + "qlq.uTMP", app + "qlq", false}},
+         ""},
+        {"a new program beside another one's update takes the program's name",
+         false,
+         {},
+         {app + "qlq.uTMP", app + "qlquery-2.uTMP"},
+         {app + "qlq.uTMP", app + "qlquery-2.uTMP"},
+         {"qlquery", "qlq"},
+         {{app + "qlq.uTMP", app + "qlq", false}, {app + "qlquery-2.uTMP", exe, true}},
          ""},
         {"a queued download is planned once",
          false,
          {app + "a.dat", app + "a.dat"},
          {app + "a.dat.uTMP"},
+         {},
          {},
          {{app + "a.dat.uTMP", app + "a.dat", false}},
          ""},
@@ -101,6 +129,7 @@ TEST(MovePlan, OnlyOurDownloadsMoveAndTheFirstProgramReplacesTheRunningOne)
         facts.queue = c.queue;
         facts.ours = c.ours;
         facts.programs = c.programs;
+        facts.executables = c.executables;
         const MovePlan plan = PlanMoves(facts);
         EXPECT_EQ(plan.moves, c.moves) << c.what;
         EXPECT_EQ(plan.setupPath, c.setup) << c.what;

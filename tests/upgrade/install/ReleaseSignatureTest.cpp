@@ -106,8 +106,9 @@ TEST(ReleaseSignature, PublicKeysAreExactlyThirtyTwoBytesOfBase64)
     const std::string text = ReleaseKeyText(key);
     EXPECT_EQ(text, "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=");
     EXPECT_EQ(ParseReleaseKey(text), key);
-    for (const std::string& bad : {text.substr(0, 43), text + "\n", std::string("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHUR=="),
-                                   Base64Encode(std::string(31, 'k')), Base64Encode(std::string(33, 'k')), std::string()})
+    for (const std::string& bad :
+         {text.substr(0, 43), text + "\n", std::string("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHUR=="),
+          Base64Encode(std::string(31, 'k')), Base64Encode(std::string(33, 'k')), std::string()})
         EXPECT_FALSE(ParseReleaseKey(bad).has_value()) << bad;
 }
 
@@ -123,7 +124,7 @@ TEST(ReleaseSecretKeyFile, WrittenForTheOwnerOnlyReadBackAndNeverOverwritten)
     const auto secret = ReleaseSecretKey::Generate();
     secret.WriteFile(path);
 
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     const std::string pem = test::ReadFile(path);
@@ -148,9 +149,10 @@ TEST(ReleaseSecretKeyFile, AnythingButAnEd25519KeyIsRefused)
 {
     const test::TempDir dir;
     const std::string garbage = dir.Write("garbage.key", "not a key\n");
-    const std::string publicOnly = dir.Write("public.pem", "-----BEGIN PUBLIC KEY-----\n"
-                                                            "MCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n"
-                                                            "-----END PUBLIC KEY-----\n");
+    const std::string publicOnly =
+        dir.Write("public.pem", "-----BEGIN PUBLIC KEY-----\n"
+                                "MCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n"
+                                "-----END PUBLIC KEY-----\n");
     for (const std::string& path : {garbage, publicOnly, dir.File("missing.key")}) {
         try {
             ReleaseSecretKey::ReadFile(path);

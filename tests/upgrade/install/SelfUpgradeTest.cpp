@@ -4,6 +4,7 @@
 #include "platform/PrivateDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/ReadOnlyMount.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -121,19 +122,20 @@ TEST_F(SelfUpgrade, WaitsForTheProgramThenReplacesEveryFileAndRestarts)
     Write(App("data/a.dat") + kTempSuffix, "new a");
     Write(App("b.dat"), "old b", 0600);
     Write(App("b.dat") + kTempSuffix, "new b");
-    Write(App("libx.so") + kTempSuffix, "\x7f" "ELF library");
+    Write(App("libx.so") + kTempSuffix, "\x7f"
+                                        "ELF library");
     Write(App("notes.txt") + kTempSuffix, "new notes");
     // The release's program has another name: it replaces the running one.
     Write(App("qlquery-2") + kTempSuffix, Recorder("new"));
     // Left by an earlier, killed run: never installed.
     Write(App("stale.dat") + kTempSuffix, "half a fi");
-    HandOver({App("data/a.dat"), App("b.dat")},
-             {App("data/a.dat.uTMP"), App("b.dat.uTMP"), App("libx.so.uTMP"), App("notes.txt.uTMP"),
-              App("qlquery-2.uTMP")});
+    HandOver({App("data/a.dat"), App("b.dat")}, {App("data/a.dat.uTMP"), App("b.dat.uTMP"), App("libx.so.uTMP"),
+                                                 App("notes.txt.uTMP"), App("qlquery-2.uTMP")});
 
     const auto r = test::RunProcess(App("qlquery"), {"-c", "'" + upgrader_ + "' '" + App("qlquery") +
                                                                "' +/afterupgrade0 >/dev/null 2>&1 & sleep 0.3; echo "
-                                                               "ended >> '" + App("log.txt") + "'"});
+                                                               "ended >> '" +
+                                                               App("log.txt") + "'"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     EXPECT_EQ(WaitForLog(2), "ended\nnew /afterupgrade\n");
@@ -141,7 +143,8 @@ TEST_F(SelfUpgrade, WaitsForTheProgramThenReplacesEveryFileAndRestarts)
     EXPECT_EQ(ReadFile(App("b.dat")), "new b");
     EXPECT_EQ(fs::status(App("b.dat")).permissions() & fs::perms::all, fs::perms(0600));
     EXPECT_EQ(ReadFile(App("notes.txt")), "new notes");
-    EXPECT_EQ(ReadFile(App("libx.so")), "\x7f" "ELF library");
+    EXPECT_EQ(ReadFile(App("libx.so")), "\x7f"
+                                        "ELF library");
     EXPECT_EQ(fs::status(App("libx.so")).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(ReadFile(App("qlquery")), Recorder("new"));
     EXPECT_FALSE(fs::exists(App("qlquery-2")));
@@ -151,6 +154,49 @@ TEST_F(SelfUpgrade, WaitsForTheProgramThenReplacesEveryFileAndRestarts)
     EXPECT_FALSE(fs::exists(tmp_ + "/" + kDownloadsFileName));
     EXPECT_FALSE(fs::exists(StateFile(FailurePath)));
     EXPECT_FALSE(fs::exists(StateFile(JournalPath)));
+}
+
+// A release carrying only another program of the installation updates that
+// program, in a directory whose path holds " +", and the program comes back.
+TEST_F(SelfUpgrade, AnotherProgramOfTheInstallationKeepsItsNameWhereverTheDirectoryIs)
+{
+    app_ = dir_.Path() + "/games +1/qlQuery";
+    Write(App("qlquery"), Recorder("program"), 0755);
+    Write(App("qlq"), Recorder("old qlq"), 0755);
+    Write(App("qlq") + kTempSuffix, Recorder("new qlq"));
+    Write(App("help.htm") + kTempSuffix, "new help");
+    HandOver({}, {App("qlq") + kTempSuffix, App("help.htm") + kTempSuffix});
+
+    const auto r = test::RunProcess(upgrader_, {App("qlquery"), "+/afterupgrade0"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(WaitForLog(1), "program /afterupgrade\n");
+    EXPECT_EQ(ReadFile(App("qlquery")), Recorder("program"));
+    EXPECT_EQ(ReadFile(App("qlq")), Recorder("new qlq"));
+    EXPECT_EQ(fs::status(App("qlq")).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(ReadFile(App("help.htm")), "new help");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A state directory that takes nothing (full, read-only): nothing moves, and
+// the restarted program is told why through its environment.
+TEST_F(SelfUpgrade, WithoutRoomForTheJournalTheRestartedProgramIsToldWhy)
+{
+    Write(App("qlquery"), "#!/bin/sh\necho \"old $*|$QLQUERY_UPGRADE_REPORT\" >> '" + App("log.txt") + "'\n", 0755);
+    Write(App("a.dat"), "old a");
+    Write(App("a.dat") + kTempSuffix, "new a");
+    HandOver({}, {App("a.dat") + kTempSuffix});
+    const std::string state = dir_.Path() + "/state/" + std::string(UserDirName);
+    fs::create_directories(state);
+    test::ReadOnlyMount readOnly(state);
+    if (!readOnly.Active())
+        GTEST_SKIP() << "a read-only mount needs root";
+
+    const auto r = test::RunProcess(upgrader_, {App("qlquery"), "+/afterupgrade0"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string log = WaitForLog(1);
+    EXPECT_EQ(log.rfind("old |", 0), 0u) << log;  // the old program, without the restart arguments
+    EXPECT_NE(log.find(JournalPath(state + "/", app_ + "/")), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(App("a.dat")), "old a");
 }
 
 TEST_F(SelfUpgrade, AFailedMovePutsEverythingBackAndRestartsTheOldProgram)
@@ -347,7 +393,7 @@ TEST_F(SelfUpgradeKilled, AtEveryStepTheNextStartFinishesOrUndoesIt)
 
             if (programStart) {
                 const std::string journal = StateFile(JournalPath);
-                struct Killed {};
+                struct Killed { };
                 for (int recoveryStep = 1;; ++recoveryStep) {
                     int count = 0;
                     try {

@@ -28,8 +28,8 @@ protected:
         setenv("HOME", home_.Path().c_str(), 1);
         fs::create_directories(home_.Path() + "/.config");
         home_.Write(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"
-                                               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-                                               "XDG_PICTURES_DIR=\"/srv/pictures\"\n");
+                                              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                              "XDG_PICTURES_DIR=\"/srv/pictures\"\n");
         places_.appDir = app_.Path() + "/";
         places_.exeName = places_.appDir + "qlquery";
         places_.tempDir = tmp_.Path() + "/";

@@ -42,7 +42,8 @@ TEST_F(DialogTexts, WizardLabels)
         {WizardFinishedNote("qlQuery"),
          "The update of qlQuery has been successfully completed.\n\nPress the OK button to restart program."},
         {LostFileCaption(404), "Error #404"},
-        {LostFileText("tool.dll"), "File tool.dll not found or inaccessible.\n\nTry to skip this file and continue upgrade?"},
+        {LostFileText("tool.dll"),
+         "File tool.dll not found or inaccessible.\n\nTry to skip this file and continue upgrade?"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.expected);
@@ -53,8 +54,14 @@ TEST_F(DialogTexts, WizardCloseAsksUnlessFinishedByItsButton)
 {
     using R = TauWizardCloseRule;
     int asked = 0;
-    const auto yes = [&] { ++asked; return true; };
-    const auto no = [&] { ++asked; return false; };
+    const auto yes = [&] {
+        ++asked;
+        return true;
+    };
+    const auto no = [&] {
+        ++asked;
+        return false;
+    };
     EXPECT_EQ(R::OnCloseRequest(R::Via::FinishButton, yes), R::Outcome::Close);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(R::OnCloseRequest(R::Via::Other, no), R::Outcome::Stay);

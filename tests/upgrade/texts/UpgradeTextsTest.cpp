@@ -52,9 +52,16 @@ TEST(UpgradeLanguage, WindowsLanguageNumbersPickTheBlock)
         uint16_t id;
         L language;
     } cases[] = {
-        {0x0804, L::wlChineseSimplified}, {0x0404, L::wlChineseTraditional}, {0x0C04, L::wlChineseTraditional},
-        {0x0416, L::wlPortugueseBrazilian}, {0x0816, L::wlPortuguese}, {0x0411, L::wlEnglish},
-        {0x0409, L::wlEnglish}, {0x041B, L::wlSlovak}, {0x0814, L::wlNorwegian}, {0x043E, L::wlMalay},
+        {0x0804, L::wlChineseSimplified},
+        {0x0404, L::wlChineseTraditional},
+        {0x0C04, L::wlChineseTraditional},
+        {0x0416, L::wlPortugueseBrazilian},
+        {0x0816, L::wlPortuguese},
+        {0x0411, L::wlEnglish},
+        {0x0409, L::wlEnglish},
+        {0x041B, L::wlSlovak},
+        {0x0814, L::wlNorwegian},
+        {0x043E, L::wlMalay},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LanguageFromId(c.id), c.language) << std::hex << c.id;
@@ -116,7 +123,8 @@ TEST(UpgradeTexts, EveryLanguageHasEveryEntryWithTheSamePlaceholders)
             continue;
         // Sentences are translated, not copied from the English block.
         for (int i : {0, 1, 2, 10, 23, 24, 25, 26, 27, 28, 29, 30})
-            EXPECT_STRNE(LanguageText(language, i), LanguageText(L::wlEnglish, i)) << "language " << n << " entry " << i;
+            EXPECT_STRNE(LanguageText(language, i), LanguageText(L::wlEnglish, i))
+                << "language " << n << " entry " << i;
     }
     EXPECT_EQ(LanguageText(L::wlAuto, 0), nullptr);
     EXPECT_EQ(LanguageText(L::wlEnglish, kAllTextCount), nullptr);

@@ -9,6 +9,15 @@ namespace ql::upgrade {
 
 HandOverCommand ParseHandOverCommand(const std::vector<std::string>& arguments)
 {
+    // As the program passes them: a path that itself holds " +" stays whole.
+    if (arguments.size() == 2 && arguments[1].starts_with("+")) {
+        HandOverCommand out;
+        out.programPath = arguments[0];
+        const std::string rest = arguments[1].substr(1);
+        out.externalSetup = rest.ends_with("1");
+        out.restartArgs = rest.empty() ? std::string() : rest.substr(0, rest.size() - 1);
+        return out;
+    }
     std::string command;
     for (const std::string& a : arguments)
         command += a + " ";
@@ -70,7 +79,7 @@ MovePlan PlanMoves(const MoveFacts& facts)
             continue;
         std::string name = download.substr(appDir.size(), download.size() - appDir.size() - kTempSuffixLength);
         bool program = appDir + name == facts.programPath;
-        if (!programReplaced && facts.programs.count(download) != 0) {
+        if (!programReplaced && facts.programs.count(download) != 0 && facts.executables.count(name) == 0) {
             if (facts.externalSetup)
                 plan.setupPath = appDir + name;
             else

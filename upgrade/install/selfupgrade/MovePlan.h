@@ -12,10 +12,12 @@
 namespace ql::upgrade {
 
 // "<program path> +<restart arguments><method digit>", as the program starts
-// the self-upgrade program (its arguments joined with spaces).
+// the self-upgrade program: two arguments, the second starting with "+", taken
+// as they are; other arguments are joined with spaces and split at the first
+// " +".
 struct HandOverCommand {
-    std::string programPath;  // the program to replace and start again
-    std::string restartArgs;  // without the method digit
+    std::string programPath;     // the program to replace and start again
+    std::string restartArgs;     // without the method digit
     bool externalSetup = false;  // method digit 1: a downloaded setup program is run
 };
 HandOverCommand ParseHandOverCommand(const std::vector<std::string>& arguments);
@@ -36,6 +38,9 @@ struct MoveFacts {
     // Those of them whose content is a program (an ELF file or a script, not
     // named as a shared library).
     std::set<std::string> programs;
+    // The names of the executables already in the application directory: a
+    // download of such a name replaces that file, never the program.
+    std::set<std::string> executables;
 };
 
 struct PlannedMove {
@@ -54,9 +59,9 @@ struct MovePlan {
 
 // Each queued target whose download is ours, in queue order; then every
 // other download of the application directory itself under its own name, in
-// name order. The first program among those replaces the running one when the
-// release has no file of the program's own name; with an external setup it is
-// the setup program instead.
+// name order. The first program among those not named like an executable of
+// the directory replaces the running one when the release has no file of the
+// program's own name; with an external setup it is the setup program instead.
 MovePlan PlanMoves(const MoveFacts& facts);
 
 }  // namespace ql::upgrade

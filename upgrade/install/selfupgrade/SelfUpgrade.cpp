@@ -56,7 +56,7 @@ std::string OwnDirectory()
 
 bool Exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -107,7 +107,10 @@ bool IsProgram(const std::string& download, const std::string& name)
     std::ifstream in(download, std::ios::binary);
     char magic[4] = {};
     in.read(magic, sizeof magic);
-    return (in.gcount() == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0) ||
+    return (in.gcount() == 4 && std::memcmp(magic,
+                                            "\x7f"
+                                            "ELF",
+                                            4) == 0) ||
            (in.gcount() >= 2 && magic[0] == '#' && magic[1] == '!');
 }
 
@@ -173,16 +176,20 @@ mode_t ModeOf(const std::string& path, bool program)
 {
     if (program)
         return 0755;
-    struct stat st{};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? mode_t(st.st_mode & 07777) : mode_t(0644);
 }
 
-void ReportFailure(const std::string& appDir, const std::string& failure)
+void ReportFailure(const std::string& appDir, const InstallFailure& failure)
 {
-    const std::string text = FormatText(kTextUpgradeRolledBack, failure) + "\n";
+    const std::string text = failure.Report() + "\n";
     const std::optional<std::string> stateDir = StateDir();
-    if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600))
+    if (!stateDir || !ReplaceFileDurably(FailurePath(*stateDir, appDir), text, 0600)) {
+        // A full state directory, for one: the restarted program is told
+        // through its environment instead.
         std::cerr << text;
+        ::setenv(kUpgradeReportVariable, text.c_str(), 1);
+    }
 }
 
 int Usage()
@@ -193,6 +200,19 @@ int Usage()
     return 0;
 }
 
+// The names of the regular files of the directory that may be run.
+std::set<std::string> ExecutablesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        struct stat st { };
+        if (::stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0)
+            names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 // The moves of this upgrade, planned from what is on disk now.
 MovePlan PlanFromDisk(const HandOverCommand& command, const std::vector<std::string>& queue,
                       const std::set<std::string>& downloaded)
@@ -201,6 +221,7 @@ MovePlan PlanFromDisk(const HandOverCommand& command, const std::vector<std::str
     facts.programPath = command.programPath;
     facts.externalSetup = command.externalSetup;
     facts.queue = queue;
+    facts.executables = ExecutablesIn(DirectoryOf(command.programPath));
     for (const std::string& download : downloaded) {
         // A download some earlier, killed run left beside its target is
         // never ours: only what this upgrade listed and still finds.
@@ -224,9 +245,9 @@ std::vector<JournalEntry> JournalEntries(const MovePlan& plan)
 
 // Puts the planned files in place under the journal; the reason when it could
 // not (everything then as it was).
-std::optional<std::string> Install(const HandOverCommand& command, const std::vector<std::string>& queue,
-                                   const std::set<std::string>& downloaded, const std::string& appDir,
-                                   std::string& setupPath)
+std::optional<InstallFailure> Install(const HandOverCommand& command, const std::vector<std::string>& queue,
+                                      const std::set<std::string>& downloaded, const std::string& appDir,
+                                      std::string& setupPath)
 {
     TerminationDeferred deferred;
     const StepHook step = StopAtStepFromEnvironment();
@@ -238,7 +259,7 @@ std::optional<std::string> Install(const HandOverCommand& command, const std::ve
             ::unlink(move.download.c_str());
         if (plan.moves.empty())
             return std::nullopt;
-        return FormatText(kTextCannotWrite, StatePath(), std::strerror(EPERM));
+        return InstallFailure{FormatText(kTextCannotWrite, StatePath(), std::strerror(EPERM)), {}};
     }
     JournalLock lock(*stateDir);
     const std::string journal = JournalPath(*stateDir, appDir);
@@ -276,7 +297,7 @@ int main(int argc, char** argv)
         WaitForProgramEnd(programPath);
 
     std::string setupPath;
-    if (const std::optional<std::string> failure = Install(command, queue, downloaded, appDir, setupPath)) {
+    if (const std::optional<InstallFailure> failure = Install(command, queue, downloaded, appDir, setupPath)) {
         ReportFailure(appDir, *failure);
         removeHandOver();
         Start(programPath, {});
@@ -291,8 +312,7 @@ int main(int argc, char** argv)
         const pid_t setup = Start(setupPath, args);
         int status = 0;
         if (setup > 0)
-            while (::waitpid(setup, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(setup, &status, 0) < 0 && errno == EINTR) { }
         ::unlink(setupPath.c_str());
     }
     Start(programPath, args);
