@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 200 MB download from the local test server into a file: TauCustomHTTP as
 // the upgrade uses it (its worker thread, progress delivered to the GUI
 // thread, the default transfer buffer) beside `curl -o` of the same address.

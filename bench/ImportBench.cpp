@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving 10,000 new questions into a bank of 100,000, side by side:
 //   ours      QuestionImport::SavePreview on a bank opened with OpenBank
 //   raw       a plain loop on the engine's C API that runs only the inserts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import form's preview of a big question file: from the click on
 // 导入(&I) to the list painted, on a file of 100,000 questions, beside the
 // import core reading the same file into its rows alone. The difference is

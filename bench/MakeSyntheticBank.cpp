@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ql_synthetic_bank COUNT [FILE]: writes a synthetic bank of COUNT questions
 // to FILE, or (without FILE) makes sure the cached one exists and prints its
 // path - for trying a large bank in qlq or the tool by hand.

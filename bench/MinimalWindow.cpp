@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The references of the start-up benchmark: the least a Qt Widgets program
 // does to show a window with a line edit ready for typing; built a second
 // time with QL_BENCH_WITH_WEB_ENGINE, when it also carries a web view made

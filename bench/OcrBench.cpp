@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading questions off pictures: accuracy on rendered quiz panels and
 // single lines (the poem bank cut to its first million questions), hotkey to
 // answer in the window with the model loaded, and qlq ocr beside the

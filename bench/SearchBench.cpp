@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyword search on synthetic banks of 10k, 100k and 1M questions, three
 // ways side by side on the same bank file and the same SQL text:
 //   ours         KeywordSearch::Run on a bank opened with OpenBank

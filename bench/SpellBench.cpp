@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextToSpell on 1 MiB of real Chinese text, beside a bare loop that walks the
 // same bytes and looks up every pair in SyllableIndex. Each run reports
 // characters per second; at the end every other run is given as a ratio of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of qlquery, from the process start to its main window shown and
 // answering, beside a minimal Qt Widgets program that shows one window with a
 // line edit (bench/MinimalWindow.cpp), and beside that program again with a

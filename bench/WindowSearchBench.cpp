@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One search in the main window, from the Enter key in the keyword field to
 // the result list painted, on the synthetic 100k bank, beside the core search
 // alone (KeywordSearch::Run on its own connection to the same file with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole `qlq search` process beside ripgrep searching the same questions
 # (or spell codes) as a text file, on a synthetic bank, with hyperfine.
 #

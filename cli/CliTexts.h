@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // qlq's own messages, in Chinese like the tool's fixed texts (the search

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq encrypt / qlq decrypt: the answer cipher from the terminal.
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"

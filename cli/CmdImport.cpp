@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq import: adds the questions of a question file to a bank, through the
 // same import core as the import form.
 #include "cli/ArgParser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq new-bank: an empty question bank to import questions into.
 #include "cli/ArgParser.h"
 #include "cli/Command.h"

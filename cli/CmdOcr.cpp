@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq ocr: reads the question off pictures and lists the bank's best matches.
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"

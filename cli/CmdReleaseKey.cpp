@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq release-key new: a new release signing key. The secret key never leaves
 // its file; the public key printed is what programs are built with
 // (QL_RELEASE_PUBLIC_KEY) or given through QLQUERY_UPDATE_KEY.

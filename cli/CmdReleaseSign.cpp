@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq release-sign: signs a release information file, writing FILE.sig.
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"

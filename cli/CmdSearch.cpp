@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq search: the keyword search of the main window, from the terminal.
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq spell: the spell code of a text, as the import makes it.
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq sql: runs one SQL text on a bank, the way the tool runs its own.
 #include "cli/ArgParser.h"
 #include "cli/CliTexts.h"

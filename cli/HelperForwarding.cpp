@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq's side of the commands that run in qlq-helper (cli/HelperCommands.h):
 // qlq answers --help and option errors itself, then replaces itself with
 // qlq-helper, which inherits the arguments, streams and exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlq: the command-line face of the question bank core.
 #include "app/MainWindowTexts.h"
 #include "cli/CliTexts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answer cipher. Decrypt of any text either deciphers one byte per pair
 // of hex digits after the seed (of one or two digits) or throws EConvertError; Encrypt then Decrypt
 // gives the text back (but for the bytes 0 and 255, which encipher alike).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Helpers of the fuzz targets: a check that aborts (so libFuzzer keeps the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI reader and writer on any file content. Writing one key makes it
 // read back as written and leaves every other key reading as before; the
 // settings loaded from any file, saved and loaded again, are the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question file reader and the save into a bank held in memory.
 // Properties: every row is valid GBK without line breaks or NUL bytes, with
 // the spell code of its question; every line is a row, an empty line, a line

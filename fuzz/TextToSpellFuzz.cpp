@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextToSpell: the fast path (no options, or FullSpell alone) against the
 // general one, which MarkMissing takes and which differs only by the "?" it
 // writes for characters without a code; the cut to MaxLength is a prefix of

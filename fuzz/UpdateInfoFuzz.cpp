@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update information file on any content. Reading a key finds what a
 // plain search from the start finds; the file list keeps its limits and pairs
 // every entry with its digest and size limit; the release signature holds for

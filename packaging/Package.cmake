@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where; the Debian package (debian/, built by
 # scripts/package.sh) installs the same. The programs find their shipped data
 # at bin/../share/qlquery, so any prefix works.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A bank's QuestionColumns kept in a file under $XDG_CACHE_HOME/qlquery/

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // LIKE matching for GBK text. The engine's own like() reads the bank's GBK

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "questionbank/KeywordSearch.h"
 
 #include "platform/TickCount.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "questionbank/QuestionColumns.h"
 
 #include "questionbank/KeywordSql.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The texts a search shows to people (UTF-8): status bar, answer pane lines,

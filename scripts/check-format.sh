@@ -15,12 +15,12 @@ if [ "${1:-}" = "--fix" ]; then
 fi
 status=0
 if ! "$FORMAT" --dry-run -Werror "${sources[@]}" 2>/tmp/ql-format.$$; then
-  grep -E '^[^ ].*: error:' /tmp/ql-format.$$ | sed 's/: error:.*//' | sort -u | sed 's/^/not formatted: /' >&2
+  grep -E '^[^ ].*: error:' /tmp/ql-format.$$ | sed -e 's/: error:.*//' -e 's/:[0-9]*:[0-9]*$//' | sort -u | sed 's/^/not formatted: /' >&2
   echo "Format them with: scripts/check-format.sh --fix" >&2
   status=1
 fi
 rm -f /tmp/ql-format.$$
 while IFS= read -r f; do
   head -n 3 "$f" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' || { echo "no licence line: $f" >&2; status=1; }
-done < <(git ls-files '*.cpp' '*.h' '*.in' '*.sh' '*.cmake' 'CMakeLists.txt' '*/CMakeLists.txt' '.ci/run')
+done < <(git ls-files '*.cpp' '*.h' '*.c' '*.cpp.in' '*.h.in' '*.S.in' '*.py' '*.sh' '*.cmake' 'CMakeLists.txt' '*/CMakeLists.txt' '.ci/run')
 exit $status

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb from debian/ (scripts/package.sh) and inspects it: its files
 # (dpkg-deb -c), its dependencies, lintian on it and on the source package (no
 # error, no warning), the desktop entry (desktop-file-validate, not even a

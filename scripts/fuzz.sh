@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (preset fuzz: clang, AddressSanitizer, UBSan)
 # and runs each for a while. Not part of the test suite.
 #   scripts/fuzz.sh                 every target for 60 s

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a large question bank of next-line questions ("X的下一句" | "Y") from
 # the Tang and Song poems of the npm package chinese-poetry (MIT), turned into
 # simplified characters with OpenCC and imported with `qlq import`. Run on

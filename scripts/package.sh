@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from debian/ with dpkg-buildpackage, in a copy of
 # the source tree under build-deb/ (dpkg-buildpackage writes its results
 # beside the tree it builds), and prints the .deb's path on the last line;

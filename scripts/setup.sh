@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs. Idempotent: when everything
 # is present it only asks dpkg and returns.
 #   scripts/setup.sh          what building and running needs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sqlite/MkSqLite3Api.h"
 
 #include "sqlite/EMkSqlError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Run-time binding of the SQLite engine: the library is loaded with dlopen on
@@ -12,27 +13,29 @@
 // before then (a TMkSqlite of static storage duration would outlive it).
 
 // The engine functions the binding resolves, in the order they are looked up.
-#define QL_SQLITE3_API_FUNCTIONS(X)                                                                                    \
-    X(sqlite3_libversion)                                                                                              \
-    X(sqlite3_close) X(sqlite3_exec) X(sqlite3_last_insert_rowid) X(sqlite3_changes) X(sqlite3_total_changes)          \
-        X(sqlite3_interrupt) X(sqlite3_complete) X(sqlite3_busy_handler) X(sqlite3_busy_timeout) X(sqlite3_free)       \
-            X(sqlite3_open) X(sqlite3_errcode) X(sqlite3_errmsg) X(sqlite3_prepare) X(sqlite3_bind_double) X(          \
-                sqlite3_bind_int) X(sqlite3_bind_int64) X(sqlite3_bind_null) X(sqlite3_bind_text) X(sqlite3_bind_blob) \
-                X(sqlite3_column_count) X(sqlite3_column_name) X(sqlite3_column_decltype) X(sqlite3_step)              \
-                    X(sqlite3_data_count) X(sqlite3_column_blob) X(sqlite3_column_bytes) X(sqlite3_column_double)      \
-                        X(sqlite3_column_int) X(sqlite3_column_int64) X(sqlite3_column_text) X(sqlite3_column_type)    \
-                            X(sqlite3_finalize) X(sqlite3_reset) X(sqlite3_create_function) X(sqlite3_aggregate_count) \
-                                X(sqlite3_value_blob) X(sqlite3_value_bytes) X(sqlite3_value_double)                   \
-                                    X(sqlite3_value_int) X(sqlite3_value_int64) X(sqlite3_value_text)                  \
-                                        X(sqlite3_value_type) X(sqlite3_aggregate_context) X(sqlite3_user_data)        \
-                                            X(sqlite3_get_auxdata) X(sqlite3_set_auxdata) X(sqlite3_result_blob)       \
-                                                X(sqlite3_result_double) X(sqlite3_result_error) X(sqlite3_result_int) \
-                                                    X(sqlite3_result_int64) X(sqlite3_result_null)                     \
-                                                        X(sqlite3_result_text) X(sqlite3_result_value)                 \
-                                                            X(sqlite3_create_collation) X(sqlite3_collation_needed)    \
-                                                                X(sqlite3_bind_parameter_count)                        \
-                                                                    X(sqlite3_bind_parameter_name)                     \
-                                                                        X(sqlite3_bind_parameter_index)
+// clang-format off
+#define QL_SQLITE3_API_FUNCTIONS(X)                                                      \
+    X(sqlite3_libversion) X(sqlite3_close) X(sqlite3_exec) X(sqlite3_last_insert_rowid)  \
+    X(sqlite3_changes) X(sqlite3_total_changes) X(sqlite3_interrupt) X(sqlite3_complete) \
+    X(sqlite3_busy_handler) X(sqlite3_busy_timeout) X(sqlite3_free) X(sqlite3_open)      \
+    X(sqlite3_errcode) X(sqlite3_errmsg) X(sqlite3_prepare) X(sqlite3_bind_double)       \
+    X(sqlite3_bind_int) X(sqlite3_bind_int64) X(sqlite3_bind_null) X(sqlite3_bind_text)  \
+    X(sqlite3_bind_blob) X(sqlite3_column_count) X(sqlite3_column_name)                  \
+    X(sqlite3_column_decltype) X(sqlite3_step) X(sqlite3_data_count)                     \
+    X(sqlite3_column_blob) X(sqlite3_column_bytes) X(sqlite3_column_double)              \
+    X(sqlite3_column_int) X(sqlite3_column_int64) X(sqlite3_column_text)                 \
+    X(sqlite3_column_type) X(sqlite3_finalize) X(sqlite3_reset)                          \
+    X(sqlite3_create_function) X(sqlite3_aggregate_count) X(sqlite3_value_blob)          \
+    X(sqlite3_value_bytes) X(sqlite3_value_double) X(sqlite3_value_int)                  \
+    X(sqlite3_value_int64) X(sqlite3_value_text) X(sqlite3_value_type)                   \
+    X(sqlite3_aggregate_context) X(sqlite3_user_data) X(sqlite3_get_auxdata)             \
+    X(sqlite3_set_auxdata) X(sqlite3_result_blob) X(sqlite3_result_double)               \
+    X(sqlite3_result_error) X(sqlite3_result_int) X(sqlite3_result_int64)                \
+    X(sqlite3_result_null) X(sqlite3_result_text) X(sqlite3_result_value)                \
+    X(sqlite3_create_collation) X(sqlite3_collation_needed)                              \
+    X(sqlite3_bind_parameter_count) X(sqlite3_bind_parameter_name)                       \
+    X(sqlite3_bind_parameter_index)
+// clang-format on
 
 // Engine functions resolved after that list, as required as its own: whether
 // the connection has a transaction open, so that the layer's transaction

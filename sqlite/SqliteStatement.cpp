@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sqlite/SqliteStatement.h"
 
 #include "sqlite/MkSqLite3Api.h"

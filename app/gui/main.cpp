@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qlquery: the question search window.
 #include "app/EndingFailure.h"
 #include "app/config.h"

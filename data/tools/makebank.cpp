@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // makebank: builds the sample question bank from poem fortune files and a
 // hand-written question file, through the tool's own import code.
 //

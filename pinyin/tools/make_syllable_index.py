@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes pinyin/SyllableIndexData.inc: the syllable number of every GBK hanzi.
 
 Run from the repository root after changing the readings policy, the overrides

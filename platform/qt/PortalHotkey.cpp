@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/PortalHotkey.h"
 
 #include "platform/qt/PortalRequest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "upgrade/install/ReleaseSignature.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/ImportTexts.h"
 #include "import/KnownQuestions.h"
 #include "import/QuestionImport.h"

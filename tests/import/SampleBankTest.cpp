@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/TestBank.h"
 #include "tests/support/RunProcess.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `cmake --install` into a temporary prefix: every file in its place, the
 // desktop entry and metadata valid, the manual page and completion naming
 // every qlq command; then the installed programs run by another user

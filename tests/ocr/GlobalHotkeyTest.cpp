@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/GlobalHotkey.h"
 #include "tests/ocr/OtherXProgram.h"
 #include "tests/ocr/XTestSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/ocr/OcrTestBank.h"
 #include "tests/support/PanelPicture.h"
 #include "tests/support/RunProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop-wide key on Wayland: the desktop portal's global shortcuts,
 // answered by a portal of the test's own on a private session bus.
 #include "platform/qt/PortalHotkey.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "识别屏幕题目" as on Wayland: the screen comes from the desktop portal's
 // Screenshot call. A portal of the test's own answers on a private session
 // bus with a picture the test rendered; nothing of it is on the X screen.

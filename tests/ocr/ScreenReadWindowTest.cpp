@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's "识别屏幕题目" on a real X server: a picture of a question is
 // shown at a known place, the player picks its region and the window reads it.
 #include "app/ScreenReadSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of the tests that need a real X server: a private Xvfb for the whole
 // run, the Qt application on it through xcb.
 #include "tests/ocr/XTestSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes one key of a settings file as whoever runs it, for the tests that
 // play another user: ql_ini_write_helper FILE. Prints "written", or
 // "refused: <why>" for a link not followed, or "failed: <errno text>".

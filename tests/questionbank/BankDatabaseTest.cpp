@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "questionbank/BankDatabase.h"
 
 #include "sqlite/MkSqLite3.h"

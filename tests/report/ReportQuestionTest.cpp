@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report form's rules without widgets: the page fields and their values,
 // the enabling rule, the info line over the page's load events, the address.
 #include "report/ReportQuestion.h"

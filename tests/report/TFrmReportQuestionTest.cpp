@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report form on the offscreen platform, submitting through a collecting
 // page that the test's own server (tests/support/http_test_server.py) serves
 // on 127.0.0.1 and whose posts it records.

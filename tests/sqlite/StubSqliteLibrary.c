@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A stand-in engine library for the binding's tests: it exports every
    function the binding resolves except sqlite3_aggregate_count. Nothing here
    is ever called; the library only has to load and export the names. */

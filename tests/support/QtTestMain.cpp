@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of every widget test: one QApplication for the whole run, on the
 // offscreen platform unless the environment names another, ready for the web
 // engine as the program is.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """HTTP server for the transfer and upgrade tests, on 127.0.0.1 only.
 
 Prints "PORT <n>" on its first line once it listens, then serves until killed.

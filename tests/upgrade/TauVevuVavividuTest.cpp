@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade component against a local server: the check, the question, the
 // downloads with the wizard, lost files, the automatic check's timer and the
 // program ending meanwhile. No toolkit: its screen is a fake answered by the

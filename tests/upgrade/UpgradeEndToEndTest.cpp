@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole upgrade on a private X display: the built program, copied with
 // its bank into a temporary application directory, checks a local update
 // server from its "更新(&U)" menu item, is answered from outside with xdotool,

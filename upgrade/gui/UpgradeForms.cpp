@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upgrade/gui/UpgradeForms.h"
 
 #include "platform/qt/FormParts.h"

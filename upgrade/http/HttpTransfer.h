@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a transfer of TauCustomHTTP is given and what it finds out: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upgrade/install/UpgradeLauncher.h"
 
 #include "platform/PrivateDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upgrade/texts/UpgradeDialogTexts.h"
 
 #include "upgrade/texts/UpgradeTexts.h"

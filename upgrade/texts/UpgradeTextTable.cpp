@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade texts in every language. Each block holds the same 31 entries in
 // the same order, with the same placeholders; "&" marks an accelerator key.
 #include "upgrade/texts/UpgradeTexts.h"

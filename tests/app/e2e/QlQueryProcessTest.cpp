@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built qlquery started as a process on a private X server (Xvfb, with
 // twm and trayer where minimising and the tray are needed), driven from
 // outside with xdotool. Each test installs its own copy of the program in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms the main window opens from its menus, driven from the menu item
 // through to the window's own bank, on the offscreen platform.
 #include "app/gui/TFrmqlQuery.h"

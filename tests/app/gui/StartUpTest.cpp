@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program sets up around its window: Qt's own translations.
 #include "app/gui/StartUp.h"
 

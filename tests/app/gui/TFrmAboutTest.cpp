@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box on the offscreen platform: its layout, the page toggle, and
 // the contributors' text that scrolls only while its page is shown (the
 // scroll timer is driven by the test).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress window on the offscreen platform: its texts, the percentage
 // table, and which windows it disables and enables again.
 #include "import/gui/ProgressForm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import form driven through its object names on the offscreen platform,
 // on a real bank and real question files in a temporary directory.
 #include "import/gui/TFrmEditCustomerData.h"

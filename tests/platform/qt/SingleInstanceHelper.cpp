@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a copy of the program, for the single-instance tests.
 //   first NAME   takes the lock if it can, prints "first" or "second", and as
 //                first copy prints "raised" whenever a second copy asks; it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The component on a window: its screen is the program's forms and boxes,
 // its automatic check a timer of the event loop, and the application
 // quitting ends what it waits for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade's forms on the offscreen platform; modal ones are answered by
 // the test through a timer, boxes through the message-box hook.
 #include "platform/qt/MessageBox.h"

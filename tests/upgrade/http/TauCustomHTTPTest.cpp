@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upgrade/http/TauCustomHTTP.h"
 #include "upgrade/install/FileDigest.h"
 #include "upgrade/gui/QtUiThread.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-over to the self-upgrade program: a private directory of its own
 // in a temporary directory that other users share, and the failure report.
 #include "platform/PrivateDir.h"

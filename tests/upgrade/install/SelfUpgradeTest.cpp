@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built self-upgrade program on temporary application directories,
 // also stopped and killed at each step of its file moves.
 #include "platform/AppPlaces.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The self-upgrade program. The program writes it into a private directory
 // of its own together with the queue file and the list of checked downloads,
 // starts it as
