@@ -156,7 +156,8 @@ TEST(Install, OnlyTheWebPluginLinksTheWebEngine)
     ASSERT_EQ(program.exitCode, 0) << program.err;
     EXPECT_NE(program.out.find("libQt6Widgets"), std::string::npos) << program.out;
     EXPECT_EQ(program.out.find("WebEngine"), std::string::npos) << program.out;
-    const ProcessResult plugin = RunProcess("/usr/bin/readelf", {"-d", in.File(QL_INSTALL_PLUGINDIR "/qlquery-web.so")});
+    const ProcessResult plugin =
+        RunProcess("/usr/bin/readelf", {"-d", in.File(QL_INSTALL_PLUGINDIR "/qlquery-web.so")});
     ASSERT_EQ(plugin.exitCode, 0) << plugin.err;
     EXPECT_NE(plugin.out.find("libQt6WebEngineWidgets"), std::string::npos) << plugin.out;
 }

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
-
 namespace ql::web::gui {
 namespace {
 
@@ -73,7 +72,8 @@ Loaded Load()
         loaded.error = loader->errorString();
         return loaded;
     }
-    loaded.error = QStringLiteral("%1 not found in %2").arg(QString::fromLatin1(kPluginFile), places.join(QStringLiteral(", ")));
+    loaded.error =
+        QStringLiteral("%1 not found in %2").arg(QString::fromLatin1(kPluginFile), places.join(QStringLiteral(", ")));
     return loaded;
 }
 
@@ -87,9 +87,6 @@ const Loaded& Once()
 
 WebEngine* LoadWebEngine() { return Once().engine; }
 
-QString WebEngineMissingText()
-{
-    return QStringLiteral("网页组件未能载入，无法显示网页（%1）").arg(Once().error);
-}
+QString WebEngineMissingText() { return QStringLiteral("网页组件未能载入，无法显示网页（%1）").arg(Once().error); }
 
 }  // namespace ql::web::gui

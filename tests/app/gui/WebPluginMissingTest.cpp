@@ -31,7 +31,8 @@ TEST(WebPluginMissing, AWebPageOrTheReportFormIsAMessageInThePaneAndTheStatusBar
         test::TempDir nowhere;
         qputenv("QLQUERY_PLUGIN_DIR", QByteArray::fromStdString(nowhere.Path()));
         const test::ProcessResult run = test::RunProcess(
-            "/proc/self/exe", {"--gtest_filter=WebPluginMissing.AWebPageOrTheReportFormIsAMessageInThePaneAndTheStatusBar"});
+            "/proc/self/exe",
+            {"--gtest_filter=WebPluginMissing.AWebPageOrTheReportFormIsAMessageInThePaneAndTheStatusBar"});
         qunsetenv("QLQUERY_PLUGIN_DIR");
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
@@ -76,7 +77,8 @@ TEST(WebPluginMissing, AWebPageOrTheReportFormIsAMessageInThePaneAndTheStatusBar
         << window.PanelText(1).toStdString();
     EXPECT_EQ(pane->View(), nullptr);
     EXPECT_TRUE(pane->LocalViewer()->isVisible());
-    EXPECT_TRUE(pane->LocalViewer()->toPlainText().contains(missing)) << pane->LocalViewer()->toPlainText().toStdString();
+    EXPECT_TRUE(pane->LocalViewer()->toPlainText().contains(missing))
+        << pane->LocalViewer()->toPlainText().toStdString();
     EXPECT_TRUE(pane->LocalViewer()->toPlainText().contains(QStringLiteral("qlquery-web.so")));
 }
 
