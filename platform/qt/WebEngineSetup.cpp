@@ -43,9 +43,14 @@ void QuietWebEngineReport()
     // Rules set here give way to QT_LOGGING_RULES, so a user's own still hold.
     // "js" carries the pages' console (and Chromium's notices about them, as
     // on the error page of an address that cannot be reached).
+    // qt.webenginecontext's report reads the shared OpenGL context, which the
+    // program no longer makes (PrepareWebEngine): it stays off even when the
+    // web engine's messages are asked for, or the first web page would crash.
     if (!WebEngineLogWanted())
         QLoggingCategory::setFilterRules(
             QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false\njs=false"));
+    else
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 }  // namespace ql::qt
