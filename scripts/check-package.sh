@@ -15,11 +15,14 @@ built="$(dirname "$deb")/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
+# The web plugin sits in the package's private directory under the
+# architecture's library directory, as debhelper's CMake build sets it.
+plugindir="usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qlquery"
 
 echo "== dpkg-deb -c $deb"
 dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | grep -v '/$' | sed 's|\./|/|' | sort > "$work/files"
 cat > "$work/expected" <<'LIST'
--rw-r--r-- /usr/lib/qlquery/qlquery-web.so
+-rw-r--r-- /@PLUGINDIR@/qlquery-web.so
 -rw-r--r-- /usr/share/applications/org.qlquery.qlquery.desktop
 -rw-r--r-- /usr/share/bash-completion/completions/qlq
 -rw-r--r-- /usr/share/doc/qlquery/changelog.gz
@@ -40,6 +43,7 @@ cat > "$work/expected" <<'LIST'
 -rwxr-xr-x /usr/bin/qlquery
 -rwxr-xr-x /usr/libexec/qlquery/qlq-helper
 LIST
+sed -i "s|/@PLUGINDIR@/|/$plugindir/|" "$work/expected"
 sort -o "$work/expected" "$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list"
 
@@ -74,7 +78,7 @@ python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read().count(b"\x7fELF"
 if readelf -d "$work/root/usr/bin/qlquery" | grep -q 'NEEDED.*WebEngine'; then
   fail "qlquery links the web engine itself"
 fi
-readelf -d "$work/root/usr/lib/qlquery/qlquery-web.so" | grep -q 'NEEDED.*libQt6WebEngineCore' \
+readelf -d "$work/root/$plugindir/qlquery-web.so" | grep -q 'NEEDED.*libQt6WebEngineCore' \
   || fail "the web plugin does not carry the web engine"
 mkdir "$work/home"
 out=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$work/home" "$work/root/usr/bin/qlq" search 明月)
