@@ -4,6 +4,7 @@
 #include "questionbank/GbkLike.h"
 
 #include "tests/support/GbkText.h"
+#include "tests/support/RandomPieces.h"
 
 #include <gtest/gtest.h>
 
@@ -84,12 +85,7 @@ const std::vector<std::string>& Pieces()
 
 std::string RandomText(std::mt19937& rng, int minPieces, int maxPieces)
 {
-    std::uniform_int_distribution<int> count(minPieces, maxPieces);
-    std::uniform_int_distribution<size_t> piece(0, Pieces().size() - 1);
-    std::string text;
-    for (int n = count(rng); n > 0; --n)
-        text += Pieces()[piece(rng)];
-    return text;
+    return RandomPieces(rng, Pieces(), minPieces, maxPieces);
 }
 
 std::shared_ptr<const QuestionColumns> RandomColumns(std::mt19937& rng, size_t rows)

@@ -4,6 +4,7 @@
 #include "questionbank/KeywordSearch.h"
 
 #include "questionbank/BankDatabase.h"
+#include "tests/support/RandomPieces.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
@@ -37,12 +38,7 @@ const std::vector<std::string>& Pieces()
 
 std::string RandomText(std::mt19937& rng, int minPieces, int maxPieces)
 {
-    std::uniform_int_distribution<int> count(minPieces, maxPieces);
-    std::uniform_int_distribution<size_t> piece(0, Pieces().size() - 1);
-    std::string text;
-    for (int n = count(rng); n > 0; --n)
-        text += Pieces()[piece(rng)];
-    return text;
+    return RandomPieces(rng, Pieces(), minPieces, maxPieces);
 }
 
 // A keyword as a player might type it, with now and then half a character

@@ -48,6 +48,22 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int WaitMs = 20000;
 
+// The game: a window filling the screen with the question box at its top left;
+// the box's size.
+QSize ShowGame(QLabel& game)
+{
+    const QImage box = test::RenderTextPicture({.text = Q("题目：床前明月光的下一句"),
+                                                .pixelSize = 20,
+                                                .ink = QColor(250, 240, 210),
+                                                .paper = QColor(60, 40, 30)});
+    game.setStyleSheet(QStringLiteral("background: rgb(20,60,20)"));
+    game.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    game.setPixmap(QPixmap::fromImage(box));
+    game.setContentsMargins(0, 0, 0, 0);
+    game.showFullScreen();
+    return box.size();
+}
+
 class WaylandWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,17 +126,8 @@ TEST_F(WaylandWindow, AppearsUnderTheDesktopEntrysNameAndTakesATypedSearch)
 TEST_F(WaylandWindow, ReadsTheQuestionOffTheScreenThroughThePortal)
 {
     QL_REQUIRE_PORTAL_SCREENSHOT();
-    // The game: a window filling the screen with the question box at its top left.
-    const QImage box = test::RenderTextPicture({.text = Q("题目：床前明月光的下一句"),
-                                                .pixelSize = 20,
-                                                .ink = QColor(250, 240, 210),
-                                                .paper = QColor(60, 40, 30)});
     QLabel game;
-    game.setStyleSheet(QStringLiteral("background: rgb(20,60,20)"));
-    game.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    game.setPixmap(QPixmap::fromImage(box));
-    game.setContentsMargins(0, 0, 0, 0);
-    game.showFullScreen();
+    const QSize box = ShowGame(game);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&game, WaitMs));
     QTest::qWait(500);  // the compositor shows the frame
 
@@ -180,15 +187,8 @@ TEST_F(WaylandWindow, ReadScreenFromASecondStartReadsTheRegionWithoutABoxOrTheFo
     qt::SingleInstance guard;  // in the desktop's runtime directory, as the program's
     ASSERT_TRUE(guard.IsFirst());
     ServeLaterCopies(guard, *window_);
-    const QImage box = test::RenderTextPicture({.text = Q("题目：床前明月光的下一句"),
-                                                .pixelSize = 20,
-                                                .ink = QColor(250, 240, 210),
-                                                .paper = QColor(60, 40, 30)});
     QLabel game;
-    game.setStyleSheet(QStringLiteral("background: rgb(20,60,20)"));
-    game.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    game.setPixmap(QPixmap::fromImage(box));
-    game.showFullScreen();
+    const QSize box = ShowGame(game);
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.isActiveWindow(); }, WaitMs));
     QTest::qWait(500);  // the compositor shows the frame
     window_->ScreenRead()->SetRegion({0, 0, box.width() + 20, box.height() + 20});
