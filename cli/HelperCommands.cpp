@@ -64,7 +64,10 @@ Command ReleaseSignCommand(CommandRun run)
         "release-sign [--] SECRETFILE FILE",
         "Signs FILE (a release information file) with the secret key and writes FILE.sig.",
         "  FILE.sig holds the Ed25519 signature of FILE's exact bytes in standard base64\n"
-        "  on one line; publish it beside FILE. Standard output: the path of FILE.sig.",
+        "  on one line; publish it beside FILE. Standard output: the path of FILE.sig.\n"
+        "  FILE must end in CR LF (the program drops a file's last two characters);\n"
+        "  a warning on standard error when no #url is named qlquery, so that another\n"
+        "  executable of the release would replace the program.",
         std::move(run),
     };
 }
