@@ -49,6 +49,7 @@ std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySeque
     QDialog dialog(parent);
     dialog.setObjectName("dlg_ReadScreenHotkey");
     dialog.setWindowTitle(U(ReadScreenCaption));
+    dialog.setMinimumWidth(360);
     auto* layout = new QVBoxLayout(&dialog);
     if (!note.isEmpty()) {
         auto* label = new QLabel(note, &dialog);
@@ -81,6 +82,9 @@ std::optional<QKeySequence> AskReadScreenHotkey(QWidget* parent, const QKeySeque
         const HotkeyVerdict verdict = CheckHotkey(chosen());
         reason->setText(HotkeyVerdictText(verdict, chosen().toString(QKeySequence::NativeText)));
         ok->setEnabled(HotkeyAllowed(verdict));
+        // A wrapped reason needs more lines than the dialog had: it grows to
+        // show the whole of it.
+        dialog.adjustSize();
     };
     // The edit tells its new keys only once the player has stopped pressing
     // for a second; its text changes with each key.
