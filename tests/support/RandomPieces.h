@@ -10,8 +10,7 @@
 
 namespace ql::test {
 
-inline std::string RandomPieces(std::mt19937& rng, const std::vector<std::string>& pieces, int minPieces,
-                                int maxPieces)
+inline std::string RandomPieces(std::mt19937& rng, const std::vector<std::string>& pieces, int minPieces, int maxPieces)
 {
     std::uniform_int_distribution<int> count(minPieces, maxPieces);
     std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
