@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Tesseract behind one small class. The model is read on the first
-// recognition (or Load) and kept for the object's life, so a program that
-// never reads a picture never pays for it. One recognition runs at a time;
-// any thread may call.
+// Tesseract behind one small class. The library (TesseractLibrary.h) and the
+// model are loaded on the first recognition (or Load) and kept for the
+// object's life, so a program that never reads a picture never pays for
+// them. One recognition runs at a time; any thread may call.
 
 #include "ocr/GrayImage.h"
 
@@ -13,13 +13,10 @@
 #include <stdexcept>
 #include <string>
 
-namespace tesseract {
-class TessBaseAPI;
-}
-
 namespace ql::ocr {
 
-// The recognition model could not be loaded (language data missing).
+// The recognition model could not be loaded (language data or the
+// Tesseract library missing).
 struct RecognizerError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -51,7 +48,9 @@ private:
     const std::string language_;
     const std::string dataPath_;
     mutable std::mutex mutex_;
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    // Tesseract's handle, with the model; null until loaded.
+    struct Engine;
+    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace ql::ocr

@@ -18,16 +18,6 @@ namespace ql::upgrade {
 
 namespace {
 
-// libcurl's global set-up, once per process, before any thread uses it.
-void CurlGlobalInit()
-{
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    (void)done;
-}
-
 const char* ConnectionStatusText(TauConnectionStatus status)
 {
     using S = TauConnectionStatus;
@@ -316,7 +306,7 @@ size_t TauTransfer::HeaderCb(char* p, size_t size, size_t n, void* ud)
             t->Status(TauConnectionStatus::Redirect);
             if (t->wants.redirected && !TauCustomThread::WorkerReplaced()) {
                 char* next = nullptr;
-                curl_easy_getinfo(t->curl.get(), CURLINFO_REDIRECT_URL, &next);
+                Curl()->easy_getinfo(t->curl.get(), CURLINFO_REDIRECT_URL, &next);
                 t->owner->TransferRedirected(next ? next : t->Header("Location"));
             }
         }
@@ -432,7 +422,6 @@ void TauTransfer::HttpRoutine(const UrlParts& parts)
     // No local cache stands behind these transfers: offline, nothing can be served.
     if (settings.WorkOffline)
         return;
-    CurlGlobalInit();
     do {
         if (Halt() || !NewRequest(parts))
             return;
@@ -445,7 +434,10 @@ void TauTransfer::HttpRoutine(const UrlParts& parts)
 // A fresh handle set up for the request; false when libcurl has none to give.
 bool TauTransfer::NewRequest(const UrlParts& parts)
 {
-    curl.reset(curl_easy_init());
+    const CurlApi* api = Curl();
+    if (!api)
+        return false;
+    curl.reset(api->easy_init());
     if (!curl)
         return false;
     state.StatusCode = -1;
@@ -473,13 +465,13 @@ void TauTransfer::SetAddress(CURL* h, const UrlParts& parts)
         authority.append(":").append(std::to_string(parts.port));
     const std::string target =
         parts.scheme + "://" + authority + (parts.path.empty() ? "/" : parts.path) + EncodeExtra(parts.extra);
-    curl_easy_setopt(h, CURLOPT_URL, target.c_str());
+    Curl()->easy_setopt(h, CURLOPT_URL, target.c_str());
     // libcurl itself refuses any other scheme, whatever reaches it.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, CurlSchemes(settings.AllowedSchemes).c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, settings.UserAgent.c_str());
+    Curl()->easy_setopt(h, CURLOPT_PROTOCOLS_STR, CurlSchemes(settings.AllowedSchemes).c_str());
+    Curl()->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    Curl()->easy_setopt(h, CURLOPT_USERAGENT, settings.UserAgent.c_str());
     if (!settings.Referrer.empty())
-        curl_easy_setopt(h, CURLOPT_REFERER, settings.Referrer.c_str());
+        Curl()->easy_setopt(h, CURLOPT_REFERER, settings.Referrer.c_str());
 }
 
 void TauTransfer::SetCredentials(CURL* h, const UrlParts& parts)
@@ -489,9 +481,9 @@ void TauTransfer::SetCredentials(CURL* h, const UrlParts& parts)
     const std::string& password = settings.HTTPPassword.empty() ? parts.password : settings.HTTPPassword;
     if (user.empty() || (settings.InternetOptions & ioNoAuthentication))
         return;
-    curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    Curl()->easy_setopt(h, CURLOPT_USERNAME, user.c_str());
+    Curl()->easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
+    Curl()->easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
 }
 
 void TauTransfer::SetProxy(CURL* h)
@@ -500,20 +492,20 @@ void TauTransfer::SetProxy(CURL* h)
     // (http_proxy, https_proxy, all_proxy, no_proxy).
     const TauHTTPProxy& proxy = settings.Proxy;
     if (proxy.AccessType == TauHTTPAccessType::atDirect) {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        Curl()->easy_setopt(h, CURLOPT_PROXY, "");
         return;
     }
     if (proxy.AccessType == TauHTTPAccessType::atUseProxy) {
         const std::string server = proxy.ProxyServer + ":" + std::to_string(proxy.ProxyPort);
-        curl_easy_setopt(h, CURLOPT_PROXY, server.c_str());
+        Curl()->easy_setopt(h, CURLOPT_PROXY, server.c_str());
         std::string bypass = proxy.ProxyBypass;
         std::replace(bypass.begin(), bypass.end(), ';', ',');
         if (!bypass.empty())
-            curl_easy_setopt(h, CURLOPT_NOPROXY, bypass.c_str());
+            Curl()->easy_setopt(h, CURLOPT_NOPROXY, bypass.c_str());
     }
     if (!proxy.ProxyUsername.empty() && !proxy.ProxyPassword.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.ProxyUsername.c_str());
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.ProxyPassword.c_str());
+        Curl()->easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.ProxyUsername.c_str());
+        Curl()->easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.ProxyPassword.c_str());
     }
 }
 
@@ -523,14 +515,14 @@ void TauTransfer::SetRedirects(CURL* h, const std::string& scheme)
     // allowed only when the matching "ignore redirect" option is set.
     const TauInternetOptions options = settings.InternetOptions;
     const bool secure = scheme == "https";
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, (options & ioNoAutoRedirect) ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    Curl()->easy_setopt(h, CURLOPT_FOLLOWLOCATION, (options & ioNoAutoRedirect) ? 0L : 1L);
+    Curl()->easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     std::string allowed = secure ? "https" : "http";
     if (secure && (options & ioIgnoreRedirectToHTTP))
         allowed += ",http";
     if (!secure && (options & ioIgnoreRedirectToHTTPS))
         allowed += ",https";
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, allowed.c_str());
+    Curl()->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, allowed.c_str());
 }
 
 void TauTransfer::SetConnection(CURL* h)
@@ -538,15 +530,15 @@ void TauTransfer::SetConnection(CURL* h)
     const TauInternetOptions options = settings.InternetOptions;
     // Cookies live for the redirects of this one transfer.
     if (!(options & ioNoCookies))
-        curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+        Curl()->easy_setopt(h, CURLOPT_COOKIEFILE, "");
     // Each transfer has a handle of its own, so a kept connection would end
     // with it anyway; without ioKeepConnection the server is told to close.
     if (!(options & ioKeepConnection))
-        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+        Curl()->easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     if (options & ioIgnoreCertificateInvalid)
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+        Curl()->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
     if (options & ioIgnoreUnknownCertificateAuthority)
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+        Curl()->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
     // ioIgnoreCertificateDateInvalid has no libcurl counterpart: an expired
     // certificate stays refused unless the authority check is off too.
 
@@ -555,31 +547,31 @@ void TauTransfer::SetConnection(CURL* h)
     // counterpart beyond the connect and receive limits.
     const TauHTTPTimeouts& timeouts = settings.Timeouts;
     if (timeouts.ConnectTimeout != 0)
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.ConnectTimeout));
+        Curl()->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.ConnectTimeout));
     if (timeouts.ReceiveTimeout != 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeouts.ReceiveTimeout + 999) / 1000));
+        Curl()->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl()->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeouts.ReceiveTimeout + 999) / 1000));
     }
     // WinINet read the socket through buffers of its own, whatever the
     // caller's read size; so does libcurl here, so a small setting does not
     // cost a system call per few kilobytes.
     const long buffer = static_cast<long>(std::clamp<uint32_t>(bufferSize, kMinReceiveBuffer, CURL_MAX_READ_SIZE));
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, buffer);
+    Curl()->easy_setopt(h, CURLOPT_BUFFERSIZE, buffer);
 }
 
 void TauTransfer::SetCallbacks(CURL* h)
 {
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TauTransfer::HeaderCb);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TauTransfer::WriteCb);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    Curl()->easy_setopt(h, CURLOPT_HEADERFUNCTION, &TauTransfer::HeaderCb);
+    Curl()->easy_setopt(h, CURLOPT_HEADERDATA, this);
+    Curl()->easy_setopt(h, CURLOPT_WRITEFUNCTION, &TauTransfer::WriteCb);
+    Curl()->easy_setopt(h, CURLOPT_WRITEDATA, this);
     // Also the stop and stall check: libcurl calls it at least once a second.
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TauTransfer::ProgressCb);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    Curl()->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    Curl()->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TauTransfer::ProgressCb);
+    Curl()->easy_setopt(h, CURLOPT_XFERINFODATA, this);
     if (wants.status) {
-        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &TauTransfer::PrereqCb);
-        curl_easy_setopt(h, CURLOPT_PREREQDATA, this);
+        Curl()->easy_setopt(h, CURLOPT_PREREQFUNCTION, &TauTransfer::PrereqCb);
+        Curl()->easy_setopt(h, CURLOPT_PREREQDATA, this);
     }
 }
 
@@ -589,7 +581,7 @@ void TauTransfer::SetHeaders(CURL* h)
     // only a forced reload means something on the wire.
     requestHeaders_.reset();
     const auto add = [this](const std::string& line) {
-        if (curl_slist* l = curl_slist_append(requestHeaders_.get(), line.c_str())) {
+        if (curl_slist* l = Curl()->slist_append(requestHeaders_.get(), line.c_str())) {
             (void)requestHeaders_.release();
             requestHeaders_.reset(l);
         }
@@ -608,14 +600,14 @@ void TauTransfer::SetHeaders(CURL* h)
     const uint32_t to = resuming ? resumeEnd : settings.Range.EndRange;
     if (resuming || settings.Range.StartRange != 0 || settings.Range.EndRange != 0)
         add("Range: bytes=" + std::to_string(from) + "-" + (to != 0 ? std::to_string(to) : std::string()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, requestHeaders_.get());
+    Curl()->easy_setopt(h, CURLOPT_HTTPHEADER, requestHeaders_.get());
 }
 
 void TauTransfer::Perform()
 {
     Status(TauConnectionStatus::Resolving);
     Status(TauConnectionStatus::Connecting);
-    const CURLcode result = curl_easy_perform(curl.get());
+    const CURLcode result = Curl()->easy_perform(curl.get());
     if (StopSeen())
         return;
     Status(TauConnectionStatus::RequestComplete);

@@ -6,9 +6,8 @@
 // to its TauTransferListener (HttpTransfer.h), never to the component itself.
 
 #include "platform/FileDescriptor.h"
+#include "upgrade/http/CurlLibrary.h"
 #include "upgrade/http/HttpTransfer.h"
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <functional>
@@ -21,12 +20,12 @@
 namespace ql::upgrade {
 
 struct CurlDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { Curl()->easy_cleanup(h); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { Curl()->slist_free_all(l); }
 };
 using CurlList = std::unique_ptr<curl_slist, SlistDeleter>;
 
