@@ -10,30 +10,27 @@
 
 namespace ql::ocr {
 
-// The functions of Tesseract's C interface the recognizer uses, and
-// OpenMP's (Tesseract's own dependency) to keep its work on one thread.
+// The functions of Tesseract's C interface the recognizer uses, of the
+// types its header declares, and OpenMP's (Tesseract's own dependency) to
+// keep its work on one thread.
 struct TesseractApi {
-    TessBaseAPI* (*create)();
-    int (*init)(TessBaseAPI* handle, const char* dataPath, const char* language, TessOcrEngineMode mode,
-                char** configs, int configsSize, char** varNames, char** varValues, size_t vars,
-                BOOL setOnlyNonDebugParams);
-    void (*setPageSegMode)(TessBaseAPI* handle, TessPageSegMode mode);
-    void (*setImage)(TessBaseAPI* handle, const unsigned char* data, int width, int height, int bytesPerPixel,
-                     int bytesPerLine);
-    void (*setSourceResolution)(TessBaseAPI* handle, int ppi);
-    int (*recognize)(TessBaseAPI* handle, ETEXT_DESC* monitor);
-    TessResultIterator* (*getIterator)(TessBaseAPI* handle);
-    const TessPageIterator* (*pageIterator)(const TessResultIterator* handle);
-    BOOL (*isAtBeginningOf)(const TessPageIterator* handle, TessPageIteratorLevel level);
-    BOOL (*boundingBox)(const TessPageIterator* handle, TessPageIteratorLevel level, int* left, int* top, int* right,
-                        int* bottom);
-    char* (*utf8Text)(const TessResultIterator* handle, TessPageIteratorLevel level);
-    void (*deleteText)(const char* text);
-    BOOL (*next)(TessResultIterator* handle, TessPageIteratorLevel level);
-    void (*deleteIterator)(TessResultIterator* handle);
-    void (*clear)(TessBaseAPI* handle);
-    void (*end)(TessBaseAPI* handle);
-    void (*destroy)(TessBaseAPI* handle);
+    decltype(&TessBaseAPICreate) create;
+    decltype(&TessBaseAPIInit4) init;
+    decltype(&TessBaseAPISetPageSegMode) setPageSegMode;
+    decltype(&TessBaseAPISetImage) setImage;
+    decltype(&TessBaseAPISetSourceResolution) setSourceResolution;
+    decltype(&TessBaseAPIRecognize) recognize;
+    decltype(&TessBaseAPIGetIterator) getIterator;
+    decltype(&TessResultIteratorGetPageIteratorConst) pageIterator;
+    decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf;
+    decltype(&TessPageIteratorBoundingBox) boundingBox;
+    decltype(&TessResultIteratorGetUTF8Text) utf8Text;
+    decltype(&TessDeleteText) deleteText;
+    decltype(&TessResultIteratorNext) next;
+    decltype(&TessResultIteratorDelete) deleteIterator;
+    decltype(&TessBaseAPIClear) clear;
+    decltype(&TessBaseAPIEnd) end;
+    decltype(&TessBaseAPIDelete) destroy;
     void (*ompSetMaxActiveLevels)(int levels);
 };
 

@@ -10,16 +10,17 @@
 
 namespace ql::upgrade {
 
-// The functions of libcurl the transfers use.
+// The functions of libcurl the transfers use, of the types its header
+// declares.
 struct CurlApi {
-    CURLcode (*global_init)(long flags);
-    CURL* (*easy_init)();
-    CURLcode (*easy_setopt)(CURL* handle, CURLoption option, ...);
-    CURLcode (*easy_perform)(CURL* handle);
-    CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);
-    void (*easy_cleanup)(CURL* handle);
-    curl_slist* (*slist_append)(curl_slist* list, const char* line);
-    void (*slist_free_all)(curl_slist* list);
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
 };
 
 // libcurl loaded and set up (curl_global_init) on the first call, from any

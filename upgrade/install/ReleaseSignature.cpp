@@ -3,11 +3,7 @@
 
 #include "platform/Base64.h"
 #include "platform/FileDescriptor.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rand.h>
+#include "upgrade/install/CryptoLibrary.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,9 +19,22 @@ namespace {
 constexpr size_t kMaxKeyFileBytes = 64 * 1024;
 constexpr mode_t kSecretFileMode = 0600;
 
-using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
+using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(CryptoApi::pkeyFree)>;
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(CryptoApi::mdCtxFree)>;
+using BioPtr = std::unique_ptr<BIO, decltype(CryptoApi::bioFree)>;
+
+// Wipes secret bytes; never left out as a dead store (as OPENSSL_cleanse),
+// and needs no library.
+void Wipe(void* data, size_t size) { explicit_bzero(data, size); }
+
+// libcrypto, or the failure to sign without it.
+const CryptoApi& CryptoForKeys()
+{
+    const CryptoApi* crypto = Crypto();
+    if (!crypto)
+        throw ReleaseKeyError(CryptoMissingText());
+    return *crypto;
+}
 
 const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
@@ -34,7 +43,7 @@ std::string SystemReason(int error) { return std::strerror(error); }
 // A string that is wiped before its memory is given back.
 struct SecretText {
     std::string text;
-    ~SecretText() { OPENSSL_cleanse(text.data(), text.size()); }
+    ~SecretText() { Wipe(text.data(), text.size()); }
 };
 
 }  // namespace
@@ -64,17 +73,21 @@ bool VerifyReleaseSignature(std::string_view data, std::string_view signatureFil
     const std::optional<std::string> signature = Base64Decode(signatureFile);
     if (!signature || signature->size() != kReleaseSignatureBytes)
         return false;
-    const PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), EVP_PKEY_free);
-    const MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+    // Without libcrypto nothing is verified, so nothing is accepted.
+    const CryptoApi* crypto = Crypto();
+    if (!crypto)
         return false;
-    return EVP_DigestVerify(ctx.get(), Bytes(*signature), signature->size(), Bytes(data), data.size()) == 1;
+    const PkeyPtr pkey(crypto->newRawPublicKey(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), crypto->pkeyFree);
+    const MdCtxPtr ctx(crypto->mdCtxNew(), crypto->mdCtxFree);
+    if (!pkey || !ctx || crypto->verifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+        return false;
+    return crypto->verify(ctx.get(), Bytes(*signature), signature->size(), Bytes(data), data.size()) == 1;
 }
 
 ReleaseSecretKey ReleaseSecretKey::Generate()
 {
     ReleaseSecretKey key;
-    if (RAND_priv_bytes(key.seed_.data(), int(key.seed_.size())) != 1)
+    if (CryptoForKeys().randPrivBytes(key.seed_.data(), int(key.seed_.size())) != 1)
         throw ReleaseKeyError("no random bytes for a new key");
     return key;
 }
@@ -88,16 +101,17 @@ ReleaseSecretKey ReleaseSecretKey::FromSeed(const std::array<unsigned char, kRel
 
 ReleaseSecretKey::ReleaseSecretKey(ReleaseSecretKey&& other) noexcept : seed_(other.seed_)
 {
-    OPENSSL_cleanse(other.seed_.data(), other.seed_.size());
+    Wipe(other.seed_.data(), other.seed_.size());
 }
 
-ReleaseSecretKey::~ReleaseSecretKey() { OPENSSL_cleanse(seed_.data(), seed_.size()); }
+ReleaseSecretKey::~ReleaseSecretKey() { Wipe(seed_.data(), seed_.size()); }
 
 namespace {
 
 PkeyPtr PrivateKey(const std::array<unsigned char, kReleaseKeyBytes>& seed)
 {
-    PkeyPtr pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()), EVP_PKEY_free);
+    const CryptoApi& crypto = CryptoForKeys();
+    PkeyPtr pkey(crypto.newRawPrivateKey(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()), crypto.pkeyFree);
     if (!pkey)
         throw ReleaseKeyError("the Ed25519 key could not be made");
     return pkey;
@@ -110,7 +124,7 @@ ReleasePublicKey ReleaseSecretKey::PublicKey() const
     const PkeyPtr pkey = PrivateKey(seed_);
     ReleasePublicKey key{};
     size_t length = key.size();
-    if (EVP_PKEY_get_raw_public_key(pkey.get(), key.data(), &length) != 1 || length != key.size())
+    if (CryptoForKeys().rawPublicKey(pkey.get(), key.data(), &length) != 1 || length != key.size())
         throw ReleaseKeyError("the public key could not be derived");
     return key;
 }
@@ -118,11 +132,12 @@ ReleasePublicKey ReleaseSecretKey::PublicKey() const
 std::string ReleaseSecretKey::SignatureFile(std::string_view data) const
 {
     const PkeyPtr pkey = PrivateKey(seed_);
-    const MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    const CryptoApi& crypto = CryptoForKeys();
+    const MdCtxPtr ctx(crypto.mdCtxNew(), crypto.mdCtxFree);
     unsigned char signature[kReleaseSignatureBytes];
     size_t length = sizeof signature;
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), signature, &length, Bytes(data), data.size()) != 1 || length != sizeof signature)
+    if (!ctx || crypto.signInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
+        crypto.sign(ctx.get(), signature, &length, Bytes(data), data.size()) != 1 || length != sizeof signature)
         throw ReleaseKeyError("the file could not be signed");
     return Base64Encode(std::string_view(reinterpret_cast<const char*>(signature), length)) + "\n";
 }
@@ -130,13 +145,15 @@ std::string ReleaseSecretKey::SignatureFile(std::string_view data) const
 void ReleaseSecretKey::WriteFile(const std::string& path) const
 {
     const PkeyPtr pkey = PrivateKey(seed_);
-    const BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
-    if (!bio || PEM_write_bio_PrivateKey(bio.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    const CryptoApi& crypto = CryptoForKeys();
+    const BioPtr bio(crypto.bioNew(crypto.bioMemory()), crypto.bioFree);
+    if (!bio || crypto.writePrivateKey(bio.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         throw ReleaseKeyError("the key could not be encoded");
     char* pem = nullptr;
-    const long pemLength = BIO_get_mem_data(bio.get(), &pem);
+    // BIO_get_mem_data, a macro over BIO_ctrl.
+    const long pemLength = crypto.bioCtrl(bio.get(), BIO_CTRL_INFO, 0, &pem);
     SecretText text{std::string(pem, size_t(pemLength))};
-    OPENSSL_cleanse(pem, size_t(pemLength));
+    Wipe(pem, size_t(pemLength));
 
     // O_EXCL | O_NOFOLLOW: an existing key, or a link planted in its place, is never written through.
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSecretFileMode));
@@ -174,17 +191,18 @@ ReleaseSecretKey ReleaseSecretKey::ReadFile(const std::string& path)
         if (text.text.size() > kMaxKeyFileBytes)
             break;
     }
-    OPENSSL_cleanse(buffer, sizeof buffer);
-    const BioPtr bio(BIO_new_mem_buf(text.text.data(), int(text.text.size())), BIO_free);
+    Wipe(buffer, sizeof buffer);
+    const CryptoApi& crypto = CryptoForKeys();
+    const BioPtr bio(crypto.bioMemoryBuffer(text.text.data(), int(text.text.size())), crypto.bioFree);
     // No passphrase: a key file that asks for one is refused rather than prompting.
     pem_password_cb* const noPassphrase = [](char*, int, int, void*) { return -1; };
-    const PkeyPtr pkey(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr) : nullptr,
-                       EVP_PKEY_free);
-    if (!pkey || EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_ED25519)
+    const PkeyPtr pkey(bio ? crypto.readPrivateKey(bio.get(), nullptr, noPassphrase, nullptr) : nullptr,
+                       crypto.pkeyFree);
+    if (!pkey || crypto.pkeyBaseId(pkey.get()) != EVP_PKEY_ED25519)
         throw ReleaseKeyError(path + ": not an Ed25519 secret key");
     ReleaseSecretKey key;
     size_t length = key.seed_.size();
-    if (EVP_PKEY_get_raw_private_key(pkey.get(), key.seed_.data(), &length) != 1 || length != key.seed_.size())
+    if (crypto.rawPrivateKey(pkey.get(), key.seed_.data(), &length) != 1 || length != key.seed_.size())
         throw ReleaseKeyError(path + ": not an Ed25519 secret key");
     return key;
 }
