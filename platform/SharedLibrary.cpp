@@ -7,7 +7,30 @@
 
 namespace ql {
 
-SharedLibrary::SharedLibrary(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) { }
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+int OpenFlags(SharedLibrary::Lookup lookup)
+{
+    const int flags = RTLD_NOW | RTLD_LOCAL;
+    return lookup == SharedLibrary::Lookup::OwnFirst && !kSanitized ? flags | RTLD_DEEPBIND : flags;
+}
+
+}  // namespace
+
+SharedLibrary::SharedLibrary(const std::string& path, Lookup lookup) : handle_(dlopen(path.c_str(), OpenFlags(lookup)))
+{ }
 
 SharedLibrary::~SharedLibrary()
 {

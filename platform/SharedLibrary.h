@@ -12,10 +12,19 @@ namespace ql {
 // Owns one dlopen handle; dlclose when it goes.
 class SharedLibrary {
 public:
+    // Where the library's own references to symbols are looked up first.
+    // Standard: the program and everything loaded with it, as usual (a
+    // program may replace a library's functions). OwnFirst: the library
+    // itself and its own dependencies; for a self-contained C library whose
+    // many references to its own functions (tables of function pointers)
+    // would each walk the program's fifty-odd libraries first. (Not under
+    // the sanitizers, whose replacements must be found first.)
+    enum class Lookup { Standard, OwnFirst };
+
     SharedLibrary() = default;
     // Loads the file (a path, or a library name the loader looks up);
     // Get() is null when it failed.
-    explicit SharedLibrary(const std::string& path);
+    explicit SharedLibrary(const std::string& path, Lookup lookup = Lookup::Standard);
     ~SharedLibrary();
     SharedLibrary(SharedLibrary&& other) noexcept;
     SharedLibrary& operator=(SharedLibrary&& other) noexcept;

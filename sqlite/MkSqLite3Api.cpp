@@ -68,7 +68,9 @@ void LoadSqliteLibrary()
 {
     BindingState& state = State();
     std::lock_guard lock(state.mutex);
-    SqliteLibrary library(state.path);
+    // The engine refers to its own functions some four hundred times (its
+    // extension table): looked up in it first, not across the program's libraries.
+    SqliteLibrary library(state.path, SqliteLibrary::Lookup::OwnFirst);
     if (!library)
         throw EMkSqlError("sqlite3.dll not found in path");
     ResolvedFunctions resolved{};
