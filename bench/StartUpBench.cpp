@@ -43,6 +43,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The path of another qlquery (an earlier build) to measure beside this one
+// as "qlquery-before"; it runs from the same directory with the same files.
+constexpr const char* kBeforeVariable = "QL_BENCH_QLQUERY_BEFORE";
+
 // The X server, its connection for watching, and qlquery's installed copy.
 class Desktop {
 public:
@@ -67,6 +71,9 @@ public:
 
         for (const char* file : {"qlquery", "qlquery-web.so", "GameData.mdb", "start.htm", "help.htm"})
             fs::copy_file(test::BinPath(file), app_.File(file));
+        // An earlier build, beside this one in the same run (QL_BENCH_QLQUERY_BEFORE).
+        if (const char* before = std::getenv(kBeforeVariable))
+            fs::copy_file(before, app_.File("qlquery-before"));
         // A web page that closes its window (ending qlquery) once it has
         // drawn its first frame.
         page_ = app_.Write("painted.htm", "<html><body><h1>painted</h1><script>"
@@ -77,8 +84,8 @@ public:
 
     std::string Program(const std::string& name) const
     {
-        if (name == "qlquery")
-            return app_.File("qlquery");
+        if (name == "qlquery" || name == "qlquery-before")
+            return app_.File(name);
         return name == "minimal" ? QL_BENCH_MINIMAL_WINDOW : QL_BENCH_MINIMAL_WEB_WINDOW;
     }
 
@@ -304,11 +311,13 @@ void BM_FirstWebPage(benchmark::State& state)
 class RatioReporter : public TimesReporter {
     void PrintRatios() override
     {
-        const Times* ours = Find("startup/qlquery");
-        for (const char* reference : {"minimal", "minimal-web"}) {
-            const Times* ref = Find(std::string("startup/") + reference);
-            if (ours && ref && ref->real > 0)
-                std::printf("qlquery / %s = %.2f\n", reference, ours->real / ref->real);
+        for (const char* program : {"qlquery", "qlquery-before"}) {
+            const Times* ours = Find(std::string("startup/") + program);
+            for (const char* reference : {"minimal", "minimal-web"}) {
+                const Times* ref = Find(std::string("startup/") + reference);
+                if (ours && ref && ref->real > 0)
+                    std::printf("%s / %s = %.2f\n", program, reference, ours->real / ref->real);
+            }
         }
         std::printf("(goal: qlquery / minimal <= 1.5)\n");
     }
@@ -320,13 +329,16 @@ class RatioReporter : public TimesReporter {
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    for (const char* name : {"minimal", "minimal-web", "qlquery"})
-        benchmark::RegisterBenchmark((std::string("startup/") + name).c_str(), ql::bench::BM_StartUp, std::string(name))
+    std::vector<std::string> programs = {"minimal", "minimal-web", "qlquery"};
+    if (std::getenv(ql::bench::kBeforeVariable))
+        programs.push_back("qlquery-before");
+    for (const std::string& name : programs)
+        benchmark::RegisterBenchmark((std::string("startup/") + name).c_str(), ql::bench::BM_StartUp, name)
             ->UseManualTime()
             ->Iterations(10)
             ->Unit(benchmark::kMillisecond);
     // Memory: --benchmark_filter=memory (each start waits a few seconds).
-    for (const char* name : {"minimal", "minimal-web", "qlquery"})
+    for (const std::string& name : programs)
         benchmark::RegisterBenchmark((std::string("memory/") + name).c_str(), ql::bench::BM_Memory, std::string(name))
             ->UseManualTime()
             ->Iterations(3)

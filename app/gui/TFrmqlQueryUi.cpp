@@ -121,7 +121,6 @@ void TFrmqlQueryUi::Build(QMainWindow* window)
     window->setFont(qt::FormFont(qt::FormFace::Song, 15));
     window->setWindowIcon(Picture("qlquery.svg"));
 
-    BuildMenus(window);
     auto* body = new QWidget(window);
     body->setObjectName("FrmqlQueryBody");
     auto* layout = new QVBoxLayout(body);
@@ -130,6 +129,11 @@ void TFrmqlQueryUi::Build(QMainWindow* window)
     layout->addWidget(BuildTopStrip(window));
     layout->addWidget(BuildPages(window), 1);
     window->setCentralWidget(body);
+    // The menu bar asks the desktop's session bus whether the desktop shows
+    // the menus itself, and waits for the connection: made after the body,
+    // whose text set-up gives the connection (started with the program,
+    // platform/qt/SessionBusWarmUp.h) time to be there.
+    BuildMenus(window);
     BuildStatusBar(window);
     BuildTray(window);
     ApplyPaletteColours(window->palette().color(QPalette::Window));

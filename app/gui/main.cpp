@@ -7,6 +7,7 @@
 #include "platform/ApplicationDir.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QuitSignals.h"
+#include "platform/qt/SessionBusWarmUp.h"
 #include "platform/qt/SingleInstance.h"
 
 #include <QApplication>
@@ -23,6 +24,9 @@ int main(int argc, char** argv)
     ql::qt::SingleInstance guard;  // held until the process ends
     if (!guard.IsFirst())
         return readScreen ? ql::gui::AskFirstToReadScreen(guard) : ql::gui::RefuseSecondCopy(guard);
+    // The window's menu bar and tray icon wait for the session bus: it is
+    // connected while the window is built.
+    const ql::qt::SessionBusWarmUp sessionBus;
 
     // Before any box: a session ending while one waits at start-up ends the
     // program too (the box's report is kept for the next start).
