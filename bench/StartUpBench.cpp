@@ -234,13 +234,29 @@ Desktop& TheDesktop()
     return desktop;
 }
 
+// CPU time (ms) the threads of a process have run so far (the scheduler's
+// own count, in nanoseconds; threads that already ended are not in it).
+double CpuMs(int pid)
+{
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double onCpu = 0;
+        if (schedstat >> onCpu)
+            ns += onCpu;
+    }
+    return ns / 1e6;
+}
+
 void BM_StartUp(benchmark::State& state, const std::string& name)
 {
     Desktop& desktop = TheDesktop();
     const std::string program = desktop.Program(name);
     double mapped = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        const auto t = desktop.StartOnce(program);
+        const auto t = desktop.StartOnce(program, [&cpu](int pid) { cpu += CpuMs(pid); });
         if (!t) {
             state.SkipWithError("the window did not show and answer within 60 s");
             break;
@@ -249,6 +265,9 @@ void BM_StartUp(benchmark::State& state, const std::string& name)
         mapped += t->mapped;
     }
     state.counters["mapped_ms"] = benchmark::Counter(mapped * 1000, benchmark::Counter::kAvgIterations);
+    // The program's own CPU time until it answered: less moved by the
+    // machine's load than the time on the clock.
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 // The proportional set size (kB) of a process and every process below it:
