@@ -30,11 +30,20 @@ QStringList Places()
 // The web engine warns, as it is loaded, that it was not there before the
 // application object to set up shared OpenGL contexts; it needs none here.
 constexpr const char* kLateLoadWarning = "Qt WebEngine seems to be initialized from a plugin";
+// Drawing in software (below), Chromium's GPU thread still asks once for an
+// OpenGL surface of the kind the engine was built for, is told there is none
+// (its OpenGL is off) and goes on drawing in software: a notice of the
+// chosen set-up, not a failure. Shown when the engine's messages are asked
+// for (QLQUERY_WEBENGINE_LOG, platform/qt/WebEngineSetup.h).
+constexpr const char* kSoftwareDrawingNotice = "No suitable graphics backend found";
 QtMessageHandler previousHandler = nullptr;
+bool engineLogWanted = false;
 
-void DropLateLoadWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void DropKnownNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (message.startsWith(QLatin1String(kLateLoadWarning)))
+        return;
+    if (!engineLogWanted && message.trimmed() == QLatin1String(kSoftwareDrawingNotice))
         return;
     previousHandler(type, context, message);
 }
@@ -62,9 +71,10 @@ Loaded Load()
         // unloaded while its views and forms may exist.
         auto* loader = new QPluginLoader(path);
         loader->setLoadHints(QLibrary::PreventUnloadHint);
-        previousHandler = qInstallMessageHandler(DropLateLoadWarning);
+        // Kept for the program's life: the notice comes with the first page.
+        engineLogWanted = !qEnvironmentVariableIsEmpty("QLQUERY_WEBENGINE_LOG");
+        previousHandler = qInstallMessageHandler(DropKnownNotices);
         QObject* instance = loader->instance();
-        qInstallMessageHandler(previousHandler);
         if (auto* engine = qobject_cast<WebEngine*>(instance)) {
             loaded.engine = engine;
             return loaded;
