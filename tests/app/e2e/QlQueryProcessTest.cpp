@@ -303,8 +303,8 @@ TEST_F(QlQueryProcessTest, WebPaneClosingItsPageEndsTheProgramWithTheSettingsSav
     EXPECT_TRUE(Boxes().empty());
 }
 
-// What pages write to their console (and Chromium's notices about them) is
-// no business of the terminal, unless asked for.
+// What pages write to their console (and Chromium's notices about them and
+// about its drawing) is no business of the terminal, unless asked for.
 TEST_F(QlQueryProcessTest, WebPagesConsoleStaysOffTheTerminalUnlessAskedFor)
 {
     XSession x;
@@ -325,6 +325,8 @@ TEST_F(QlQueryProcessTest, WebPagesConsoleStaysOffTheTerminalUnlessAskedFor)
             EXPECT_EQ(program->Err().find(probe) != std::string::npos, wanted) << probe << "\n" << program->Err();
         if (!wanted) {
             EXPECT_EQ(program->Err().find("js: "), std::string::npos) << program->Err();
+            // Drawing in software, the engine's GPU thread notes once that it has no OpenGL surface.
+            EXPECT_EQ(program->Err().find("No suitable graphics backend"), std::string::npos) << program->Err();
         }
     }
 }
