@@ -5,6 +5,7 @@
 #include "app/gui/StartUp.h"
 #include "app/gui/TFrmqlQuery.h"
 #include "platform/ApplicationDir.h"
+#include "platform/qt/FontConfigWarmUp.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QuitSignals.h"
 #include "platform/qt/SessionBusWarmUp.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> exitCode = ql::gui::BeforeApplication(argc, argv))
         return *exitCode;
+    // Read beside the application object's start, before the window's first text.
+    ql::qt::FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     ql::gui::SetUpApplication(app);
 
@@ -45,6 +48,7 @@ int main(int argc, char** argv)
         shown->EndBySignal();
     });
 
+    fontConfig.Wait();
     ql::gui::TFrmqlQuery window(ql::IniOptions(), ql::ApplicationDir());
     if (!window.Started())
         return 1;
