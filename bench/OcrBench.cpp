@@ -114,11 +114,11 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
     Accuracy a;
     for (size_t k = 0; k < pictures; ++k) {
         const std::string question(texts.Question(pick(random)));
-        const std::string questionUtf8 = GbkToUtf8(question);
+        const std::string questionUtf8 = ql::GbkToUtf8(question);
         const test::TextPicture style = StyleFor(k, questionUtf8);
         const QImage image = test::RenderTextPicture(style);
         const auto t0 = Clock::now();
-        const std::string read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
+        const ocr::Reading read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
         a.recognizeMs.push_back(MsSince(t0));
         const auto t1 = Clock::now();
         const double cpu1 = ThreadCpuMs();
@@ -127,7 +127,7 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         a.matchMs.push_back(MsSince(t1));
         ++a.pictures;
         // The question part only: labels are read least reliably and matter least.
-        const auto readChars = ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(ocr::TidyRecognizedText(read))));
+        const auto readChars = ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(ocr::TidyRecognizedText(read.text))));
         const auto truthChars = ocr::MatchCharsOf(question);
         a.readExactly += readChars == truthChars ? 1 : 0;
         a.charAccuracy.push_back(ocr::EditSimilarity(readChars, truthChars));
@@ -137,7 +137,7 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         else
             a.misses.push_back(std::string(FaceNames[k % 3]) + " " + std::to_string(style.pixelSize) + "px" +
                                (k % 2 ? " dark" : "") + (style.noise ? " noise" : "") + ": " + questionUtf8 +
-                               " read as " + ocr::TidyRecognizedText(read) +
+                               " read as " + ocr::TidyRecognizedText(read.text) +
                                (hits.empty() ? " (no match)" : " -> " + GbkToUtf8(hits[0].question)));
         if (std::any_of(hits.begin(), hits.end(), right))
             ++a.inFive;
@@ -225,13 +225,13 @@ PanelAccuracy MeasurePanels(const std::string& bankPath, size_t pictures, ocr::T
         options.insert(options.begin() + right, answer);
 
         test::PanelPicture style = PanelStyleFor(k);
-        style.question = QString::fromStdString(GbkToUtf8(question));
+        style.question = QString::fromStdString(ql::GbkToUtf8(question));
         for (const std::string& o : options)
             style.options << QString::fromStdString(GbkToUtf8(o));
         a.wrapped += style.question.size() > style.wrapChars ? 1 : 0;
         const QImage image = test::RenderPanelPicture(style);
         const auto t0 = Clock::now();
-        const std::string read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
+        const ocr::Reading read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
         a.recognizeMs.push_back(MsSince(t0));
         const double cpu = ThreadCpuMs();
         const auto hits = ocr::FindQuestions(read, texts, *bank);
@@ -245,8 +245,8 @@ PanelAccuracy MeasurePanels(const std::string& bankPath, size_t pictures, ocr::T
         if (std::any_of(hits.begin(), hits.end(), [&](const ocr::OcrHit& h) { return h.question == question; }))
             ++a.inFive;
         if (!first || !option)
-            a.misses.push_back(DescribePanel(style, k) + ": " + GbkToUtf8(question) + " [" + rightLabel + " " +
-                               GbkToUtf8(answer) + "] read as " + Marked(read) +
+            a.misses.push_back(DescribePanel(style, k) + ": " + ql::GbkToUtf8(question) + " [" + rightLabel + " " +
+                               GbkToUtf8(answer) + "] read as " + Marked(read.text) +
                                (hits.empty() ? " (no match)"
                                              : " -> " + GbkToUtf8(hits[0].question) + " [" +
                                                    (hits[0].option.empty() ? "-" : hits[0].option) + " " +
@@ -412,6 +412,23 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (what == "dump-lines" && argc > 3) {  // the single-line pictures and their questions, to try things on
+        auto bank = ql::OpenBank(poetry);
+        const ql::ocr::BankQuestionTexts texts(*bank);
+        std::mt19937 random(20261213);
+        std::uniform_int_distribution<size_t> pick(0, texts.Count() - 1);
+        const std::string folder = argv[3];
+        std::filesystem::create_directories(folder);
+        FILE* truths = std::fopen((folder + "/truth.txt").c_str(), "w");
+        for (size_t k = 0; k < pictures; ++k) {
+            const std::string question(texts.Question(pick(random)));
+            const ql::test::TextPicture style = StyleFor(k, ql::GbkToUtf8(question));
+            ql::test::RenderTextPicture(style).save(QString::fromStdString(folder + "/" + std::to_string(k) + ".png"));
+            std::fprintf(truths, "%zu\t%s\t%s %dpx\n", k, ql::GbkToUtf8(question).c_str(), FaceNames[k % 3], style.pixelSize);
+        }
+        std::fclose(truths);
+        return 0;
+    }
     ql::ocr::TextRecognizer recognizer;
     recognizer.Load();
     if (what == "all" || what == "panels") {

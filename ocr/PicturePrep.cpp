@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace ql::ocr {
 namespace {
@@ -189,6 +190,39 @@ GrayImage Binarised(const GrayImage& picture, int lineHeight)
     return cleaned;
 }
 
+GrayImage Flattened(const GrayImage& picture, int lineHeight)
+{
+    const std::vector<std::uint8_t> means = LocalMeans(picture, std::clamp(lineHeight * PaperRadiusLines, 8, 120));
+    GrayImage out(picture.width, picture.height, 255);
+    double rmin = 1;
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        rmin = std::min(rmin, (picture.pixels[i] + 1.0) / (means[i] + 1.0));
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+        const double r = (picture.pixels[i] + 1.0) / (means[i] + 1.0);
+        double v = (r - rmin) / std::max(1e-3, 0.97 - rmin);
+        out.pixels[i] = static_cast<std::uint8_t>(std::clamp(v * 255.0, 0.0, 255.0));
+    }
+    return out;
+}
+
+GrayImage Softened(const GrayImage& picture, int lineHeight)
+{
+    const GrayImage ink = Binarised(picture, lineHeight);
+    GrayImage flat = Flattened(picture, lineHeight);
+    GrayImage out(picture.width, picture.height, 255);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    near = nx >= 0 && ny >= 0 && nx < picture.width && ny < picture.height && ink.At(nx, ny) == 0;
+                }
+            if (near) out.At(x, y) = flat.At(x, y);
+        }
+    return out;
+}
+
 GrayImage WithMargin(const GrayImage& picture, int margin)
 {
     GrayImage out(picture.width + 2 * margin, picture.height + 2 * margin);
@@ -204,6 +238,8 @@ int OtsuThreshold(const GrayImage& picture) { return OtsuOf(HistogramOf(picture)
 
 PreparedPicture PrepareForRecognition(const GrayImage& picture)
 {
+    static const int xTarget = getenv("QLX_TARGET") ? atoi(getenv("QLX_TARGET")) : TargetLineHeight;
+    static const int xGrey = getenv("QLX_GREY") ? atoi(getenv("QLX_GREY")) : 0;
     PreparedPicture out;
     if (picture.Empty())
         return out;
@@ -229,15 +265,15 @@ PreparedPicture PrepareForRecognition(const GrayImage& picture)
     }
 
     out.lineHeight = TallestLineHeight(gray, threshold);
-    if (out.lineHeight > 0 && out.lineHeight < TargetLineHeight) {
-        const double wanted = std::min(MaxUpscale, static_cast<double>(TargetLineHeight) / out.lineHeight);
+    if (out.lineHeight > 0 && out.lineHeight < xTarget) {
+        const double wanted = std::min(MaxUpscale, static_cast<double>(xTarget) / out.lineHeight);
         const double fits = static_cast<double>(MaxPreparedSide) / std::max(picture.width, picture.height);
         out.scale = std::max(1.0, std::min(wanted, fits));
     }
     if (out.scale > 1.0)
         gray = ScaledBilinear(gray, out.scale);
     const int scaledLine = static_cast<int>(std::lround(std::max(out.lineHeight, 1) * out.scale));
-    out.image = WithMargin(Binarised(gray, std::max(scaledLine, TargetLineHeight / 2)), PreparedMargin);
+    out.image = WithMargin(xGrey == 3 ? Softened(gray, std::max(scaledLine, TargetLineHeight / 2)) : xGrey ? Flattened(gray, std::max(scaledLine, TargetLineHeight / 2)) : Binarised(gray, std::max(scaledLine, TargetLineHeight / 2)), PreparedMargin);
     return out;
 }
 

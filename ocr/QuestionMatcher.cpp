@@ -10,7 +10,12 @@ namespace ql::ocr {
 std::vector<QuestionMatch> QuestionMatcher::Match(std::string_view recognizedGbk, size_t maxResults,
                                                   double minScore) const
 {
-    const std::vector<MatchChar> read = MatchCharsOf(recognizedGbk);
+    return Match(ReadCharsOf(recognizedGbk), maxResults, minScore);
+}
+
+std::vector<QuestionMatch> QuestionMatcher::Match(std::span<const ReadChar> read, size_t maxResults,
+                                                  double minScore) const
+{
     if (read.empty() || maxResults == 0)
         return {};
     struct Ranked {
@@ -24,7 +29,7 @@ std::vector<QuestionMatch> QuestionMatcher::Match(std::string_view recognizedGbk
             continue;
         const Stretch stretch = BestStretch(question, read);
         const double m = static_cast<double>(question.size());
-        const double score = 1.0 - static_cast<double>(stretch.distance) / m;
+        const double score = 1.0 - stretch.distance / m;
         const size_t covered = stretch.end - stretch.begin;
         const double rank = score - UncoveredCost * static_cast<double>(read.size() - covered) / m;
         aligned.push_back({{candidate.index, score, covered, candidate.weight}, rank});

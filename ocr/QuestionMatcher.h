@@ -12,6 +12,7 @@
 #include "ocr/TextAlignment.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,13 +50,16 @@ class QuestionMatcher {
 public:
     explicit QuestionMatcher(const QuestionTexts& texts) : texts_(texts) { }
 
-    // The questions found in the GBK text, best first: at most maxResults,
+    // The questions found in the text read, best first: at most maxResults,
     // each scoring at least minScore (or a clear leader, see
     // MinLeadingScore). Ranked by score less UncoveredCost for each
     // character of the text read left outside the question's stretch, then
     // the one covering more of the text read (of two questions found whole,
     // the longer), then the one sharing more rare characters, then the
     // bank's order.
+    std::vector<QuestionMatch> Match(std::span<const ReadChar> read, size_t maxResults,
+                                     double minScore = MinMatchScore) const;
+    // The same for GBK text read without alternatives.
     std::vector<QuestionMatch> Match(std::string_view recognizedGbk, size_t maxResults,
                                      double minScore = MinMatchScore) const;
 

@@ -8,6 +8,10 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace ql::ocr {
 namespace {
 
@@ -24,6 +28,28 @@ void RecognizeOnThisThreadOnly() { omp_set_max_active_levels(0); }
 struct TextFree {
     void operator()(char* text) const { delete[] text; }
 };
+
+// Of the characters the line model weighed for a character, those it found
+// likely at all (the rest of its list carries no weight and is mostly noise)
+// other than the one read, likeliest first.
+std::vector<std::string> OthersOf(const tesseract::ResultIterator& symbol, const char* read)
+{
+    std::vector<std::pair<float, std::string>> likely;
+    tesseract::ChoiceIterator choice(symbol);
+    do {
+        const char* text = choice.GetUTF8Text();
+        if (text && *text && choice.Confidence() > 0 && std::strcmp(text, read) != 0 &&
+            std::none_of(likely.begin(), likely.end(), [&](const auto& l) { return l.second == text; }))
+            likely.emplace_back(choice.Confidence(), text);
+    } while (choice.Next());
+    std::stable_sort(likely.begin(), likely.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (likely.size() > MaxAlternatives)
+        likely.resize(MaxAlternatives);
+    std::vector<std::string> out;
+    for (auto& l : likely)
+        out.push_back(std::move(l.second));
+    return out;
+}
 
 }  // namespace
 
@@ -55,8 +81,11 @@ void TextRecognizer::LoadLocked()
         return;
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Tesseract writes its notes to stderr; the callers report what matters.
-    const std::vector<std::string> names = {"debug_file"};
-    const std::vector<std::string> values = {"/dev/null"};
+    // The line model's other likely characters for each one it reads, from
+    // its first search only: further rounds of the search add little but
+    // noise.
+    const std::vector<std::string> names = {"debug_file", "lstm_choice_mode", "lstm_choice_iterations"};
+    const std::vector<std::string> values = {"/dev/null", "2", "1"};
     if (api->Init(dataPath_.empty() ? nullptr : dataPath_.c_str(), language_.c_str(), tesseract::OEM_LSTM_ONLY, nullptr,
                   0, &names, &values, false) != 0)
         throw RecognizerError("cannot load the text recognition model '" + language_ +
@@ -66,7 +95,7 @@ void TextRecognizer::LoadLocked()
     api_ = std::move(api);
 }
 
-std::string TextRecognizer::Recognize(const GrayImage& prepared)
+Reading TextRecognizer::Recognize(const GrayImage& prepared)
 {
     std::lock_guard lock(mutex_);
     LoadLocked();
@@ -82,21 +111,30 @@ std::string TextRecognizer::Recognize(const GrayImage& prepared)
     std::vector<ReadLine> lines;
     if (const std::unique_ptr<tesseract::ResultIterator> it{api_->GetIterator()}) {
         do {
+            int left = 0, top = 0, right = 0, bottom = 0;
             if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-                int left = 0, top = 0, right = 0, bottom = 0;
                 it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
                 lines.push_back({bottom - top, {}});
             }
-            std::unique_ptr<char, TextFree> word(it->GetUTF8Text(tesseract::RIL_WORD));
-            if (!word || lines.empty())
+            if (lines.empty())
                 continue;
-            int left = 0, top = 0, right = 0, bottom = 0;
-            it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-            lines.back().words.push_back({word.get(), left, right});
-        } while (it->Next(tesseract::RIL_WORD));
+            if (it->IsAtBeginningOf(tesseract::RIL_WORD) || lines.back().words.empty()) {
+                it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+                lines.back().words.push_back({{}, left, right, {}});
+            }
+            const std::unique_ptr<char, TextFree> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            if (!symbol)
+                continue;
+            ReadWord& word = lines.back().words.back();
+            if (std::vector<std::string> others = OthersOf(*it, symbol.get()); !others.empty())
+                word.alternatives.push_back({word.text.size(), std::move(others)});
+            word.text += symbol.get();
+        } while (it->Next(tesseract::RIL_SYMBOL));
     }
+    for (ReadLine& line : lines)
+        std::erase_if(line.words, [](const ReadWord& w) { return w.text.empty(); });
     api_->Clear();
-    return TextOfLines(lines);
+    return ReadingOfLines(lines);
 }
 
 }  // namespace ql::ocr
