@@ -11,6 +11,8 @@
 #include "bench/SyntheticBank.h"
 #include "ocr/BankQuestionTexts.h"
 #include "ocr/OcrLookup.h"
+#include "ocr/GramRanking.h"
+#include "ocr/PanelText.h"
 #include "ocr/RecognizedText.h"
 #include "ocr/gui/QtPicture.h"
 #include "platform/GbkCodec.h"
@@ -97,8 +99,26 @@ test::TextPicture StyleFor(size_t k, const std::string& questionUtf8)
     return p;
 }
 
+// The bank without one question (and its copies): what is offered for a
+// picture of a question the bank lacks.
+class WithoutQuestion final : public ocr::QuestionTexts {
+public:
+    WithoutQuestion(const ocr::QuestionTexts& all, std::string_view hidden) : all_(all), hidden_(hidden) { }
+    size_t Count() const override { return all_.Count(); }
+    std::string_view Question(size_t index) const override
+    {
+        const std::string_view q = all_.Question(index);
+        return q == hidden_ ? std::string_view() : q;
+    }
+    std::int64_t RowId(size_t index) const override { return all_.RowId(index); }
+
+private:
+    const ocr::QuestionTexts& all_;
+    const std::string_view hidden_;
+};
+
 struct Accuracy {
-    size_t pictures = 0, first = 0, inFive = 0, readExactly = 0;
+    size_t pictures = 0, first = 0, inFive = 0, readExactly = 0, offeredWhenAbsent = 0, wrongFirst = 0;
     std::vector<double> recognizeMs, matchMs, matchCpuMs, charAccuracy;
     std::vector<std::string> misses;
 };
@@ -141,6 +161,32 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
                                (hits.empty() ? " (no match)" : " -> " + GbkToUtf8(hits[0].question)));
         if (std::any_of(hits.begin(), hits.end(), right))
             ++a.inFive;
+        a.wrongFirst += !hits.empty() && !right(hits[0]) ? 1 : 0;
+        const auto absent = ocr::FindQuestions(read, WithoutQuestion(texts, question), *bank);
+        a.offeredWhenAbsent += absent.empty() ? 0 : 1;
+        if (getenv("QLX_DEBUG_ABSENT") && !absent.empty())
+            std::printf("ABSENT %s read as %s -> %s (%.3f)\n", questionUtf8.c_str(), ocr::TidyRecognizedText(read.text).c_str(),
+                        GbkToUtf8(absent[0].question).c_str(), absent[0].score);
+        if (getenv("QLX_DEBUG") && !(!hits.empty() && right(hits[0]))) {
+            std::string alts;
+            for (const auto& al : read.alternatives) {
+                alts += " [" + read.text.substr(al.offset, 3) + ":";
+                for (const auto& o : al.others)
+                    alts += o;
+                alts += "]";
+            }
+            std::printf("DEBUG %s\n   alts:%s\n", questionUtf8.c_str(), alts.c_str());
+            const ocr::PanelText panel = ocr::ReadPanelText(read.text);
+            const auto rc = ocr::ReadCharsOf(panel.question, panel.questionSources, read.alternatives);
+            const auto ms = ocr::QuestionMatcher(texts).Match(rc, 12, 0.0);
+            for (const auto& m : ms)
+                std::printf("   %s score %.3f rank %.3f covered %zu gram %.1f%s\n", GbkToUtf8(texts.Question(m.index)).c_str(), m.score, m.rank,
+                            m.covered, m.gramScore, std::string(texts.Question(m.index)) == question ? " <== right" : "");
+            const auto cands = ocr::RankByGrams(rc, texts, ocr::RerankCount);
+            for (size_t c = 0; c < cands.size(); ++c)
+                if (std::string(texts.Question(cands[c].index)) == question)
+                    std::printf("   right among gram candidates at %zu weight %.1f (first %.1f, last %.1f)\n", c, cands[c].weight, cands[0].weight, cands.back().weight);
+        }
     }
     return a;
 }
@@ -269,8 +315,9 @@ void PrintAccuracy(const char* name, const Accuracy& a)
     double chars = 0;
     for (double c : a.charAccuracy)
         chars += c;
-    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms (CPU %.1f ms) |\n", name,
+    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms (CPU %.1f ms) |\n", name,
                 a.pictures, 100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures,
+                100.0 * a.wrongFirst / a.pictures, 100.0 * a.offeredWhenAbsent / a.pictures,
                 100.0 * a.readExactly / a.pictures, 100.0 * chars / a.pictures, Median(a.recognizeMs),
                 Median(a.matchMs), Median(a.matchCpuMs));
 }
@@ -442,7 +489,7 @@ int main(int argc, char** argv)
         std::printf("\nSingle lines on the 1M poem bank\n");
         const Accuracy lines = MeasureAccuracy(poetry, pictures, recognizer);
         std::printf(
-            "| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
+            "| Bank | Pictures | Right question first | Right in the 5 listed | Wrong question first | Offered when the bank lacks it | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|---|---|\n");
         PrintAccuracy("1M poems", lines);
         for (const std::string& miss : lines.misses)
             std::printf("  miss: %s\n", miss.c_str());

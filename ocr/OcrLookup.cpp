@@ -54,10 +54,13 @@ std::vector<OcrHit> FindQuestions(const Reading& reading, const QuestionTexts& t
         const auto named = OptionOfAnswer(MatchCharsOf(hit.answer), options);
         if (named)
             hit.option = panel.options[named->index].label;
+        // Without options the matcher has chosen what to offer (a question
+        // read badly that stands out among them); with them, a question
+        // below MinMatchScore needs its answer among them.
         const bool confirmed = named && named->similarity >= MinConfirmingScore;
-        if (!confirmed && hit.score < MinMatchScore)
+        if (withOptions && !confirmed && hit.score < MinMatchScore)
             continue;
-        const double rank = hit.score + (confirmed ? OptionBonus : 0.0);
+        const double rank = match.rank + (confirmed ? OptionBonus : 0.0);
         ranked.push_back({std::move(hit), rank});
     }
     // The matcher's order stands among equal ranks.

@@ -32,7 +32,7 @@ inline constexpr double MinMatchScore = 0.7;
 // less: one question read with a few characters wrong stands out, while a
 // question the bank lacks resembles several about equally.
 inline constexpr double MinLeadingScore = 0.55;
-inline constexpr double LeadMargin = 0.15;
+inline constexpr double LeadMargin = 0.1;
 // What a character of the text read outside a question's stretch costs in
 // ranking (not in its score), against a changed character's 1: of two
 // questions read about as well, the one explaining more of the text read
@@ -42,6 +42,7 @@ inline constexpr double UncoveredCost = 0.5;
 struct QuestionMatch {
     size_t index = 0;      // position in the QuestionTexts
     double score = 0;      // ContainedSimilarity in the text read, 0 to 1
+    double rank = 0;       // score less UncoveredCost for each character of the text read left outside the question
     size_t covered = 0;    // characters of the text read the question was aligned with
     double gramScore = 0;  // weight of the characters and pairs shared
 };
