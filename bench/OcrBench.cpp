@@ -11,8 +11,6 @@
 #include "bench/SyntheticBank.h"
 #include "ocr/BankQuestionTexts.h"
 #include "ocr/OcrLookup.h"
-#include "ocr/GramRanking.h"
-#include "ocr/PanelText.h"
 #include "ocr/RecognizedText.h"
 #include "ocr/gui/QtPicture.h"
 #include "platform/GbkCodec.h"
@@ -164,29 +162,6 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         a.wrongFirst += !hits.empty() && !right(hits[0]) ? 1 : 0;
         const auto absent = ocr::FindQuestions(read, WithoutQuestion(texts, question), *bank);
         a.offeredWhenAbsent += absent.empty() ? 0 : 1;
-        if (getenv("QLX_DEBUG_ABSENT") && !absent.empty())
-            std::printf("ABSENT %s read as %s -> %s (%.3f)\n", questionUtf8.c_str(), ocr::TidyRecognizedText(read.text).c_str(),
-                        GbkToUtf8(absent[0].question).c_str(), absent[0].score);
-        if (getenv("QLX_DEBUG") && !(!hits.empty() && right(hits[0]))) {
-            std::string alts;
-            for (const auto& al : read.alternatives) {
-                alts += " [" + read.text.substr(al.offset, 3) + ":";
-                for (const auto& o : al.others)
-                    alts += o;
-                alts += "]";
-            }
-            std::printf("DEBUG %s\n   alts:%s\n", questionUtf8.c_str(), alts.c_str());
-            const ocr::PanelText panel = ocr::ReadPanelText(read.text);
-            const auto rc = ocr::ReadCharsOf(panel.question, panel.questionSources, read.alternatives);
-            const auto ms = ocr::QuestionMatcher(texts).Match(rc, 12, 0.0);
-            for (const auto& m : ms)
-                std::printf("   %s score %.3f rank %.3f covered %zu gram %.1f%s\n", GbkToUtf8(texts.Question(m.index)).c_str(), m.score, m.rank,
-                            m.covered, m.gramScore, std::string(texts.Question(m.index)) == question ? " <== right" : "");
-            const auto cands = ocr::RankByGrams(rc, texts, ocr::RerankCount);
-            for (size_t c = 0; c < cands.size(); ++c)
-                if (std::string(texts.Question(cands[c].index)) == question)
-                    std::printf("   right among gram candidates at %zu weight %.1f (first %.1f, last %.1f)\n", c, cands[c].weight, cands[0].weight, cands.back().weight);
-        }
     }
     return a;
 }
