@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading questions off pictures: accuracy on rendered quiz panels and
-// single lines (the poem bank cut to its first million questions), hotkey to
+// single lines (the poem bank cut to its first million questions; for the
+// lines also what is offered when the bank lacks the question), hotkey to
 // answer in the window with the model loaded, and qlq ocr beside the
 // tesseract program on the same panel picture at 1M and 4M questions.
 // Prints tables; see bench/README.md.
