@@ -369,7 +369,7 @@ protected:
     void Import(int rows, const std::function<void()>& afterCommit = {})
     {
         TMkSqlTransaction transaction(*bank_);
-        const ColumnAppend append(*bank_, cacheDir_);
+        ColumnAppend append(*bank_, cacheDir_);
         InsertRandomRows(*bank_, rng_, rows);
         transaction.Commit();
         if (afterCommit)
