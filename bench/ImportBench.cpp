@@ -199,8 +199,6 @@ void BM_SearchAfterImport(benchmark::State& state, std::string keyword, SearchMo
         state.PauseTiming();
         setup.FreshCopy();
         auto bank = OpenBank(setup.work);
-        if (const char* c = std::getenv("QL_EXP_CACHE"))
-            bank->ExecSQL(std::string("PRAGMA cache_size=") + c);
         auto search = std::make_unique<KeywordSearch>(*bank);
         search->UseColumns(LoadColumns(*bank, ColumnCacheDir(), 0), {}, ColumnCacheDir());
         search->Run(keyword, mode);  // the cache's pages read once, as a window that searched before
