@@ -369,12 +369,16 @@ public:
         last_ = std::move(handed);
     }
     // The delta for the cached rows of base at cachePath that brings them to
-    // the bank at now; nothing when none was handed.
+    // the bank at now; nothing when none was handed. One for this cache that
+    // no longer shows the bank is let go.
     std::optional<HandedDelta> Take(const std::string& cachePath, const CachedColumns& base, const BankStamp& now)
     {
         const std::lock_guard lock(mutex_);
-        if (!last_ || last_->cachePath != cachePath || last_->baseStamp != base.baseStamp || last_->stamp != now ||
-            last_->order != base.order)
+        if (!last_ || last_->cachePath != cachePath)
+            return std::nullopt;
+        if (last_->stamp != now)
+            last_.reset();
+        if (!last_ || last_->baseStamp != base.baseStamp || last_->order != base.order)
             return std::nullopt;
         std::optional<HandedDelta> taken = std::move(last_);
         last_.reset();
