@@ -141,8 +141,8 @@ std::vector<KnownQuestions::TextRange> KnownQuestions::Ranges(std::string& bytes
     std::vector<TextRange> ranges;
     ranges.reserve(bounds.size());
     for (const Bounds& b : bounds)
-        ranges.push_back({std::string_view(bytes).substr(b.low, b.lowSize),
-                          std::string_view(bytes).substr(b.high, b.highSize)});
+        ranges.push_back(
+            {std::string_view(bytes).substr(b.low, b.lowSize), std::string_view(bytes).substr(b.high, b.highSize)});
     return ranges;
 }
 

@@ -59,12 +59,12 @@ private:
     bool LookUpInEngine(TMkSqlite& bank);
     void ReadWholeBank(TMkSqlite& bank);
 
-    std::string keys_;                // each distinct question case-folded, back to back
-    std::vector<size_t> keyBegin_;    // where each one's bytes begin, and one past the last
+    std::string keys_;                 // each distinct question case-folded, back to back
+    std::vector<size_t> keyBegin_;     // where each one's bytes begin, and one past the last
     std::vector<uint32_t> slotOfRow_;  // row -> its question's number
-    std::vector<uint8_t> known_;      // question number -> whether the bank holds it
-    std::vector<uint32_t> table_;     // open addressing by the key's hash: question number, or NoSlot
-    std::string folded_;              // reused for folding, to not allocate per question
+    std::vector<uint8_t> known_;       // question number -> whether the bank holds it
+    std::vector<uint32_t> table_;      // open addressing by the key's hash: question number, or NoSlot
+    std::string folded_;               // reused for folding, to not allocate per question
 };
 
 }  // namespace ql

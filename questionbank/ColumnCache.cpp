@@ -805,7 +805,8 @@ ColumnAppend::ColumnAppend(TMkSqlite& bank, std::string cacheDir) : cacheDir_(st
                 KeepsText(VarToStr(info->FieldValue(2))))
                 ++textColumns;
         }
-        if (textColumns == 2 && strcasecmp(VarToStr(bank.Query("PRAGMA encoding")->FieldValue(0)).c_str(), "UTF-8") == 0)
+        if (textColumns == 2 &&
+            strcasecmp(VarToStr(bank.Query("PRAGMA encoding")->FieldValue(0)).c_str(), "UTF-8") == 0)
             follow_ = Follow::AsTold;
     } catch (const std::exception&) {
         // No cache to follow: the import goes on without.

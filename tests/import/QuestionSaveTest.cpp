@@ -225,10 +225,10 @@ TEST_F(SaveQuestions, TheColumnCacheAnswersTheDuplicateTestAsTheEngineDoes)
         EXPECT_EQ(fromColumns.Contains(i), fromEngine.Contains(i)) << rows[i].question;
         EXPECT_EQ(withoutIndex.Contains(i), fromEngine.Contains(i)) << rows[i].question;
     }
-    EXPECT_TRUE(fromColumns.Contains(0));  // APPLE TREE
-    EXPECT_TRUE(fromColumns.Contains(8));  // a: the blob, as text
-    EXPECT_TRUE(fromColumns.Contains(7));  // 42: the number, as text
-    EXPECT_FALSE(fromColumns.Contains(9)); // new
+    EXPECT_TRUE(fromColumns.Contains(0));   // APPLE TREE
+    EXPECT_TRUE(fromColumns.Contains(8));   // a: the blob, as text
+    EXPECT_TRUE(fromColumns.Contains(7));   // 42: the number, as text
+    EXPECT_FALSE(fromColumns.Contains(9));  // new
 }
 
 TEST_F(SaveQuestions, ASaveIntoACachedBankLeavesItsRowsBesideTheCache)

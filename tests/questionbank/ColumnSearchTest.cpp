@@ -436,8 +436,8 @@ TEST_F(ColumnDeltaTest, AnImportIntoABankWhoseInsertsDoMoreListsTheEngineRows)
 {
     const auto copyInto = [](const std::string& create) {
         return std::vector<std::string>{"ALTER TABLE GameQ RENAME TO Old", create,
-                                         "INSERT OR IGNORE INTO GameQ SELECT * FROM Old", "DROP TABLE Old",
-                                         "CREATE INDEX GameQ_Q ON GameQ (Q, spell)"};
+                                        "INSERT OR IGNORE INTO GameQ SELECT * FROM Old", "DROP TABLE Old",
+                                        "CREATE INDEX GameQ_Q ON GameQ (Q, spell)"};
     };
     struct Case {
         const char* name;
