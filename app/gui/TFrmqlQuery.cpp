@@ -264,12 +264,12 @@ void TFrmqlQuery::InitPages()
     ui_.pgc_search->setTabVisible(1, false);
 }
 
-QString TFrmqlQuery::PanelText(int panel) const
+QString TFrmqlQuery::PanelText(Panel panel) const
 {
     return panel >= 0 && panel < PanelCount ? ui_.statPanels[panel]->text() : QString();
 }
 
-void TFrmqlQuery::SetPanelText(int panel, const QString& text) { ui_.statPanels[panel]->setText(text); }
+void TFrmqlQuery::SetPanelText(Panel panel, const QString& text) { ui_.statPanels[panel]->setText(text); }
 
 void TFrmqlQuery::ShowSearchMode(std::uint8_t mode)
 {

@@ -97,8 +97,8 @@ public:
     qt::DesktopAccess& Desktop() const { return *desktop_; }
     void UseDesktop(std::unique_ptr<qt::DesktopAccess> desktop);
 
-    // Text of a status bar panel (Panel).
-    QString PanelText(int panel) const;
+    // Text of a status bar panel.
+    QString PanelText(Panel panel) const;
 
     // Operations of the window.
     QString QueryQuestions(const std::string& keyword);
@@ -176,7 +176,7 @@ private:
     bool OpenBankFile(const std::string& bankPath);
     void ApplySettings();
     void SwitchSearchMode(QAction* item, std::uint8_t mode);
-    void SetPanelText(int panel, const QString& text);
+    void SetPanelText(Panel panel, const QString& text);
     void OpenAddress(const std::string& address);
     void ShowInOwnPane(const QUrl& address);
     void FormActivate();

@@ -104,13 +104,13 @@ void PortalHotkey::Bind(const QString& description, const QKeySequence& preferre
     preferred_ = preferred;
     bus_.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
                  SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    const QString token = QStringLiteral("qlquery%1").arg(++tokens_);
+    const QString token = NewPortalToken(QStringLiteral("qlquery"));
     // Listen before asking: the answer may come before the call returns.
     bus_.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
                  SLOT(SessionCreated(uint, QVariantMap)));
     QDBusMessage call = PortalCall(QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), QStringLiteral("qlquery")}};
+                        {QStringLiteral("session_handle_token"), NewPortalToken(QStringLiteral("qlquerysession"))}};
     bus_.asyncCall(call);
 }
 
@@ -119,7 +119,7 @@ void PortalHotkey::SessionCreated(uint response, const QVariantMap& results)
     if (response != PortalResponseSuccess)
         return;
     session_ = results.value(QStringLiteral("session_handle")).toString();
-    const QString token = QStringLiteral("qlquery%1").arg(++tokens_);
+    const QString token = NewPortalToken(QStringLiteral("qlquery"));
     bus_.connect(PortalService, RequestPath(token), PortalRequestInterface, QStringLiteral("Response"), this,
                  SLOT(ShortcutBound(uint, QVariantMap)));
     QVariantMap properties{{QStringLiteral("description"), description_}};

@@ -51,14 +51,13 @@ private slots:
                    const QVariantMap& options);
 
 private:
-    // A fresh request token and the path its Response will come on.
+    // The path the Response to the call with this token will come on.
     QString RequestPath(const QString& token) const;
 
     QDBusConnection bus_;
     QString session_;
     QString description_;
     QKeySequence preferred_;
-    int tokens_ = 0;
     bool bound_ = false;
 };
 

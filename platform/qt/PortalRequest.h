@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <atomic>
+
 namespace ql::qt {
 
 inline const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -22,6 +24,15 @@ inline QString PortalRequestPath(const QDBusConnection& bus, const QString& toke
     QString sender = bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     return PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+}
+
+// A token no other call of this process has used: a token names a request
+// (or session) path on the caller's connection, and a path named twice would
+// take the answer meant for another call.
+inline QString NewPortalToken(const QString& prefix)
+{
+    static std::atomic<int> tokens{0};
+    return prefix + QString::number(++tokens);
 }
 
 }  // namespace ql::qt

@@ -58,10 +58,7 @@ bool PortalScreenshot::Take()
         emit failed();
         return true;
     }
-    // Unique in the process: every object here shares the one bus
-    // connection, and a token used twice names a request path twice.
-    static int tokens = 0;
-    const QString token = QStringLiteral("qlqueryshot%1").arg(++tokens);
+    const QString token = NewPortalToken(QStringLiteral("qlqueryshot"));
     // Listen before asking: the answer may beat the reply.
     Listen(PortalRequestPath(bus_, token));
 

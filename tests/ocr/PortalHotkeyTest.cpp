@@ -18,6 +18,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace ql::qt {
 namespace {
@@ -41,7 +42,12 @@ public:
     QString Session() const
     {
         std::lock_guard lock(mutex_);
-        return session_;
+        return sessions_.empty() ? QString() : sessions_.back();
+    }
+    std::vector<QString> Sessions() const
+    {
+        std::lock_guard lock(mutex_);
+        return sessions_;
     }
     std::map<QString, QVariantMap> Bound() const
     {
@@ -66,7 +72,7 @@ public:
             response = sessionResponse;
             if (response == 0) {
                 std::lock_guard lock(mutex_);
-                session_ = session;
+                sessions_.push_back(session);
             }
             results.insert(QStringLiteral("session_handle"), session);
             ++sessions;
@@ -99,7 +105,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    QString session_;
+    std::vector<QString> sessions_;
     std::map<QString, QVariantMap> bound_;
 };
 
@@ -150,6 +156,32 @@ TEST_F(PortalHotkeyTest, BindsTheShortcutAndHearsOnlyItsOwnPresses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() > 0; }, WaitMs));
     QTest::qWait(100);
     EXPECT_EQ(activated.count(), 1);
+}
+
+// Two bindings over one connection (the program binds again when the key
+// changes): each has its own session and request paths, so neither takes the
+// other's answer or hears the other's presses.
+TEST_F(PortalHotkeyTest, TwoBindingsOnOneConnectionKeepTheirOwnSessions)
+{
+    const QDBusConnection connection = bus_.Connect(QStringLiteral("qlquery"));
+    PortalHotkey first(connection, nullptr);
+    PortalHotkey second(connection, nullptr);
+    QSignalSpy firstActivated(&first, &PortalHotkey::activated);
+    QSignalSpy secondActivated(&second, &PortalHotkey::activated);
+    first.Bind(Q("识别屏幕题目"), QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_.binds == 1 && first.Bound(); }, WaitMs));
+    second.Bind(Q("识别屏幕题目"), QKeySequence(QStringLiteral("Ctrl+Alt+W")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_.binds == 2 && second.Bound(); }, WaitMs));
+
+    const std::vector<QString> sessions = portal_.Sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_NE(sessions[0], sessions[1]);
+    const QString id = portal_.Bound().begin()->first;
+    Press(sessions[1], id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondActivated.count() > 0; }, WaitMs));
+    QTest::qWait(100);
+    EXPECT_EQ(firstActivated.count(), 0);
+    EXPECT_EQ(secondActivated.count(), 1);
 }
 
 TEST_F(PortalHotkeyTest, ARefusedSessionBindsNothingAndHearsNothing)

@@ -166,7 +166,7 @@ TEST_F(PortalScreenshotRead, ACancelLeavesKeywordAndListAloneAndARefusalSaysSo)
     Find<QPushButton>("btn_Search")->click();
     const int listed = questions->count();
     ASSERT_GT(listed, 0);
-    const QString status = window_->PanelText(1);
+    const QString status = window_->PanelText(SearchStatusPanel);
     action().SetRegion({0, 0, 200, 40});
     QSignalSpy finished(&action(), &ScreenReadAction::finished);
 
@@ -178,14 +178,14 @@ TEST_F(PortalScreenshotRead, ACancelLeavesKeywordAndListAloneAndARefusalSaysSo)
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
-    EXPECT_EQ(window_->PanelText(1), status);
+    EXPECT_EQ(window_->PanelText(SearchStatusPanel), status);
 
     // The cancel ended the request: the next use asks again, and a refusal is told.
     portal_->response = ResponseFailed;
     action().Trigger();
     ASSERT_TRUE(finished.wait(ReadTimeoutMs));
     EXPECT_EQ(portal_->calls, 2);
-    EXPECT_EQ(window_->PanelText(1), Q("识别失败: 无法截取屏幕"));
+    EXPECT_EQ(window_->PanelText(SearchStatusPanel), Q("识别失败: 无法截取屏幕"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
 }
@@ -208,7 +208,7 @@ TEST_F(PortalScreenshotRead, ARefusedCaptureOfAMissKeepsTheRedLineAndSaysWhyOnce
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().contains(Q("查询发生异常")); }, ReadTimeoutMs))
         << pane->toPlainText().toStdString();
     EXPECT_EQ(portal_->calls, 2);
-    const QString status = window_->PanelText(1);
+    const QString status = window_->PanelText(SearchStatusPanel);
     EXPECT_TRUE(status.startsWith(Q("未找到相关记录!"))) << status.toStdString();
     EXPECT_EQ(status.count(Q("截图失败: 桌面拒绝了截图")), 1) << status.toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_.File("ScreenPic"))) &&

@@ -185,7 +185,7 @@ TEST_F(ScreenReadWindow, TheFirstUsePicksTheRegionThenShowsTheBestQuestionWithou
     ASSERT_GE(questions->count(), 1);
     EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
     EXPECT_TRUE(Find<QTextEdit>("redt_result")->toPlainText().contains(Q("答:疑是地上霜")));
-    EXPECT_TRUE(w.PanelText(1).startsWith(Q("找到"))) << w.PanelText(1).toStdString();
+    EXPECT_TRUE(w.PanelText(SearchStatusPanel).startsWith(Q("找到"))) << w.PanelText(SearchStatusPanel).toStdString();
     EXPECT_FALSE(Picker());
 
     // The next use reads the kept region at once.
@@ -217,7 +217,8 @@ TEST_F(ScreenReadWindow, EscapeCancelsThePickerAndAQuestionNotInTheBankShowsAMis
     again.SetCaptureScreenToFile([&](const std::string&) { captured = true; });
     ASSERT_TRUE(ReadByButton());
     EXPECT_EQ(Find<QListWidget>("lst_backQuestion")->count(), 0);
-    EXPECT_TRUE(again.PanelText(1).startsWith(Q("未找到相关记录!"))) << again.PanelText(1).toStdString();
+    EXPECT_TRUE(again.PanelText(SearchStatusPanel).startsWith(Q("未找到相关记录!")))
+        << again.PanelText(SearchStatusPanel).toStdString();
     EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("海上生明月")));
     EXPECT_FALSE(captured);
 }
@@ -239,14 +240,14 @@ TEST_F(ScreenReadWindow, AFailedGrabOrAPictureWithoutTextLeavesKeywordAndListAlo
     QSignalSpy finished(&action, &ScreenReadAction::finished);
     action.Trigger();
     ASSERT_EQ(finished.count(), 1);
-    EXPECT_EQ(w.PanelText(1), Q("识别失败: 无法截取屏幕"));
+    EXPECT_EQ(w.PanelText(SearchStatusPanel), Q("识别失败: 无法截取屏幕"));
 
     // A region with nothing written in it.
     const QImage blank = test::RenderTextPicture({.text = QString()});
     w.UseDesktop(std::make_unique<test::FakeDesktop>([&](const QRect&) { return blank; }));
     action.Trigger();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(ReadTimeoutMs));
-    EXPECT_EQ(w.PanelText(1), Q("未识别到文字"));
+    EXPECT_EQ(w.PanelText(SearchStatusPanel), Q("未识别到文字"));
     EXPECT_EQ(keyword->text(), Q("明月"));
     EXPECT_EQ(questions->count(), listed);
 }
@@ -287,7 +288,8 @@ TEST_F(ScreenReadWindow, ARefusedHotkeyInTheSettingsIsNotGrabbedButTheDefaultIs)
     TFrmqlQuery& w = Open();
     EXPECT_TRUE(test::OtherProgram().Grab('a', 0));
     EXPECT_FALSE(test::OtherProgram().Grab('q', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
-    EXPECT_TRUE(w.PanelText(1).startsWith(Q("config.ini 中的识别快捷键不能使用"))) << w.PanelText(1).toStdString();
+    EXPECT_TRUE(w.PanelText(SearchStatusPanel).startsWith(Q("config.ini 中的识别快捷键不能使用")))
+        << w.PanelText(SearchStatusPanel).toStdString();
 }
 
 // Until the player starts dragging, the overlay says what to do over the

@@ -111,7 +111,7 @@ TEST_F(WaylandWindow, AppearsUnderTheDesktopEntrysNameAndTakesATypedSearch)
     // Pinyin initials, which every desktop's keyboard can type: "cj" for 春江.
     // (Through the menu: KDE keeps Ctrl+F1..F4 for its virtual desktops.)
     test::FindChild<QAction>(window_.get(), "menu_SearchByShortSpell")->trigger();
-    ASSERT_EQ(window_->PanelText(0), Q("按拼音首字母搜索"));
+    ASSERT_EQ(window_->PanelText(ModePanel), Q("按拼音首字母搜索"));
     const test::ToolResult typed = test::TestDesktop->Type("cj");
     ASSERT_EQ(typed.exitCode, 0) << typed.err;
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->text() == Q("cj"); }, WaitMs)) << keyword->text().toStdString();
@@ -137,7 +137,8 @@ TEST_F(WaylandWindow, ReadsTheQuestionOffTheScreenThroughThePortal)
     action.Trigger();
     ASSERT_TRUE(finished.wait(WaitMs * 2));
     EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光")))
-        << Find<QLineEdit>("lbledt_content")->text().toStdString() << " / " << window_->PanelText(1).toStdString();
+        << Find<QLineEdit>("lbledt_content")->text().toStdString() << " / "
+        << window_->PanelText(SearchStatusPanel).toStdString();
     auto* questions = Find<QListWidget>("lst_backQuestion");
     ASSERT_GE(questions->count(), 1);
     EXPECT_EQ(questions->item(0)->text(), Q("1)床前明月光的下一句"));
@@ -167,11 +168,13 @@ TEST_F(WaylandWindow, AMissWithCaptureOnSavesTheScreenThroughThePortal)
     Find<QLineEdit>("lbledt_content")->setText(QStringLiteral("zzqqzzqq"));
     Find<QPushButton>("btn_Search")->click();
     // The search has shown its miss; the portal has not answered yet.
-    EXPECT_TRUE(window_->PanelText(1).startsWith(Q("未找到"))) << window_->PanelText(1).toStdString();
+    EXPECT_TRUE(window_->PanelText(SearchStatusPanel).startsWith(Q("未找到")))
+        << window_->PanelText(SearchStatusPanel).toStdString();
     EXPECT_TRUE(saved().empty());
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved().empty(); }, 5000)) << window_->PanelText(1).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved().empty(); }, 5000))
+        << window_->PanelText(SearchStatusPanel).toStdString();
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(saved().size(), 1u);
     EXPECT_FALSE(Find<QTextEdit>("redt_result")->toPlainText().contains(Q("查询发生异常")));
@@ -203,7 +206,8 @@ TEST_F(WaylandWindow, ReadScreenFromASecondStartReadsTheRegionWithoutABoxOrTheFo
     EXPECT_EQ(second.Wait(0ms), 0) << second.Err();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(WaitMs * 2));
     EXPECT_TRUE(Find<QLineEdit>("lbledt_content")->text().contains(Q("床前明月光")))
-        << Find<QLineEdit>("lbledt_content")->text().toStdString() << " / " << window_->PanelText(1).toStdString();
+        << Find<QLineEdit>("lbledt_content")->text().toStdString() << " / "
+        << window_->PanelText(SearchStatusPanel).toStdString();
     EXPECT_FALSE(std::filesystem::exists(boxLog)) << test::ReadFile(boxLog);
     QTest::qWait(200);
     EXPECT_TRUE(game.isActiveWindow());

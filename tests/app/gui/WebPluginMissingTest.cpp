@@ -64,17 +64,18 @@ TEST(WebPluginMissing, AWebPageOrTheReportFormIsAMessageInThePaneAndTheStatusBar
     });
     test::FindChild<QAction>(&window, "menu_ReportQuestion")->trigger();
     EXPECT_FALSE(formOpened);
-    EXPECT_TRUE(window.PanelText(1).contains(missing)) << window.PanelText(1).toStdString();
+    EXPECT_TRUE(window.PanelText(SearchStatusPanel).contains(missing))
+        << window.PanelText(SearchStatusPanel).toStdString();
 
     // A search puts its own status there; then Esc, a web search, which
     // needs the engine: the pane and the status bar say it is missing.
     auto* keyword = test::FindChild<QLineEdit>(&window, "lbledt_content");
     keyword->setText(QStringLiteral("明月"));
     QTest::keyClick(keyword, Qt::Key_Return);
-    EXPECT_FALSE(window.PanelText(1).contains(missing));
+    EXPECT_FALSE(window.PanelText(SearchStatusPanel).contains(missing));
     QTest::keyClick(keyword, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.PanelText(1).contains(missing); }, 5000))
-        << window.PanelText(1).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.PanelText(SearchStatusPanel).contains(missing); }, 5000))
+        << window.PanelText(SearchStatusPanel).toStdString();
     EXPECT_EQ(pane->View(), nullptr);
     EXPECT_TRUE(pane->LocalViewer()->isVisible());
     EXPECT_TRUE(pane->LocalViewer()->toPlainText().contains(missing))
