@@ -77,7 +77,7 @@ struct QueryGrams {
     int PairSlot(std::uint32_t key) const
     {
         const auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
-                                         [](const std::pair<std::uint32_t, int>& p, std::uint32_t k) { return p.first < k; });
+                                         [](const auto& p, std::uint32_t k) { return p.first < k; });
         return it != pairs.end() && it->first == key ? it->second : NoSlot;
     }
 };

@@ -5,8 +5,8 @@
 // characters and character pairs it shares with the text read, each weighted
 // by how rare it is in the bank (a character in few questions tells much,
 // one in all of them nothing); the alternatives Tesseract gave for a
-// character count too, for a share of their weight. Cheap enough for one pass over millions of
-// questions; the few best go on to the alignment.
+// character count too, for a share of their weight. Cheap enough for one
+// pass over millions of questions; the few best go on to the alignment.
 
 #include "ocr/MatchChars.h"
 #include "ocr/QuestionTexts.h"

@@ -85,7 +85,10 @@ struct ReadChar {
     MatchChar read = 0;
     std::array<MatchChar, MaxAlternatives> others{};  // 0 where there are fewer
 
-    bool IsAlternative(MatchChar c) const { return c != 0 && std::find(others.begin(), others.end(), c) != others.end(); }
+    bool IsAlternative(MatchChar c) const
+    {
+        return c != 0 && std::find(others.begin(), others.end(), c) != others.end();
+    }
 };
 
 // The GBK text read, without alternatives.
