@@ -38,6 +38,7 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -442,15 +443,14 @@ int main(int argc, char** argv)
         std::uniform_int_distribution<size_t> pick(0, texts.Count() - 1);
         const std::string folder = argv[3];
         std::filesystem::create_directories(folder);
-        FILE* truths = std::fopen((folder + "/truth.txt").c_str(), "w");
+        std::ofstream truths(folder + "/truth.txt");
         for (size_t k = 0; k < pictures; ++k) {
-            const std::string question(texts.Question(pick(random)));
-            const ql::test::TextPicture style = StyleFor(k, ql::GbkToUtf8(question));
+            const std::string question = ql::GbkToUtf8(texts.Question(pick(random)));
+            const ql::test::TextPicture style = StyleFor(k, question);
             ql::test::RenderTextPicture(style).save(QString::fromStdString(folder + "/" + std::to_string(k) + ".png"));
-            std::fprintf(truths, "%zu\t%s\t%s %dpx\n", k, ql::GbkToUtf8(question).c_str(), FaceNames[k % 3], style.pixelSize);
+            truths << k << '\t' << question << '\t' << FaceNames[k % 3] << ' ' << style.pixelSize << "px\n";
         }
-        std::fclose(truths);
-        return 0;
+        return truths ? 0 : 1;
     }
     ql::ocr::TextRecognizer recognizer;
     recognizer.Load();
