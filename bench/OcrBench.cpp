@@ -147,7 +147,8 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         a.matchMs.push_back(MsSince(t1));
         ++a.pictures;
         // The question part only: labels are read least reliably and matter least.
-        const auto readChars = ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(ocr::TidyRecognizedText(read.text))));
+        const auto readChars =
+            ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(ocr::TidyRecognizedText(read.text))));
         const auto truthChars = ocr::MatchCharsOf(question);
         a.readExactly += readChars == truthChars ? 1 : 0;
         a.charAccuracy.push_back(ocr::EditSimilarity(readChars, truthChars));
@@ -292,11 +293,11 @@ void PrintAccuracy(const char* name, const Accuracy& a)
     double chars = 0;
     for (double c : a.charAccuracy)
         chars += c;
-    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms (CPU %.1f ms) |\n", name,
-                a.pictures, 100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures,
-                100.0 * a.wrongFirst / a.pictures, 100.0 * a.offeredWhenAbsent / a.pictures,
-                100.0 * a.readExactly / a.pictures, 100.0 * chars / a.pictures, Median(a.recognizeMs),
-                Median(a.matchMs), Median(a.matchCpuMs));
+    std::printf(
+        "| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms (CPU %.1f ms) |\n", name,
+        a.pictures, 100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures, 100.0 * a.wrongFirst / a.pictures,
+        100.0 * a.offeredWhenAbsent / a.pictures, 100.0 * a.readExactly / a.pictures, 100.0 * chars / a.pictures,
+        Median(a.recognizeMs), Median(a.matchMs), Median(a.matchCpuMs));
 }
 
 // Matching alone on a bank: questions with two characters changed, as OCR

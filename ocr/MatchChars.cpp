@@ -47,8 +47,9 @@ std::vector<ReadChar> ReadCharsOf(std::string_view partUtf8, std::span<const siz
         if (!c.read)
             continue;
         if (k < sources.size()) {
-            const auto at = std::lower_bound(alternatives.begin(), alternatives.end(), sources[k],
-                                             [](const CharAlternatives& a, size_t offset) { return a.offset < offset; });
+            const auto at =
+                std::lower_bound(alternatives.begin(), alternatives.end(), sources[k],
+                                 [](const CharAlternatives& a, size_t offset) { return a.offset < offset; });
             size_t n = 0;
             if (at != alternatives.end() && at->offset == sources[k])
                 for (const std::string& other : at->others) {

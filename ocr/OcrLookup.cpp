@@ -23,8 +23,7 @@ Reading RecognizeQuestion(const GrayImage& picture, TextRecognizer& recognizer)
 
 bool IsReadable(const std::string& recognizedUtf8) { return !MatchCharsOf(Utf8ToGbk(recognizedUtf8)).empty(); }
 
-std::vector<OcrHit> FindQuestions(const Reading& reading, const QuestionTexts& texts, TMkSqlite& bank,
-                                  size_t maxHits)
+std::vector<OcrHit> FindQuestions(const Reading& reading, const QuestionTexts& texts, TMkSqlite& bank, size_t maxHits)
 {
     const PanelText panel = ReadPanelText(reading.text);
     std::vector<std::vector<MatchChar>> options;
@@ -33,9 +32,9 @@ std::vector<OcrHit> FindQuestions(const Reading& reading, const QuestionTexts& t
     // With options shown, every question aligned is looked at: one read
     // less well may be the one they answer.
     const bool withOptions = !options.empty();
-    const auto matches =
-        QuestionMatcher(texts).Match(ReadCharsOf(panel.question, panel.questionSources, reading.alternatives),
-                                     withOptions ? RerankCount : maxHits, withOptions ? MinScoreWithOption : MinMatchScore);
+    const auto matches = QuestionMatcher(texts).Match(
+        ReadCharsOf(panel.question, panel.questionSources, reading.alternatives), withOptions ? RerankCount : maxHits,
+        withOptions ? MinScoreWithOption : MinMatchScore);
     struct Ranked {
         OcrHit hit;
         double rank;

@@ -180,7 +180,9 @@ GrayImage Evened(const GrayImage& picture, int lineHeight)
     }
     const int w = picture.width;
     const int h = picture.height;
-    auto inkAt = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && ink[static_cast<size_t>(y) * w + x]; };
+    auto inkAt = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && ink[static_cast<size_t>(y) * w + x];
+    };
     // Lone specks out.
     std::vector<bool> kept(ink.size());
     for (int y = 0; y < h; ++y)

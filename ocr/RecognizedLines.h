@@ -30,7 +30,7 @@ struct CharAlternatives {
 
 // What Tesseract read off a picture.
 struct Reading {
-    std::string text;                             // UTF-8, lines parted by '\n', the cells of a grid by '\t'
+    std::string text;                            // UTF-8, lines parted by '\n', the cells of a grid by '\t'
     std::vector<CharAlternatives> alternatives;  // of some characters of text, by offset
 };
 

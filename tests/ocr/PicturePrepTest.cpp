@@ -38,7 +38,7 @@ TEST(PicturePrep, SmallTextIsScaledUpAndLargeTextIsNot)
         double scale;
     } cases[] = {
         {3, MaxUpscale},  // 14 / 3 = 4.7, limited
-        {7, 2.0},         {10, 1.4}, {TargetLineHeight, 1.0}, {20, 1.0}, {60, 1.0},
+        {7, 2.0},        {10, 1.4}, {TargetLineHeight, 1.0}, {20, 1.0}, {60, 1.0},
     };
     for (const auto& c : cases) {
         const GrayImage picture = LineOfBlocks(c.lineHeight, 250, 20);
@@ -60,7 +60,7 @@ TEST(PicturePrep, LightTextOnADarkBoxIsInverted)
     EXPECT_TRUE(prepared.inverted);
     const int margin = PreparedMargin;
     EXPECT_LE(prepared.image.At(margin + 12, margin + 12), InkLevel);  // inside the first block: ink
-    EXPECT_EQ(prepared.image.At(margin + 2, margin + 2), 255);  // the box: paper
+    EXPECT_EQ(prepared.image.At(margin + 2, margin + 2), 255);         // the box: paper
 }
 
 TEST(PicturePrep, PictureWithoutContrastHoldsNoText)

@@ -247,7 +247,8 @@ TEST(QuestionMatcher, ReadCharsKeepTheAlternativesThatCanBeCompared)
     EXPECT_EQ(read[2].others, (std::array<MatchChar, MaxAlternatives>{'B', 0, 0}));
     // Characters of the part with no place in the reading have none.
     const Reading reading = test::ReadingOf("朋[明]月");
-    EXPECT_EQ(ReadCharsOf(reading.text, {}, reading.alternatives)[0].others, (std::array<MatchChar, MaxAlternatives>{}));
+    EXPECT_EQ(ReadCharsOf(reading.text, {}, reading.alternatives)[0].others,
+              (std::array<MatchChar, MaxAlternatives>{}));
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST(TextAlignment, ACharacterAmongTheAlternativesOfTheOneReadCostsPart)
         size_t begin, end;
     } cases[] = {
         {"床前明月光", "床前朋[明]月光", AlternativeCost, 0, 5},
-        {"床前明月光", "床前朋[盟萌]月光", 1, 0, 5},                         // not among them
-        {"床前明月光", "床前明[朋]月光", 0, 0, 5},                           // the one read
+        {"床前明月光", "床前朋[盟萌]月光", 1, 0, 5},  // not among them
+        {"床前明月光", "床前明[朋]月光", 0, 0, 5},    // the one read
         {"床前明月光的下一句", "第7题床前朋[明]月元[光]的下一名[句]", 3 * AlternativeCost, 3, 12},
         {"长谣傲云壑", "长话[谣]傲云罕", AlternativeCost + 1, 0, 5},
     };
