@@ -48,6 +48,10 @@ size_t SizeFromEnv(const char* name, size_t fallback)
 }
 const size_t kBankSize = SizeFromEnv("QL_IMPORT_BANK", 100000);
 const size_t kNewQuestions = SizeFromEnv("QL_IMPORT_NEW", 10000);
+// Iterations of each search after an import (each saves into a fresh copy):
+// a single search takes well under a millisecond, so a few more steady the
+// mean; QL_SEARCH_ITERATIONS sets them.
+const size_t kSearchIterations = SizeFromEnv("QL_SEARCH_ITERATIONS", kNewQuestions > 10000 ? 3 : 15);
 
 // The bank to start from, a question file of new questions read into a
 // preview once, and the path each iteration copies the bank to.
@@ -88,7 +92,17 @@ struct ImportSetup {
         fs::remove_all(dir, ec);
     }
 
-    void FreshCopy() const { fs::copy_file(base, work, fs::copy_options::overwrite_existing); }
+    // The bank as it was: the same file each time (copied over in place, so
+    // the same inode, and its time set back), so the column cache made for it
+    // in the first iteration matches it again and is not made anew; the delta
+    // an earlier save left beside the cache goes.
+    void FreshCopy() const
+    {
+        fs::copy_file(base, work, fs::copy_options::overwrite_existing);
+        fs::last_write_time(work, fs::last_write_time(base));
+        std::error_code ec;
+        fs::remove(ColumnCachePath(work) + ".delta", ec);
+    }
 };
 
 ImportSetup& Setup()
@@ -185,19 +199,22 @@ void BM_SearchAfterImport(benchmark::State& state, std::string keyword, SearchMo
         state.PauseTiming();
         setup.FreshCopy();
         auto bank = OpenBank(setup.work);
-        KeywordSearch search(*bank);
-        search.UseColumns(LoadColumns(*bank, ColumnCacheDir(), 0), {}, ColumnCacheDir());
-        search.Run(keyword, mode);  // the cache's pages read once, as a window that searched before
+        auto search = std::make_unique<KeywordSearch>(*bank);
+        search->UseColumns(LoadColumns(*bank, ColumnCacheDir(), 0), {}, ColumnCacheDir());
+        search->Run(keyword, mode);  // the cache's pages read once, as a window that searched before
         if (!setup.preview.SavePreview(*bank).ok())
             state.SkipWithError("the save failed");
         if (!first)
-            search.Run(keyword, mode);
+            search->Run(keyword, mode);
         state.ResumeTiming();
-        search.Run(keyword, mode);
+        search->Run(keyword, mode);
         state.PauseTiming();
-        if (!search.HasColumns() || search.Columns()->DeltaRows() != kNewQuestions)
+        if (!search->HasColumns() || search->Columns()->DeltaRows() != kNewQuestions)
             state.SkipWithError("the delta was not used");
-        hits = search.Hits().size();
+        hits = search->Hits().size();
+        // Closed outside the timing (unmapping the cache takes longer than a search).
+        search.reset();
+        bank.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(hits);
@@ -283,7 +300,7 @@ int main(int argc, char** argv)
                 (std::string("search-after-import/") + (first ? "first/" : "warm/") + name).c_str(),
                 BM_SearchAfterImport, search.first, search.second, first)
                 ->Unit(benchmark::kMicrosecond)
-                ->Iterations(3);
+                ->Iterations(static_cast<benchmark::IterationCount>(kSearchIterations));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading questions off pictures: accuracy on rendered quiz panels and
-// single lines (the poem bank cut to its first million questions), hotkey to
+// single lines (the poem bank cut to its first million questions; for the
+// lines also what is offered when the bank lacks the question), hotkey to
 // answer in the window with the model loaded, and qlq ocr beside the
 // tesseract program on the same panel picture at 1M and 4M questions.
 // Prints tables; see bench/README.md.
@@ -37,6 +38,7 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,8 +99,26 @@ test::TextPicture StyleFor(size_t k, const std::string& questionUtf8)
     return p;
 }
 
+// The bank without one question (and its copies): what is offered for a
+// picture of a question the bank lacks.
+class WithoutQuestion final : public ocr::QuestionTexts {
+public:
+    WithoutQuestion(const ocr::QuestionTexts& all, std::string_view hidden) : all_(all), hidden_(hidden) { }
+    size_t Count() const override { return all_.Count(); }
+    std::string_view Question(size_t index) const override
+    {
+        const std::string_view q = all_.Question(index);
+        return q == hidden_ ? std::string_view() : q;
+    }
+    std::int64_t RowId(size_t index) const override { return all_.RowId(index); }
+
+private:
+    const ocr::QuestionTexts& all_;
+    const std::string_view hidden_;
+};
+
 struct Accuracy {
-    size_t pictures = 0, first = 0, inFive = 0, readExactly = 0;
+    size_t pictures = 0, first = 0, inFive = 0, readExactly = 0, offeredWhenAbsent = 0, wrongFirst = 0;
     std::vector<double> recognizeMs, matchMs, matchCpuMs, charAccuracy;
     std::vector<std::string> misses;
 };
@@ -114,11 +134,11 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
     Accuracy a;
     for (size_t k = 0; k < pictures; ++k) {
         const std::string question(texts.Question(pick(random)));
-        const std::string questionUtf8 = GbkToUtf8(question);
+        const std::string questionUtf8 = ql::GbkToUtf8(question);
         const test::TextPicture style = StyleFor(k, questionUtf8);
         const QImage image = test::RenderTextPicture(style);
         const auto t0 = Clock::now();
-        const std::string read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
+        const ocr::Reading read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
         a.recognizeMs.push_back(MsSince(t0));
         const auto t1 = Clock::now();
         const double cpu1 = ThreadCpuMs();
@@ -127,7 +147,8 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         a.matchMs.push_back(MsSince(t1));
         ++a.pictures;
         // The question part only: labels are read least reliably and matter least.
-        const auto readChars = ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(ocr::TidyRecognizedText(read))));
+        const auto readChars =
+            ocr::MatchCharsOf(Utf8ToGbk(ocr::WithoutLayoutPrefix(ocr::TidyRecognizedText(read.text))));
         const auto truthChars = ocr::MatchCharsOf(question);
         a.readExactly += readChars == truthChars ? 1 : 0;
         a.charAccuracy.push_back(ocr::EditSimilarity(readChars, truthChars));
@@ -137,10 +158,13 @@ Accuracy MeasureAccuracy(const std::string& bankPath, size_t pictures, ocr::Text
         else
             a.misses.push_back(std::string(FaceNames[k % 3]) + " " + std::to_string(style.pixelSize) + "px" +
                                (k % 2 ? " dark" : "") + (style.noise ? " noise" : "") + ": " + questionUtf8 +
-                               " read as " + ocr::TidyRecognizedText(read) +
+                               " read as " + ocr::TidyRecognizedText(read.text) +
                                (hits.empty() ? " (no match)" : " -> " + GbkToUtf8(hits[0].question)));
         if (std::any_of(hits.begin(), hits.end(), right))
             ++a.inFive;
+        a.wrongFirst += !hits.empty() && !right(hits[0]) ? 1 : 0;
+        const auto absent = ocr::FindQuestions(read, WithoutQuestion(texts, question), *bank);
+        a.offeredWhenAbsent += absent.empty() ? 0 : 1;
     }
     return a;
 }
@@ -225,13 +249,13 @@ PanelAccuracy MeasurePanels(const std::string& bankPath, size_t pictures, ocr::T
         options.insert(options.begin() + right, answer);
 
         test::PanelPicture style = PanelStyleFor(k);
-        style.question = QString::fromStdString(GbkToUtf8(question));
+        style.question = QString::fromStdString(ql::GbkToUtf8(question));
         for (const std::string& o : options)
             style.options << QString::fromStdString(GbkToUtf8(o));
         a.wrapped += style.question.size() > style.wrapChars ? 1 : 0;
         const QImage image = test::RenderPanelPicture(style);
         const auto t0 = Clock::now();
-        const std::string read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
+        const ocr::Reading read = ocr::RecognizeQuestion(ocr::gui::GrayImageOf(image), recognizer);
         a.recognizeMs.push_back(MsSince(t0));
         const double cpu = ThreadCpuMs();
         const auto hits = ocr::FindQuestions(read, texts, *bank);
@@ -245,8 +269,8 @@ PanelAccuracy MeasurePanels(const std::string& bankPath, size_t pictures, ocr::T
         if (std::any_of(hits.begin(), hits.end(), [&](const ocr::OcrHit& h) { return h.question == question; }))
             ++a.inFive;
         if (!first || !option)
-            a.misses.push_back(DescribePanel(style, k) + ": " + GbkToUtf8(question) + " [" + rightLabel + " " +
-                               GbkToUtf8(answer) + "] read as " + Marked(read) +
+            a.misses.push_back(DescribePanel(style, k) + ": " + ql::GbkToUtf8(question) + " [" + rightLabel + " " +
+                               GbkToUtf8(answer) + "] read as " + Marked(read.text) +
                                (hits.empty() ? " (no match)"
                                              : " -> " + GbkToUtf8(hits[0].question) + " [" +
                                                    (hits[0].option.empty() ? "-" : hits[0].option) + " " +
@@ -269,10 +293,11 @@ void PrintAccuracy(const char* name, const Accuracy& a)
     double chars = 0;
     for (double c : a.charAccuracy)
         chars += c;
-    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms (CPU %.1f ms) |\n", name,
-                a.pictures, 100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures,
-                100.0 * a.readExactly / a.pictures, 100.0 * chars / a.pictures, Median(a.recognizeMs),
-                Median(a.matchMs), Median(a.matchCpuMs));
+    std::printf(
+        "| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %.0f ms | %.1f ms (CPU %.1f ms) |\n", name,
+        a.pictures, 100.0 * a.first / a.pictures, 100.0 * a.inFive / a.pictures, 100.0 * a.wrongFirst / a.pictures,
+        100.0 * a.offeredWhenAbsent / a.pictures, 100.0 * a.readExactly / a.pictures, 100.0 * chars / a.pictures,
+        Median(a.recognizeMs), Median(a.matchMs), Median(a.matchCpuMs));
 }
 
 // Matching alone on a bank: questions with two characters changed, as OCR
@@ -412,6 +437,22 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (what == "dump-lines" && argc > 3) {  // the single-line pictures and their questions, to try things on
+        auto bank = ql::OpenBank(poetry);
+        const ql::ocr::BankQuestionTexts texts(*bank);
+        std::mt19937 random(20261213);
+        std::uniform_int_distribution<size_t> pick(0, texts.Count() - 1);
+        const std::string folder = argv[3];
+        std::filesystem::create_directories(folder);
+        std::ofstream truths(folder + "/truth.txt");
+        for (size_t k = 0; k < pictures; ++k) {
+            const std::string question = ql::GbkToUtf8(texts.Question(pick(random)));
+            const ql::test::TextPicture style = StyleFor(k, question);
+            ql::test::RenderTextPicture(style).save(QString::fromStdString(folder + "/" + std::to_string(k) + ".png"));
+            truths << k << '\t' << question << '\t' << FaceNames[k % 3] << ' ' << style.pixelSize << "px\n";
+        }
+        return truths ? 0 : 1;
+    }
     ql::ocr::TextRecognizer recognizer;
     recognizer.Load();
     if (what == "all" || what == "panels") {
@@ -425,7 +466,7 @@ int main(int argc, char** argv)
         std::printf("\nSingle lines on the 1M poem bank\n");
         const Accuracy lines = MeasureAccuracy(poetry, pictures, recognizer);
         std::printf(
-            "| Bank | Pictures | Right question first | Right in the 5 listed | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|\n");
+            "| Bank | Pictures | Right question first | Right in the 5 listed | Wrong question first | Offered when the bank lacks it | Question read exactly | Characters read right | Recognition (median) | Matching (median) |\n|---|---|---|---|---|---|---|---|---|---|\n");
         PrintAccuracy("1M poems", lines);
         for (const std::string& miss : lines.misses)
             std::printf("  miss: %s\n", miss.c_str());

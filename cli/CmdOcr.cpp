@@ -60,13 +60,13 @@ int RunOcr(const std::vector<std::string>& args)
             worst = ExitBadPicture;
             continue;
         }
-        const std::string read = ocr::RecognizeQuestion(picture, recognizer);
-        if (!ocr::IsReadable(read)) {
+        const ocr::Reading read = ocr::RecognizeQuestion(picture, recognizer);
+        if (!ocr::IsReadable(read.text)) {
             std::cerr << label << clitext::NoTextInPicture << std::endl;
             worst = std::max(worst, ExitNoMatch);
             continue;
         }
-        std::cerr << label << VisibleControls(ocr::TidyRecognizedText(read)) << std::endl;
+        std::cerr << label << VisibleControls(ocr::TidyRecognizedText(read.text)) << std::endl;
         if (!texts)
             texts.emplace(*bank);
         const std::vector<ocr::OcrHit> hits = ocr::FindQuestions(read, *texts, *bank);

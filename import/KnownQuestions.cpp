@@ -7,48 +7,10 @@
 #include "sqlite/SqliteStatement.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ql {
 namespace {
-
-// A range of texts [low, high); an empty high is no bound.
-struct TextRange {
-    std::string low, high;
-};
-
-// The smallest text after every text that starts with prefix; empty when
-// there is none.
-std::string PrefixEnd(std::string prefix)
-{
-    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF)
-        prefix.pop_back();
-    if (!prefix.empty())
-        prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
-    return prefix;
-}
-
-// The ranges of texts that can equal the case-folded key: its bytes before
-// its first letter (a character of its own) and that letter in either case.
-std::vector<TextRange> RangesOf(std::string_view key)
-{
-    for (size_t i = 0; i < key.size();) {
-        const size_t length = GbkCharLength(key, i);
-        if (length == 1 && key[i] >= 'A' && key[i] <= 'Z') {
-            std::vector<TextRange> ranges;
-            for (char letter : {key[i], static_cast<char>(key[i] + 32)}) {
-                std::string low(key.substr(0, i));
-                low += letter;
-                ranges.push_back({low, PrefixEnd(low)});
-            }
-            return ranges;
-        }
-        i += length;
-    }
-    // No letter: only the text itself.
-    std::string high(key);
-    high += '\0';
-    return {{std::string(key), high}};
-}
 
 // How a row's question stands to a text: the engine orders NULL and numbers
 // before every text, blobs after.
@@ -66,20 +28,122 @@ bool BeforeText(const QuestionColumns& columns, size_t row, std::string_view tex
 
 KnownQuestions::KnownQuestions(TMkSqlite& bank, const std::vector<PreviewRow>& rows, const std::string& cacheDir)
 {
-    known_.reserve(rows.size());
-    for (const PreviewRow& row : rows)
-        known_.try_emplace(Key(row.question), false);
-    if (known_.empty())
-        return;
-
-    // The questions in memory already (as the window keeps them for its
-    // search) spare the engine.
-    if (const auto cached = MapMatchingColumns(bank, cacheDir)) {
-        LookUpInColumns(*cached);
-        return;
+    FoldRows(rows);
+    if (keyBegin_.size() > 1) {
+        // The questions in memory already (as the window keeps them for its
+        // search) spare the engine.
+        const auto cached = MapMatchingColumns(bank, cacheDir);
+        LookUp(bank, cached.get());
     }
-    if (!LookUpInEngine(bank))
+}
+
+KnownQuestions::KnownQuestions(TMkSqlite& bank, const std::vector<PreviewRow>& rows, const CachedColumns* columns)
+{
+    FoldRows(rows);
+    if (keyBegin_.size() > 1)
+        LookUp(bank, columns);
+}
+
+void KnownQuestions::FoldRows(const std::vector<PreviewRow>& rows)
+{
+    size_t capacity = 16;
+    while (capacity < 2 * rows.size())
+        capacity *= 2;
+    table_.assign(capacity, NoSlot);
+    slotOfRow_.reserve(rows.size());
+    keyBegin_.reserve(rows.size() + 1);
+    keyBegin_.push_back(0);
+    for (const PreviewRow& row : rows) {
+        GbkUpperAsciiInto(row.question, folded_);
+        size_t at = std::hash<std::string_view>{}(folded_) & (table_.size() - 1);
+        while (table_[at] != NoSlot && KeyOf(table_[at]) != folded_)
+            at = (at + 1) & (table_.size() - 1);
+        if (table_[at] == NoSlot) {
+            table_[at] = static_cast<uint32_t>(keyBegin_.size() - 1);
+            keys_ += folded_;
+            keyBegin_.push_back(keys_.size());
+        }
+        slotOfRow_.push_back(table_[at]);
+    }
+    known_.assign(keyBegin_.size() - 1, 0);
+}
+
+void KnownQuestions::LookUp(TMkSqlite& bank, const CachedColumns* columns)
+{
+    if (columns)
+        LookUpInColumns(*columns);
+    else if (!LookUpInEngine(bank))
         ReadWholeBank(bank);
+}
+
+std::string_view KnownQuestions::KeyOf(uint32_t slot) const
+{
+    return std::string_view(keys_).substr(keyBegin_[slot], keyBegin_[slot + 1] - keyBegin_[slot]);
+}
+
+uint32_t KnownQuestions::Find(std::string_view key) const
+{
+    for (size_t at = std::hash<std::string_view>{}(key) & (table_.size() - 1); table_[at] != NoSlot;
+         at = (at + 1) & (table_.size() - 1))
+        if (KeyOf(table_[at]) == key)
+            return table_[at];
+    return NoSlot;
+}
+
+void KnownQuestions::Mark(std::string_view bankQuestion)
+{
+    GbkUpperAsciiInto(bankQuestion, folded_);
+    if (const uint32_t slot = Find(folded_); slot != NoSlot)
+        known_[slot] = 1;
+}
+
+// The ranges of texts that can equal each question: its bytes before its
+// first letter (a character of its own) and that letter in either case, or
+// the question alone when it has no letter. Their bytes go into bytes.
+std::vector<KnownQuestions::TextRange> KnownQuestions::Ranges(std::string& bytes) const
+{
+    struct Bounds {
+        size_t low, lowSize, high, highSize;
+    };
+    std::vector<Bounds> bounds;
+    bounds.reserve(2 * known_.size());
+    bytes.clear();
+    bytes.reserve(4 * keys_.size() + 4 * known_.size());
+    const auto add = [&](std::string_view prefix, std::string_view lowEnd, std::string_view highEnd) {
+        Bounds b{bytes.size(), prefix.size() + lowEnd.size(), 0, 0};
+        bytes.append(prefix).append(lowEnd);
+        b.high = bytes.size();
+        b.highSize = prefix.size() + highEnd.size();
+        bytes.append(prefix).append(highEnd);
+        bounds.push_back(b);
+    };
+    for (uint32_t slot = 0; slot < known_.size(); ++slot) {
+        const std::string_view key = KeyOf(slot);
+        size_t letter = key.size();
+        for (size_t i = 0; i < key.size();) {
+            const size_t length = GbkCharLength(key, i);
+            if (length == 1 && key[i] >= 'A' && key[i] <= 'Z') {
+                letter = i;
+                break;
+            }
+            i += length;
+        }
+        if (letter == key.size()) {
+            add(key, {}, std::string_view("\0", 1));
+            continue;
+        }
+        // Every text that starts with the prefix and the letter, and nothing after.
+        for (const char c : {key[letter], static_cast<char>(key[letter] + ('a' - 'A'))}) {
+            const char next = static_cast<char>(c + 1);
+            add(key.substr(0, letter), std::string_view(&c, 1), std::string_view(&next, 1));
+        }
+    }
+    std::vector<TextRange> ranges;
+    ranges.reserve(bounds.size());
+    for (const Bounds& b : bounds)
+        ranges.push_back(
+            {std::string_view(bytes).substr(b.low, b.lowSize), std::string_view(bytes).substr(b.high, b.highSize)});
+    return ranges;
 }
 
 void KnownQuestions::LookUpInColumns(const CachedColumns& cached)
@@ -89,11 +153,8 @@ void KnownQuestions::LookUpInColumns(const CachedColumns& cached)
         parts.push_back(cached.delta.get());
     // The ranges in order, so that one search after the other walks the same
     // pages of the columns rather than all of them at random.
-    std::vector<TextRange> ranges;
-    ranges.reserve(known_.size());
-    for (const auto& [key, found] : known_)
-        for (TextRange& range : RangesOf(key))
-            ranges.push_back(std::move(range));
+    std::string bytes;
+    std::vector<TextRange> ranges = Ranges(bytes);
     std::sort(ranges.begin(), ranges.end(), [](const TextRange& a, const TextRange& b) { return a.low < b.low; });
     for (const QuestionColumns* columns : parts) {
         const size_t count = columns->RowCount();
@@ -119,7 +180,7 @@ void KnownQuestions::LookUpInColumns(const CachedColumns& cached)
             from = low;
             for (size_t row = low; row < count && !(columns->Flags(row) & QuestionColumns::BlobQuestion); ++row) {
                 const std::string_view q = columns->Question(row);
-                if (!range.high.empty() && q >= range.high)
+                if (q >= range.high)
                     break;
                 Mark(q);
             }
@@ -130,7 +191,7 @@ void KnownQuestions::LookUpInColumns(const CachedColumns& cached)
 bool KnownQuestions::LookUpInEngine(TMkSqlite& bank)
 {
     using namespace sqlite3api;
-    SqliteStatement bounded, open, others;
+    SqliteStatement bounded, others;
     bank.CheckResult(
         bounded.Prepare(bank.Handle(), "select cast(Q as text) from GameQ where Q >= ?1 and Q < ?2", nullptr));
     // Only a walk of an index on Q finds a range without reading every row.
@@ -146,7 +207,6 @@ bool KnownQuestions::LookUpInEngine(TMkSqlite& bank)
         if (!searched)
             return false;
     }
-    bank.CheckResult(open.Prepare(bank.Handle(), "select cast(Q as text) from GameQ where Q >= ?1", nullptr));
     // Numbers and blobs, which no text range holds; compared in their text form.
     bank.CheckResult(others.Prepare(bank.Handle(),
                                     "select cast(Q as text) from GameQ where Q < '' union all "
@@ -164,18 +224,13 @@ bool KnownQuestions::LookUpInEngine(TMkSqlite& bank)
             bank.CheckResult(rc);
     };
     markAll(others.Get());
-    std::vector<std::string> keys;
-    keys.reserve(known_.size());
-    for (const auto& [key, found] : known_)
-        keys.push_back(key);
-    for (const std::string& key : keys)
-        for (const TextRange& range : RangesOf(key)) {
-            sqlite3_stmt* stmt = range.high.empty() ? open.Get() : bounded.Get();
-            sqlite3_bind_text(stmt, 1, range.low.data(), static_cast<int>(range.low.size()), SQLITE_STATIC);
-            if (!range.high.empty())
-                sqlite3_bind_text(stmt, 2, range.high.data(), static_cast<int>(range.high.size()), SQLITE_STATIC);
-            markAll(stmt);
-        }
+    std::string bytes;
+    for (const TextRange& range : Ranges(bytes)) {
+        sqlite3_stmt* stmt = bounded.Get();
+        sqlite3_bind_text(stmt, 1, range.low.data(), static_cast<int>(range.low.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, range.high.data(), static_cast<int>(range.high.size()), SQLITE_STATIC);
+        markAll(stmt);
+    }
     return true;
 }
 
@@ -191,27 +246,6 @@ void KnownQuestions::ReadWholeBank(TMkSqlite& bank)
         if (const auto* text = std::get_if<std::string>(&value))
             Mark(*text);
     }
-}
-
-void KnownQuestions::Mark(std::string_view bankQuestion)
-{
-    const auto it = known_.find(Key(bankQuestion));
-    if (it != known_.end())
-        it->second = true;
-}
-
-bool KnownQuestions::Contains(std::string_view question)
-{
-    const auto it = known_.find(Key(question));
-    return it != known_.end() && it->second;
-}
-
-void KnownQuestions::Add(std::string_view question) { known_[Key(question)] = true; }
-
-const std::string& KnownQuestions::Key(std::string_view question)
-{
-    GbkUpperAsciiInto(question, key_);
-    return key_;
 }
 
 }  // namespace ql

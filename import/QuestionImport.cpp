@@ -11,6 +11,7 @@
 #include "questionbank/GbkLike.h"
 #include "questionbank/encrypt.h"
 #include "sqlite/MkSqLite3.h"
+#include "sqlite/MkSqLite3Api.h"
 #include "sqlite/SqlText.h"
 
 #include <algorithm>
@@ -138,16 +139,17 @@ void QuestionImport::SaveRows(TMkSqlite& bank, const ImportProgress& progress)
     reporter.Percent(0);
     // One share of the work per row and one for the flag and the commit.
     const size_t shares = rows_.size() + 1;
-    KnownQuestions known(bank, rows_);
     // The rows added go beside the bank's column cache, which then needs no
-    // rebuild.
-    const ColumnAppend append(bank);
+    // rebuild; the same columns answer the duplicate test.
+    ColumnAppend append(bank);
+    KnownQuestions known(bank, rows_, append.Columns().get());
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (known.Contains(rows_[i].question)) {
+        if (known.Contains(i)) {
             ++summary_.alreadyInBank;
         } else {
             Insert(bank, rows_[i]);
-            known.Add(rows_[i].question);
+            append.Inserted(rows_[i].question, rows_[i].spell, sqlite3api::sqlite3_last_insert_rowid(bank.Handle()));
+            known.Add(i);
             ++summary_.inserted;
         }
         reporter.Fraction(i + 1, shares);

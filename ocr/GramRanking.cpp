@@ -17,37 +17,68 @@ constexpr int NoSlot = -1;
 
 std::uint32_t PairKey(MatchChar first, MatchChar second) { return std::uint32_t{first} << 16 | second; }
 
-// The grams of the text read, each with its mask bit.
+// The grams of the text read, each with its mask bit and the share of its
+// rarity weight it counts with. The characters and pairs read take bits
+// first, then those made with alternatives, while bits are left.
 struct QueryGrams {
     std::vector<std::int8_t> singleSlot = std::vector<std::int8_t>(1 << 16, NoSlot);  // bit of each character
     // One bit per character: in the text read or not. 8 KiB stay in the
     // nearest cache while the bank is scanned; most characters stop here.
     std::array<std::uint64_t, (1 << 16) / 64> present{};
-    std::vector<std::uint32_t> pairs;  // sorted pair keys; bit = position
+    std::vector<std::pair<std::uint32_t, int>> pairs;  // pair key and bit, sorted by key
+    std::array<double, MaxGrams> singleShare{};
+    std::array<double, MaxGrams> pairShare{};
     size_t singles = 0;
 
-    explicit QueryGrams(const std::vector<MatchChar>& chars)
+    explicit QueryGrams(std::span<const ReadChar> chars)
     {
-        for (size_t k = 0; k < chars.size(); ++k) {
-            if (singleSlot[chars[k]] == NoSlot && singles < MaxGrams) {
-                singleSlot[chars[k]] = static_cast<std::int8_t>(singles++);
-                present[chars[k] >> 6] |= std::uint64_t{1} << (chars[k] & 63);
-            }
-            if (k > 0)
-                pairs.push_back(PairKey(chars[k - 1], chars[k]));
-        }
+        for (const ReadChar& c : chars)
+            AddSingle(c.read, 1.0);
+        for (const ReadChar& c : chars)
+            for (const MatchChar other : c.others)
+                if (other)
+                    AddSingle(other, AlternativeGramShare);
+        for (size_t k = 1; k < chars.size(); ++k)
+            AddPair(PairKey(chars[k - 1].read, chars[k].read), 1.0);
+        auto candidates = [](const ReadChar& c) {
+            std::array<MatchChar, MaxAlternatives + 1> all{c.read};
+            std::copy(c.others.begin(), c.others.end(), all.begin() + 1);
+            return all;
+        };
+        for (size_t k = 1; k < chars.size(); ++k)
+            for (const MatchChar first : candidates(chars[k - 1]))
+                for (const MatchChar second : candidates(chars[k]))
+                    if (first && second)
+                        AddPair(PairKey(first, second), AlternativeGramShare);
         std::sort(pairs.begin(), pairs.end());
-        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-        if (pairs.size() > MaxGrams)
-            pairs.resize(MaxGrams);
+    }
+
+    void AddSingle(MatchChar c, double share)
+    {
+        if (singleSlot[c] != NoSlot || singles >= MaxGrams)
+            return;
+        singleSlot[c] = static_cast<std::int8_t>(singles);
+        singleShare[singles++] = share;
+        present[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+
+    // Pairs are added before they are sorted: the first share given stands.
+    void AddPair(std::uint32_t key, double share)
+    {
+        if (pairs.size() >= MaxGrams ||
+            std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == key; }))
+            return;
+        pairShare[pairs.size()] = share;
+        pairs.emplace_back(key, static_cast<int>(pairs.size()));
     }
 
     int SlotOf(MatchChar c) const { return (present[c >> 6] >> (c & 63)) & 1 ? singleSlot[c] : NoSlot; }
 
     int PairSlot(std::uint32_t key) const
     {
-        const auto it = std::lower_bound(pairs.begin(), pairs.end(), key);
-        return it != pairs.end() && *it == key ? static_cast<int>(it - pairs.begin()) : NoSlot;
+        const auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
+                                         [](const auto& p, std::uint32_t k) { return p.first < k; });
+        return it != pairs.end() && it->first == key ? it->second : NoSlot;
     }
 };
 
@@ -178,17 +209,18 @@ double WeightOf(std::uint64_t mask, const std::array<double, MaxGrams>& weights)
     return sum;
 }
 
-std::array<double, MaxGrams> Weights(const std::array<std::uint64_t, MaxGrams>& counts, size_t questions)
+std::array<double, MaxGrams> Weights(const std::array<std::uint64_t, MaxGrams>& counts,
+                                     const std::array<double, MaxGrams>& shares, size_t questions)
 {
     std::array<double, MaxGrams> w{};
     for (size_t k = 0; k < MaxGrams; ++k)
-        w[k] = counts[k] ? std::log((questions + 1.0) / static_cast<double>(counts[k])) : 0.0;
+        w[k] = counts[k] ? shares[k] * std::log((questions + 1.0) / static_cast<double>(counts[k])) : 0.0;
     return w;
 }
 
 }  // namespace
 
-std::vector<GramCandidate> RankByGrams(const std::vector<MatchChar>& read, const QuestionTexts& texts, size_t count)
+std::vector<GramCandidate> RankByGrams(std::span<const ReadChar> read, const QuestionTexts& texts, size_t count)
 {
     const size_t questions = texts.Count();
     if (read.empty() || questions == 0 || count == 0)
@@ -207,8 +239,8 @@ std::vector<GramCandidate> RankByGrams(const std::vector<MatchChar>& read, const
         AddBits(g.masks.singles, g.questions, singleCounts);
         AddBits(g.masks.pairs, g.questions, pairCounts);
     }
-    const auto singleWeights = Weights(singleCounts, questions);
-    const auto pairWeights = Weights(pairCounts, questions);
+    const auto singleWeights = Weights(singleCounts, grams.singleShare, questions);
+    const auto pairWeights = Weights(pairCounts, grams.pairShare, questions);
 
     struct Scored {
         double weight;

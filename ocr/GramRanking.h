@@ -4,16 +4,22 @@
 // The matcher's first step: every question of the bank scored by the
 // characters and character pairs it shares with the text read, each weighted
 // by how rare it is in the bank (a character in few questions tells much,
-// one in all of them nothing). Cheap enough for one pass over millions of
-// questions; the few best go on to the alignment.
+// one in all of them nothing); the alternatives Tesseract gave for a
+// character count too, for a share of their weight. Cheap enough for one
+// pass over millions of questions; the few best go on to the alignment.
 
 #include "ocr/MatchChars.h"
 #include "ocr/QuestionTexts.h"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace ql::ocr {
+
+// Share of its rarity weight a character or pair counts with when it was
+// only among the alternatives of what was read.
+inline constexpr double AlternativeGramShare = 0.5;
 
 struct GramCandidate {
     size_t index = 0;   // position in the QuestionTexts
@@ -25,6 +31,6 @@ struct GramCandidate {
 // candidates. Memory grows with the kinds of overlap with read, not with
 // the bank: questions sharing the same characters and pairs are counted
 // together, and only the first count of them are remembered.
-std::vector<GramCandidate> RankByGrams(const std::vector<MatchChar>& read, const QuestionTexts& texts, size_t count);
+std::vector<GramCandidate> RankByGrams(std::span<const ReadChar> read, const QuestionTexts& texts, size_t count);
 
 }  // namespace ql::ocr

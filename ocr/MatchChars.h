@@ -5,10 +5,13 @@
 // rest of the text (blanks, punctuation, symbols, which OCR reads least
 // reliably) left out.
 
+#include "ocr/RecognizedLines.h"
 #include "platform/GbkChar.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -75,5 +78,27 @@ void ForEachMatchChar(std::string_view gbk, Visit&& visit)
 // The match characters of GBK text: Chinese characters, letters (full-width
 // ones folded to ASCII, case ignored) and digits.
 std::vector<MatchChar> MatchCharsOf(std::string_view gbk);
+
+// A character of the text read as the matcher compares it: the one
+// Tesseract chose, and the others it found likely in its place.
+struct ReadChar {
+    MatchChar read = 0;
+    std::array<MatchChar, MaxAlternatives> others{};  // 0 where there are fewer
+
+    bool IsAlternative(MatchChar c) const
+    {
+        return c != 0 && std::find(others.begin(), others.end(), c) != others.end();
+    }
+};
+
+// The GBK text read, without alternatives.
+std::vector<ReadChar> ReadCharsOf(std::string_view gbk);
+
+// The match characters of a part of a Reading's text (UTF-8), each with its
+// alternatives: sources holds the offset in the Reading's text of each code
+// point of the part (PanelText::questionSources). Alternatives that are no
+// match characters, or the character read itself, are left out.
+std::vector<ReadChar> ReadCharsOf(std::string_view partUtf8, std::span<const size_t> sources,
+                                  std::span<const CharAlternatives> alternatives);
 
 }  // namespace ql::ocr

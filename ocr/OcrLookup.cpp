@@ -13,7 +13,7 @@
 
 namespace ql::ocr {
 
-std::string RecognizeQuestion(const GrayImage& picture, TextRecognizer& recognizer)
+Reading RecognizeQuestion(const GrayImage& picture, TextRecognizer& recognizer)
 {
     const PreparedPicture prepared = PrepareForRecognition(picture);
     if (prepared.image.Empty())
@@ -23,18 +23,18 @@ std::string RecognizeQuestion(const GrayImage& picture, TextRecognizer& recogniz
 
 bool IsReadable(const std::string& recognizedUtf8) { return !MatchCharsOf(Utf8ToGbk(recognizedUtf8)).empty(); }
 
-std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const QuestionTexts& texts, TMkSqlite& bank,
-                                  size_t maxHits)
+std::vector<OcrHit> FindQuestions(const Reading& reading, const QuestionTexts& texts, TMkSqlite& bank, size_t maxHits)
 {
-    const PanelText panel = ReadPanelText(recognizedUtf8);
+    const PanelText panel = ReadPanelText(reading.text);
     std::vector<std::vector<MatchChar>> options;
     for (const PanelOption& option : panel.options)
         options.push_back(MatchCharsOf(Utf8ToGbk(option.text)));
     // With options shown, every question aligned is looked at: one read
     // less well may be the one they answer.
     const bool withOptions = !options.empty();
-    const auto matches = QuestionMatcher(texts).Match(Utf8ToGbk(panel.question), withOptions ? RerankCount : maxHits,
-                                                      withOptions ? MinScoreWithOption : MinMatchScore);
+    const auto matches = QuestionMatcher(texts).Match(
+        ReadCharsOf(panel.question, panel.questionSources, reading.alternatives), withOptions ? RerankCount : maxHits,
+        withOptions ? MinScoreWithOption : MinMatchScore);
     struct Ranked {
         OcrHit hit;
         double rank;
@@ -53,10 +53,13 @@ std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const Quest
         const auto named = OptionOfAnswer(MatchCharsOf(hit.answer), options);
         if (named)
             hit.option = panel.options[named->index].label;
+        // Without options the matcher has chosen what to offer (a question
+        // read badly that stands out among them); with them, a question
+        // below MinMatchScore needs its answer among them.
         const bool confirmed = named && named->similarity >= MinConfirmingScore;
-        if (!confirmed && hit.score < MinMatchScore)
+        if (withOptions && !confirmed && hit.score < MinMatchScore)
             continue;
-        const double rank = hit.score + (confirmed ? OptionBonus : 0.0);
+        const double rank = match.rank + (confirmed ? OptionBonus : 0.0);
         ranked.push_back({std::move(hit), rank});
     }
     // The matcher's order stands among equal ranks.

@@ -22,10 +22,11 @@ namespace ql::ocr {
 // Questions offered for one picture, at most.
 inline constexpr size_t OcrMaxHits = 5;
 
-// The picture prepared and read: UTF-8, Tesseract's lines separated by
-// '\n' (ReadPanelText tells the question from the header and the options),
-// layout labels still in. Empty when the picture holds no text.
-std::string RecognizeQuestion(const GrayImage& picture, TextRecognizer& recognizer);
+// The picture prepared and read: the text UTF-8, Tesseract's lines
+// separated by '\n' (ReadPanelText tells the question from the header and
+// the options), layout labels still in, with the alternatives of its
+// characters. Empty when the picture holds no text.
+Reading RecognizeQuestion(const GrayImage& picture, TextRecognizer& recognizer);
 
 struct OcrHit {
     std::string question;  // GBK, as the bank holds them
@@ -39,13 +40,14 @@ struct OcrHit {
 // True when the text read holds a letter, digit or Chinese character at all.
 bool IsReadable(const std::string& recognizedUtf8);
 
-// The questions of texts found in the recognised text (UTF-8, as
-// RecognizeQuestion gives it), best first, with their rows read from bank
-// and the option each answer is shown in. Only the question's lines are
-// compared, without the header, the options and layout labels. A question
+// The questions of texts found in what was read off a picture
+// (RecognizeQuestion), best first, with their rows read from bank and the
+// option each answer is shown in. Only the question's lines are compared,
+// without the header, the options and layout labels; a character of the
+// question agrees in part with the alternatives of the one read. A question
 // whose answer is among the options ranks higher and is offered from a
 // lower similarity (AnswerOption.h). Throws the bank's failures.
-std::vector<OcrHit> FindQuestions(const std::string& recognizedUtf8, const QuestionTexts& texts, TMkSqlite& bank,
+std::vector<OcrHit> FindQuestions(const Reading& reading, const QuestionTexts& texts, TMkSqlite& bank,
                                   size_t maxHits = OcrMaxHits);
 
 }  // namespace ql::ocr

@@ -222,10 +222,12 @@ std::optional<int> OrdinalOf(const std::string& label)
 struct Line {
     std::vector<std::string> cells;  // tidy
     std::string text;                // the cells joined
+    std::vector<size_t> sources;     // of each code point of text: its byte offset in the text read
     LineKind kind = LineKind::Blank;
 };
 
-Line LineOf(std::string_view raw)
+// The line raw, which begins at byte offset at of the text read.
+Line LineOf(std::string_view raw, size_t at)
 {
     Line line;
     size_t begin = 0;
@@ -233,10 +235,12 @@ Line LineOf(std::string_view raw)
         size_t end = raw.find('\t', begin);
         if (end == std::string_view::npos)
             end = raw.size();
-        std::string cell = TidyRecognizedText(raw.substr(begin, end - begin));
-        if (!cell.empty()) {
-            line.text += cell;
-            line.cells.push_back(std::move(cell));
+        TidyText cell = TidyWithSources(raw.substr(begin, end - begin));
+        if (!cell.text.empty()) {
+            line.text += cell.text;
+            for (const size_t source : cell.sources)
+                line.sources.push_back(at + begin + source);
+            line.cells.push_back(std::move(cell.text));
         }
         begin = end + 1;
     }
@@ -255,7 +259,7 @@ std::vector<Line> LinesOf(std::string_view utf8)
         size_t end = utf8.find('\n', begin);
         if (end == std::string_view::npos)
             end = utf8.size();
-        Line line = LineOf(utf8.substr(begin, end - begin));
+        Line line = LineOf(utf8.substr(begin, end - begin), begin);
         if (line.kind != LineKind::Blank)
             lines.push_back(std::move(line));
         begin = end + 1;
@@ -375,28 +379,41 @@ PanelText ReadPanelText(std::string_view recognizedUtf8)
 {
     const std::vector<Line> lines = LinesOf(recognizedUtf8);
     const size_t optionsBegin = OptionsBegin(lines);
-    std::string question;
-    std::string allButOptions;
-    std::string all;
+    // Text with where each of its code points stands in the text read.
+    struct Traced {
+        std::string text;
+        std::vector<size_t> sources;
+        void Append(const Line& line)
+        {
+            text += line.text;
+            sources.insert(sources.end(), line.sources.begin(), line.sources.end());
+        }
+    };
+    Traced question;
+    Traced allButOptions;
+    Traced all;
     std::vector<Segment> segments;
     for (size_t k = 0; k < lines.size(); ++k) {
         const Line& line = lines[k];
-        all += line.text;
+        all.Append(line);
         if (k >= optionsBegin) {
             if (line.kind != LineKind::Header)
                 for (const std::string& cell : line.cells)
                     AppendSegments(cell, segments);
             continue;
         }
-        allButOptions += line.text;
+        allButOptions.Append(line);
         if (line.kind == LineKind::Question)
-            question += line.text;
+            question.Append(line);
     }
+    const Traced& chosen = !question.text.empty() ? question : !allButOptions.text.empty() ? allButOptions : all;
     PanelText panel;
     panel.options = Named(segments);
-    panel.question = WithoutLayoutPrefix(WithoutHeaderWords(!question.empty()        ? question
-                                                            : !allButOptions.empty() ? allButOptions
-                                                                                     : all));
+    panel.question = WithoutLayoutPrefix(WithoutHeaderWords(chosen.text));
+    // What is left out of the question is all before it.
+    const size_t kept = CodePoints(panel.question).size();
+    if (chosen.text.ends_with(panel.question) && kept <= chosen.sources.size())
+        panel.questionSources.assign(chosen.sources.end() - static_cast<std::ptrdiff_t>(kept), chosen.sources.end());
     return panel;
 }
 

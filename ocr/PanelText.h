@@ -31,8 +31,9 @@ struct PanelOption {
 };
 
 struct PanelText {
-    std::string question;              // UTF-8, its lines joined, layout labels before it left out
-    std::vector<PanelOption> options;  // in the order read; empty when the picture shows none
+    std::string question;                 // UTF-8, its lines joined, layout labels before it left out
+    std::vector<size_t> questionSources;  // byte offset in the text read of each code point of question
+    std::vector<PanelOption> options;     // in the order read; empty when the picture shows none
 };
 
 // The panel in Tesseract's text (UTF-8, lines separated by '\n', the cells

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace ql::ocr {
 namespace {
@@ -23,6 +24,11 @@ constexpr int PaperRadiusLines = 2;
 // paper's grey and by at least MinInkContrast levels.
 constexpr int InkShareDivisor = 6;
 constexpr int MinInkContrast = 20;
+// Beside ink, a pixel this near the paper's grey (as a share of it) is paper.
+constexpr double PaperShare = 0.97;
+// The paper is judged as for lines at least this tall: smaller text is
+// scaled up less than it once was, and the square must still hold paper.
+constexpr int MinPaperLine = 20;
 
 using Histogram = std::array<std::uint64_t, GrayLevels>;
 
@@ -154,39 +160,61 @@ std::vector<std::uint8_t> LocalMeans(const GrayImage& picture, int radius)
     return means;
 }
 
-// Black where the picture is darker than the paper around it, white
-// elsewhere; an ink pixel with no ink among its eight neighbours is noise
-// and becomes white. The paper is judged around each pixel, not over the
-// whole picture: a game's background has shades and blotches, and one
-// threshold for the whole picture turns a darker band of it into ink.
-GrayImage Binarised(const GrayImage& picture, int lineHeight)
+// Where the picture is darker than the paper around it (ink), and the
+// paper's shades and blotches taken out: each pixel's grey divided by the
+// paper's around it and stretched so the darkest ink is black and paper
+// white, kept within a pixel of ink and white elsewhere. The paper is
+// judged around each pixel, not over the whole picture: a game's background
+// has shades and blotches, and one threshold for the whole picture turns a
+// darker band of it into ink. The strokes keep their soft edges: Tesseract's
+// line model misreads small characters less in grey than cut to black and
+// white. An ink pixel with no ink among its eight neighbours is noise.
+GrayImage Evened(const GrayImage& picture, int lineHeight)
 {
-    constexpr std::uint8_t Ink = 0;
-    constexpr std::uint8_t Paper = 255;
     const std::vector<std::uint8_t> means = LocalMeans(picture, std::clamp(lineHeight * PaperRadiusLines, 8, 120));
-    GrayImage out(picture.width, picture.height, Paper);
+    std::vector<bool> ink(picture.pixels.size());
     for (size_t i = 0; i < picture.pixels.size(); ++i) {
         const int p = picture.pixels[i];
         const int mean = means[i];
-        out.pixels[i] = p * InkShareDivisor < mean * (InkShareDivisor - 1) && mean - p >= MinInkContrast ? Ink : Paper;
+        ink[i] = p * InkShareDivisor < mean * (InkShareDivisor - 1) && mean - p >= MinInkContrast;
     }
-    GrayImage cleaned = out;
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            if (out.At(x, y) != Ink)
-                continue;
+    const int w = picture.width;
+    const int h = picture.height;
+    auto inkAt = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && ink[static_cast<size_t>(y) * w + x];
+    };
+    // Lone specks out.
+    std::vector<bool> kept(ink.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             bool neighbour = false;
             for (int dy = -1; dy <= 1 && !neighbour; ++dy)
-                for (int dx = -1; dx <= 1 && !neighbour; ++dx) {
+                for (int dx = -1; dx <= 1 && !neighbour; ++dx)
+                    neighbour = (dx || dy) && inkAt(x + dx, y + dy);
+            kept[static_cast<size_t>(y) * w + x] = neighbour && inkAt(x, y);
+        }
+    // Grey as a share of the paper's: 1 is paper, the darkest pixel lowest.
+    auto share = [&](size_t i) { return (picture.pixels[i] + 1.0) / (means[i] + 1.0); };
+    double darkest = 1.0;
+    for (size_t i = 0; i < ink.size(); ++i)
+        darkest = std::min(darkest, share(i));
+    GrayImage out(w, h, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool nearInk = false;
+            for (int dy = -1; dy <= 1 && !nearInk; ++dy)
+                for (int dx = -1; dx <= 1 && !nearInk; ++dx) {
                     const int nx = x + dx;
                     const int ny = y + dy;
-                    neighbour =
-                        (dx || dy) && nx >= 0 && ny >= 0 && nx < out.width && ny < out.height && out.At(nx, ny) == Ink;
+                    nearInk = nx >= 0 && ny >= 0 && nx < w && ny < h && kept[static_cast<size_t>(ny) * w + nx];
                 }
-            if (!neighbour)
-                cleaned.At(x, y) = Paper;
+            if (!nearInk)
+                continue;
+            const size_t i = static_cast<size_t>(y) * w + x;
+            const double level = (share(i) - darkest) / std::max(PaperShare - darkest, 1e-3);
+            out.pixels[i] = static_cast<std::uint8_t>(std::clamp(level, 0.0, 1.0) * 255);
         }
-    return cleaned;
+    return out;
 }
 
 GrayImage WithMargin(const GrayImage& picture, int margin)
@@ -237,7 +265,7 @@ PreparedPicture PrepareForRecognition(const GrayImage& picture)
     if (out.scale > 1.0)
         gray = ScaledBilinear(gray, out.scale);
     const int scaledLine = static_cast<int>(std::lround(std::max(out.lineHeight, 1) * out.scale));
-    out.image = WithMargin(Binarised(gray, std::max(scaledLine, TargetLineHeight / 2)), PreparedMargin);
+    out.image = WithMargin(Evened(gray, std::max(scaledLine, MinPaperLine)), PreparedMargin);
     return out;
 }
 

@@ -2,15 +2,19 @@
 #pragma once
 
 // Turns a picture of a question into what Tesseract reads best: dark text on
-// white, lines tall enough for its line model, no grey, no speckles, a white
-// margin around.
+// white, the background's shades taken out, the strokes' soft edges kept,
+// only the tiniest lines scaled up, no speckles, a white margin around.
 
 #include "ocr/GrayImage.h"
 
 namespace ql::ocr {
 
-// Lines shorter than this (in pixels, ink from top to bottom) are scaled up to it.
-inline constexpr int TargetLineHeight = 40;
+// Lines shorter than this (in pixels, ink from top to bottom) are scaled up
+// to it. Tesseract scales each line to its line model's height itself, and
+// reads a game's small characters (15 to 24 pixels) better from the picture
+// as drawn than from one scaled up before: scaling up smooths the strokes'
+// edges into shapes it takes for other characters.
+inline constexpr int TargetLineHeight = 14;
 // Scaling up stops at this factor, so a picture of specks does not become huge.
 inline constexpr double MaxUpscale = 4.0;
 // Pictures whose darkest and lightest pixels differ by less hold no text.
@@ -19,7 +23,7 @@ inline constexpr int MinContrast = 40;
 inline constexpr int PreparedMargin = 10;
 
 struct PreparedPicture {
-    GrayImage image;        // black (0) text on white (255); empty when the picture holds no text
+    GrayImage image;        // dark text (the darkest black) on white (255); empty when the picture holds no text
     bool inverted = false;  // the picture had light text on a dark box
     double scale = 1.0;     // factor applied to the picture's size
     int lineHeight = 0;     // height of the tallest line of text found, before scaling

@@ -12,6 +12,7 @@
 #include "ocr/TextAlignment.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,7 @@ inline constexpr double MinMatchScore = 0.7;
 // less: one question read with a few characters wrong stands out, while a
 // question the bank lacks resembles several about equally.
 inline constexpr double MinLeadingScore = 0.55;
-inline constexpr double LeadMargin = 0.15;
+inline constexpr double LeadMargin = 0.1;
 // What a character of the text read outside a question's stretch costs in
 // ranking (not in its score), against a changed character's 1: of two
 // questions read about as well, the one explaining more of the text read
@@ -41,6 +42,7 @@ inline constexpr double UncoveredCost = 0.5;
 struct QuestionMatch {
     size_t index = 0;      // position in the QuestionTexts
     double score = 0;      // ContainedSimilarity in the text read, 0 to 1
+    double rank = 0;       // score less UncoveredCost for each character of the text read left outside the question
     size_t covered = 0;    // characters of the text read the question was aligned with
     double gramScore = 0;  // weight of the characters and pairs shared
 };
@@ -49,13 +51,16 @@ class QuestionMatcher {
 public:
     explicit QuestionMatcher(const QuestionTexts& texts) : texts_(texts) { }
 
-    // The questions found in the GBK text, best first: at most maxResults,
+    // The questions found in the text read, best first: at most maxResults,
     // each scoring at least minScore (or a clear leader, see
     // MinLeadingScore). Ranked by score less UncoveredCost for each
     // character of the text read left outside the question's stretch, then
     // the one covering more of the text read (of two questions found whole,
     // the longer), then the one sharing more rare characters, then the
     // bank's order.
+    std::vector<QuestionMatch> Match(std::span<const ReadChar> read, size_t maxResults,
+                                     double minScore = MinMatchScore) const;
+    // The same for GBK text read without alternatives.
     std::vector<QuestionMatch> Match(std::string_view recognizedGbk, size_t maxResults,
                                      double minScore = MinMatchScore) const;
 

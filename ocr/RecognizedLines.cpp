@@ -3,19 +3,22 @@
 
 namespace ql::ocr {
 
-std::string TextOfLines(const std::vector<ReadLine>& lines)
+Reading ReadingOfLines(const std::vector<ReadLine>& lines)
 {
-    std::string out;
+    Reading out;
     for (size_t l = 0; l < lines.size(); ++l) {
         if (l > 0)
-            out += '\n';
+            out.text += '\n';
         const ReadLine& line = lines[l];
         for (size_t w = 0; w < line.words.size(); ++w) {
+            const ReadWord& word = line.words[w];
             if (w > 0) {
-                const int gap = line.words[w].left - line.words[w - 1].right;
-                out += gap >= CellGapLines * line.height && line.height > 0 ? '\t' : ' ';
+                const int gap = word.left - line.words[w - 1].right;
+                out.text += gap >= CellGapLines * line.height && line.height > 0 ? '\t' : ' ';
             }
-            out += line.words[w].text;
+            for (const CharAlternatives& a : word.alternatives)
+                out.alternatives.push_back({out.text.size() + a.offset, a.others});
+            out.text += word.text;
         }
     }
     return out;

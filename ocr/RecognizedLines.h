@@ -4,8 +4,11 @@
 // Tesseract's words with where they stand, turned into text that keeps the
 // panel's layout: a line a line, and a tab where a wide gap parts two cells
 // of a grid (the options A and B side by side), so that options whose labels
-// were misread are still told apart.
+// were misread are still told apart. The other characters Tesseract found
+// likely in place of the ones it chose go along, by where they stand in the
+// text: the matcher lets a question's character agree with them.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,26 @@ namespace ql::ocr {
 // character Tesseract could not read.
 inline constexpr double CellGapLines = 1.5;
 
+// At most this many other characters are kept for one character read.
+inline constexpr size_t MaxAlternatives = 3;
+
+// Characters Tesseract also found likely where it read one.
+struct CharAlternatives {
+    size_t offset = 0;                // byte offset of the character read in its text
+    std::vector<std::string> others;  // UTF-8 characters, likeliest first
+};
+
+// What Tesseract read off a picture.
+struct Reading {
+    std::string text;                            // UTF-8, lines parted by '\n', the cells of a grid by '\t'
+    std::vector<CharAlternatives> alternatives;  // of some characters of text, by offset
+};
+
 struct ReadWord {
     std::string text;  // UTF-8
     int left = 0;      // pixels
     int right = 0;
+    std::vector<CharAlternatives> alternatives;  // offsets in text
 };
 
 struct ReadLine {
@@ -28,7 +47,7 @@ struct ReadLine {
 };
 
 // The words of each line joined by a blank, or by '\t' across a wide gap;
-// the lines joined by '\n'.
-std::string TextOfLines(const std::vector<ReadLine>& lines);
+// the lines joined by '\n'; the words' alternatives at their offsets in it.
+Reading ReadingOfLines(const std::vector<ReadLine>& lines);
 
 }  // namespace ql::ocr

@@ -74,23 +74,28 @@ size_t LabelLength(const std::vector<CodePoint>& cps, size_t from)
 
 }  // namespace
 
-std::string TidyRecognizedText(std::string_view utf8)
+TidyText TidyWithSources(std::string_view utf8)
 {
     const std::vector<CodePoint> cps = CodePoints(utf8);
-    std::string out;
+    TidyText out;
     char32_t lastKept = 0;
     for (size_t k = 0; k < cps.size(); ++k) {
         if (IsBlank(cps[k].c))
             continue;
         const bool blankBefore = k > 0 && IsBlank(cps[k - 1].c);
-        if (blankBefore && IsAsciiAlnum(lastKept) && IsAsciiAlnum(cps[k].c))
-            out += ' ';
+        if (blankBefore && IsAsciiAlnum(lastKept) && IsAsciiAlnum(cps[k].c)) {
+            out.text += ' ';
+            out.sources.push_back(cps[k].begin);
+        }
         const size_t end = k + 1 < cps.size() ? cps[k + 1].begin : utf8.size();
-        out.append(utf8.substr(cps[k].begin, end - cps[k].begin));
+        out.text.append(utf8.substr(cps[k].begin, end - cps[k].begin));
+        out.sources.push_back(cps[k].begin);
         lastKept = cps[k].c;
     }
     return out;
 }
+
+std::string TidyRecognizedText(std::string_view utf8) { return TidyWithSources(utf8).text; }
 
 std::string WithoutLayoutPrefix(std::string_view tidyUtf8)
 {

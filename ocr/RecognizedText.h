@@ -26,6 +26,15 @@ bool IsBlank(char32_t c);
 // ASCII letters or digits. UTF-8 in and out.
 std::string TidyRecognizedText(std::string_view utf8);
 
+// The tidy text with where each of its code points stands in the text
+// tidied, so that what is known of a character read (CharAlternatives)
+// follows it into the parts taken from the tidy text.
+struct TidyText {
+    std::string text;
+    std::vector<size_t> sources;  // byte offset in the input of each code point of text; a blank put in: of the next
+};
+TidyText TidyWithSources(std::string_view utf8);
+
 // The tidy text without the labels the game's layout puts before a question:
 // "题目：", "问题:", "第3题", "第十二题、", "3.", "（3）" and the like, also
 // one after another. A question that merely begins with 题 or 第 keeps them.

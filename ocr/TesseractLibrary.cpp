@@ -30,6 +30,11 @@ struct LoadedTesseract {
                    Find(api.boundingBox, "TessPageIteratorBoundingBox") &
                    Find(api.utf8Text, "TessResultIteratorGetUTF8Text") & Find(api.deleteText, "TessDeleteText") &
                    Find(api.next, "TessResultIteratorNext") & Find(api.deleteIterator, "TessResultIteratorDelete") &
+                   Find(api.choices, "TessResultIteratorGetChoiceIterator") &
+                   Find(api.nextChoice, "TessChoiceIteratorNext") &
+                   Find(api.choiceText, "TessChoiceIteratorGetUTF8Text") &
+                   Find(api.choiceConfidence, "TessChoiceIteratorConfidence") &
+                   Find(api.deleteChoices, "TessChoiceIteratorDelete") &
                    Find(api.clear, "TessBaseAPIClear") & Find(api.end, "TessBaseAPIEnd") &
                    Find(api.destroy, "TessBaseAPIDelete") &
                    Find(api.ompSetMaxActiveLevels, "omp_set_max_active_levels");

@@ -28,6 +28,11 @@ struct TesseractApi {
     decltype(&TessDeleteText) deleteText;
     decltype(&TessResultIteratorNext) next;
     decltype(&TessResultIteratorDelete) deleteIterator;
+    decltype(&TessResultIteratorGetChoiceIterator) choices;
+    decltype(&TessChoiceIteratorNext) nextChoice;
+    decltype(&TessChoiceIteratorGetUTF8Text) choiceText;
+    decltype(&TessChoiceIteratorConfidence) choiceConfidence;
+    decltype(&TessChoiceIteratorDelete) deleteChoices;
     decltype(&TessBaseAPIClear) clear;
     decltype(&TessBaseAPIEnd) end;
     decltype(&TessBaseAPIDelete) destroy;

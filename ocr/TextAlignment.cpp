@@ -5,13 +5,22 @@
 
 namespace ql::ocr {
 
-Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const MatchChar> text)
+namespace {
+
+double ChangeCost(MatchChar wanted, MatchChar read) { return wanted == read ? 0.0 : 1.0; }
+double ChangeCost(MatchChar wanted, const ReadChar& read)
+{
+    return wanted == read.read ? 0.0 : read.IsAlternative(wanted) ? AlternativeCost : 1.0;
+}
+
+template <typename Read>
+Stretch BestStretchIn(std::span<const MatchChar> pattern, std::span<const Read> text)
 {
     // Edit distance of the pattern's first i characters to the best stretch
     // of text ending at j (Sellers): row i over j, with where that stretch
     // begins. Row 0 is 0 everywhere: the stretch may begin anywhere.
     struct Cell {
-        size_t distance;
+        double distance;
         size_t begin;
     };
     std::vector<Cell> row(text.size() + 1);
@@ -19,10 +28,10 @@ Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const MatchCha
         row[j] = {0, j};
     for (size_t i = 1; i <= pattern.size(); ++i) {
         Cell diagonal = row[0];
-        row[0] = {i, 0};
+        row[0] = {static_cast<double>(i), 0};
         for (size_t j = 1; j <= text.size(); ++j) {
             const Cell above = row[j];  // pattern character missing from the text
-            Cell best{diagonal.distance + (pattern[i - 1] == text[j - 1] ? 0 : 1), diagonal.begin};
+            Cell best{diagonal.distance + ChangeCost(pattern[i - 1], text[j - 1]), diagonal.begin};
             if (above.distance + 1 < best.distance)
                 best = {above.distance + 1, above.begin};
             if (row[j - 1].distance + 1 < best.distance)  // an extra character inside the stretch
@@ -38,11 +47,23 @@ Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const MatchCha
     return out;
 }
 
+}  // namespace
+
+Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const MatchChar> text)
+{
+    return BestStretchIn(pattern, text);
+}
+
+Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const ReadChar> text)
+{
+    return BestStretchIn(pattern, text);
+}
+
 double ContainedSimilarity(std::span<const MatchChar> pattern, std::span<const MatchChar> text)
 {
     if (pattern.empty())
         return 0.0;
-    return 1.0 - static_cast<double>(BestStretch(pattern, text).distance) / pattern.size();
+    return 1.0 - BestStretch(pattern, text).distance / static_cast<double>(pattern.size());
 }
 
 double EditSimilarity(const std::vector<MatchChar>& a, const std::vector<MatchChar>& b)

@@ -16,8 +16,14 @@
 
 namespace ql::ocr {
 
+// What a character of the text read costs where the pattern has another
+// character that Tesseract found likely there too (ReadChar::others),
+// against a changed character's 1: the character was probably read wrong,
+// but another question holding what was read is as likely as this one.
+inline constexpr double AlternativeCost = 0.5;
+
 struct Stretch {
-    size_t distance = 0;  // edits (changed, missing or extra characters) between the pattern and the stretch
+    double distance = 0;  // edits (changed, missing or extra characters) between the pattern and the stretch
     size_t begin = 0;     // the stretch of the text: [begin, end)
     size_t end = 0;
 };
@@ -27,6 +33,9 @@ struct Stretch {
 // changed, not as missing). An empty pattern fits an empty stretch; an
 // empty text leaves every character of the pattern missing.
 Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const MatchChar> text);
+// The same in a text read with alternatives: a character of the pattern
+// that is one of the alternatives where it stands costs AlternativeCost.
+Stretch BestStretch(std::span<const MatchChar> pattern, std::span<const ReadChar> text);
 
 // 1 - BestStretch distance / pattern length, 0 to 1: 1 when text holds the
 // pattern unchanged. 0 for an empty pattern, which tells nothing.

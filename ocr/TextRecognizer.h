@@ -7,6 +7,7 @@
 // them. One recognition runs at a time; any thread may call.
 
 #include "ocr/GrayImage.h"
+#include "ocr/RecognizedLines.h"
 
 #include <memory>
 #include <mutex>
@@ -37,10 +38,11 @@ public:
     void Load();
     bool Loaded() const;
 
-    // The text of a prepared picture (dark text on white), UTF-8, lines
-    // separated by '\n', as Tesseract reads it, with a tab between words a
-    // wide gap parts (TextOfLines). Loads the model if needed.
-    std::string Recognize(const GrayImage& prepared);
+    // What Tesseract reads off a prepared picture (dark text on white): the
+    // text, UTF-8, lines separated by '\n', with a tab between words a wide
+    // gap parts, and the other characters it found likely in place of some
+    // (ReadingOfLines). Loads the model if needed.
+    Reading Recognize(const GrayImage& prepared);
 
 private:
     void LoadLocked();

@@ -8,15 +8,18 @@
 #include "sqlite/SqliteStatement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace ql {
@@ -345,6 +348,54 @@ std::shared_ptr<const CachedColumns> WithDeltaFile(const std::string& cachePath,
     return view;
 }
 
+// The delta an import of this process wrote last, kept in memory so that a
+// search of the same process takes it from here rather than from the file
+// (which it would map and read page by page). Taken once: the search that
+// takes it holds it from then on.
+struct HandedDelta {
+    std::string cachePath;
+    BankStamp baseStamp, stamp;
+    RowOrder order = RowOrder::QuestionSpellRowId;
+    int64_t maxRowId = 0;
+    uint64_t digest = 0;  // RowsDigest of the delta's rows
+    std::shared_ptr<const QuestionColumns> delta;
+};
+
+class DeltaHandOff {
+public:
+    void Offer(HandedDelta handed)
+    {
+        const std::lock_guard lock(mutex_);
+        last_ = std::move(handed);
+    }
+    // The delta for the cached rows of base at cachePath that brings them to
+    // the bank at now; nothing when none was handed. One for this cache that
+    // no longer shows the bank is let go.
+    std::optional<HandedDelta> Take(const std::string& cachePath, const CachedColumns& base, const BankStamp& now)
+    {
+        const std::lock_guard lock(mutex_);
+        if (!last_ || last_->cachePath != cachePath)
+            return std::nullopt;
+        if (last_->stamp != now)
+            last_.reset();
+        if (!last_ || last_->baseStamp != base.baseStamp || last_->order != base.order)
+            return std::nullopt;
+        std::optional<HandedDelta> taken = std::move(last_);
+        last_.reset();
+        return taken;
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<HandedDelta> last_;
+};
+
+DeltaHandOff& HandOff()
+{
+    static DeltaHandOff handOff;
+    return handOff;
+}
+
 // The cache file and its delta, as they are.
 std::shared_ptr<const CachedColumns> MapWithDelta(const std::string& cachePath, const std::string& bankPath)
 {
@@ -375,7 +426,9 @@ bool WriteDeltaFile(const std::string& cachePath, const std::string& bankPath, c
     content.baseStamp = view.baseStamp;
     content.order = view.order;
     content.maxRowId = view.maxRowId;
-    content.digest = RowsDigest(*view.delta);
+    // The digest is a sum over the rows: the delta's is what it adds to the
+    // cached rows' (known already, not hashed again).
+    content.digest = view.digest - view.baseDigest;
     content.columns = view.delta.get();
     return WriteColumnFile(cachePath + DeltaSuffix, AbsolutePath(bankPath), content);
 }
@@ -621,6 +674,13 @@ std::shared_ptr<const CachedColumns> RefreshColumns(TMkSqlite& bank, const Cache
         base->stamp = current.baseStamp;
         base->maxRowId = current.baseMaxRowId;
         base->digest = current.baseDigest;
+        if (auto handed = HandOff().Take(cachePath, *base, now)) {
+            base->delta = std::move(handed->delta);
+            base->stamp = handed->stamp;
+            base->maxRowId = std::max(base->maxRowId, handed->maxRowId);
+            base->digest += handed->digest;
+            return base;
+        }
         if (auto view = WithDeltaFile(cachePath, current.absoluteBankPath, base); view->stamp == now)
             return view;
     }
@@ -705,19 +765,91 @@ std::shared_ptr<const CachedColumns> LoadColumns(TMkSqlite& bank, const std::str
     return WriteBase(cacheDir, cachePath, bank.dbName, std::move(rows), stamp, order);
 }
 
+namespace {
+
+// The affinity the engine gives a column of this declared type: whether a
+// text stored there stays the text it was (TEXT, or BLOB: none); the others
+// may turn it into a number.
+bool KeepsText(std::string type)
+{
+    for (char& c : type)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+    if (has("INT"))
+        return false;
+    return has("CHAR") || has("CLOB") || has("TEXT") || has("BLOB") || type.empty();
+}
+
+}  // namespace
+
 ColumnAppend::ColumnAppend(TMkSqlite& bank, std::string cacheDir) : cacheDir_(std::move(cacheDir))
 {
     try {
         before_ = MapMatchingColumns(bank, cacheDir_);
+        if (!before_)
+            return;
+        lastTold_ = before_->maxRowId;
+        // Triggers may change any row on an insert or on the import's other
+        // writes; a REPLACE conflict clause deletes the rows an insert meets.
+        const auto count = [&](const std::string& sql) { return VarToStr(bank.Query(sql)->FieldValue(0)); };
+        if (count("SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'trigger') + "
+                  "(SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger') + "
+                  "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'GameQ' COLLATE NOCASE "
+                  "AND instr(upper(sql), 'REPLACE') > 0)") != "0")
+            return;
+        follow_ = Follow::ReadBack;
+        int textColumns = 0;
+        for (auto info = bank.Query("PRAGMA table_info(GameQ)"); !info->Eof(); info->Next()) {
+            const std::string name = VarToStr(info->FieldValue(1));
+            if ((strcasecmp(name.c_str(), "Q") == 0 || strcasecmp(name.c_str(), "spell") == 0) &&
+                KeepsText(VarToStr(info->FieldValue(2))))
+                ++textColumns;
+        }
+        if (textColumns == 2 &&
+            strcasecmp(VarToStr(bank.Query("PRAGMA encoding")->FieldValue(0)).c_str(), "UTF-8") == 0)
+            follow_ = Follow::AsTold;
     } catch (const std::exception&) {
         // No cache to follow: the import goes on without.
+        before_.reset();
     }
 }
 
-void ColumnAppend::Finish(TMkSqlite& bank) const
+void ColumnAppend::Inserted(std::string_view question, std::string_view spell, int64_t rowId)
+{
+    if (follow_ != Follow::AsTold)
+        return;
+    // A rowid that does not rise, or a text the engine would cut at a NUL,
+    // is not a row the bank holds as told.
+    if (rowId <= lastTold_ || question.find('\0') != std::string_view::npos ||
+        spell.find('\0') != std::string_view::npos || !told_.Append(question, spell, 0, rowId)) {
+        follow_ = Follow::ReadBack;
+        return;
+    }
+    lastTold_ = rowId;
+}
+
+std::shared_ptr<const QuestionColumns> ColumnAppend::AddedRows(TMkSqlite& bank)
+{
+    const std::string after = " FROM GameQ WHERE rowid > " + std::to_string(before_->maxRowId);
+    if (follow_ == Follow::AsTold) {
+        // The rows told are the rows added when they are as many: their rowids
+        // are all past the cached rows' and all different.
+        const size_t added = std::stoull(VarToStr(bank.Query("SELECT count(*)" + after)->FieldValue(0)));
+        if (added == told_.RowCount())
+            return SortRows(*told_.Finish(), before_->order);
+    }
+    ColumnsBuilder added;
+    const bool read = WalkRows(bank, "SELECT rowid, Q, spell" + after, nullptr,
+                               [&](int64_t rowId, uint8_t flags, std::string_view q, std::string_view spell) {
+                                   return OrderableRow(flags) && added.Append(q, spell, flags, rowId);
+                               });
+    return read ? SortRows(*added.Finish(), before_->order) : nullptr;
+}
+
+void ColumnAppend::Finish(TMkSqlite& bank)
 {
     // A rowid past the largest is not where the engine puts a new row.
-    if (!before_ || before_->maxRowId == std::numeric_limits<int64_t>::max())
+    if (!before_ || follow_ == Follow::Never || before_->maxRowId == std::numeric_limits<int64_t>::max())
         return;
     try {
         BankReadTransaction transaction(bank);
@@ -725,17 +857,13 @@ void ColumnAppend::Finish(TMkSqlite& bank) const
         if (!stamp || stamp->device != before_->stamp.device || stamp->inode != before_->stamp.inode ||
             stamp->changeCounter != before_->stamp.changeCounter + 1)
             return;
-        ColumnsBuilder added;
-        const bool read =
-            WalkRows(bank, "SELECT rowid, Q, spell FROM GameQ WHERE rowid > " + std::to_string(before_->maxRowId),
-                     nullptr, [&](int64_t rowId, uint8_t flags, std::string_view q, std::string_view spell) {
-                         return OrderableRow(flags) && added.Append(q, spell, flags, rowId);
-                     });
-        if (!read)
+        const auto added = AddedRows(bank);
+        const auto view = added ? WithAddedRows(*before_, *added, *stamp) : nullptr;
+        if (!view)
             return;
-        const auto sorted = SortRows(*added.Finish(), before_->order);
-        const auto view = sorted ? WithAddedRows(*before_, *sorted, *stamp) : nullptr;
-        if (view && MakeDirs(cacheDir_.back() == '/' ? cacheDir_.substr(0, cacheDir_.size() - 1) : cacheDir_))
+        HandOff().Offer({before_->cachePath, view->baseStamp, view->stamp, view->order, view->maxRowId,
+                         view->digest - view->baseDigest, view->delta});
+        if (MakeDirs(cacheDir_.back() == '/' ? cacheDir_.substr(0, cacheDir_.size() - 1) : cacheDir_))
             WriteDeltaFile(ColumnCachePath(bank.dbName, cacheDir_), bank.dbName, *view);
     } catch (const std::exception&) {
         // The next load finds the change as it finds any other program's.

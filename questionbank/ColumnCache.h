@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ql {
 
@@ -166,15 +167,45 @@ std::shared_ptr<const CachedColumns> LoadColumns(TMkSqlite& bank, const std::str
 // Finish after the commit. Finish writes the delta only when the commit was
 // the one write since Begin (the engine's change counter moved by one) and
 // the transaction only inserted rows (the import's case); otherwise the next
-// load finds out as for any other program's change.
+// load finds out as for any other program's change. A bank whose inserts may
+// do more than add the rows given (triggers, a REPLACE conflict clause on
+// GameQ, which deletes rows) gets no delta either.
+//
+// The delta is made from the rows the import tells (Inserted) when the bank
+// stores them as given (text columns, UTF-8, nothing run on insert) and their
+// number is that of the rows added; otherwise they are read back from the
+// bank. It is also handed to the searches of this process, which then take
+// it without reading the file.
 class ColumnAppend {
 public:
     explicit ColumnAppend(TMkSqlite& bank, std::string cacheDir = ColumnCacheDir());
-    void Finish(TMkSqlite& bank) const;
+
+    // The bank's columns as the import began, when they matched it (for its
+    // duplicate test); null otherwise.
+    const std::shared_ptr<const CachedColumns>& Columns() const { return before_; }
+
+    // A row just inserted with these texts as Q and spell; rowId is the
+    // engine's last insert rowid. Tell every row the transaction inserts, or
+    // none.
+    void Inserted(std::string_view question, std::string_view spell, int64_t rowId);
+
+    void Finish(TMkSqlite& bank);
 
 private:
+    // How the rows added can be known once the import commits.
+    enum class Follow {
+        AsTold,    // the bank stores what Inserted was told
+        ReadBack,  // the bank may convert the values: read back from it
+        Never,     // an insert may change other rows: no delta
+    };
+
+    std::shared_ptr<const QuestionColumns> AddedRows(TMkSqlite& bank);
+
     std::string cacheDir_;
     std::shared_ptr<const CachedColumns> before_;
+    Follow follow_ = Follow::Never;
+    ColumnsBuilder told_;
+    int64_t lastTold_ = 0;  // the rowid told last (rowids rise, as the engine gives them)
 };
 
 }  // namespace ql

@@ -29,20 +29,23 @@ std::string DecryptAnswer(const SqlVariant& value)
 
 // The rows with these rowids, in this order, as the engine's search lists
 // them: the same columns of the same table, so the same types and values.
+// The text stays short for the engine to compile (a list of values of its
+// own would be a compound select of a row each): the rowids as an IN list,
+// ordered by their place in a text of them all.
 std::string RowsByIdSql(const std::vector<int64_t>& rowIds)
 {
     if (rowIds.empty())
         return "select Q,A from GameQ limit 0";
-    std::string sql = "with k(n, id) as (values ";
+    std::string list, places = "',";
     for (size_t i = 0; i < rowIds.size(); ++i) {
-        sql += i ? ",(" : "(";
-        sql += std::to_string(i);
-        sql += ',';
-        sql += std::to_string(rowIds[i]);
-        sql += ')';
+        const std::string id = std::to_string(rowIds[i]);
+        list += i ? "," : "";
+        list += id;
+        places += id;
+        places += ',';
     }
-    sql += ") select GameQ.Q, GameQ.A from k cross join GameQ on GameQ.rowid = k.id order by k.n";
-    return sql;
+    places += '\'';
+    return "select Q, A from GameQ where rowid in (" + list + ") order by instr(" + places + ", ',' || rowid || ',')";
 }
 
 // The rowids of the first rows matching the pattern, in search order: the

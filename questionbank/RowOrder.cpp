@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 namespace ql {
@@ -86,14 +85,40 @@ int CompareRows(const QuestionColumns& x, size_t a, const QuestionColumns& y, si
 
 std::shared_ptr<const QuestionColumns> SortRows(const QuestionColumns& columns, RowOrder order)
 {
-    std::vector<size_t> rows(columns.RowCount());
-    std::iota(rows.begin(), rows.end(), size_t{0});
-    std::sort(rows.begin(), rows.end(),
-              [&](size_t a, size_t b) { return CompareRows(columns, a, columns, b, order) < 0; });
+    // Each row's sort key read out once (the texts in place), so that a
+    // comparison touches no offsets; the same order as CompareRows.
+    struct Key {
+        std::string_view question, spell;
+        int64_t rowId;
+        size_t row;
+        uint8_t questionRank, spellRank;
+    };
+    std::vector<Key> keys;
+    keys.reserve(columns.RowCount());
+    const bool bySpell = order == RowOrder::QuestionSpellRowId;
+    for (size_t row = 0; row < columns.RowCount(); ++row) {
+        const uint8_t flags = columns.Flags(row);
+        keys.push_back({columns.Question(row), bySpell ? columns.Spell(row) : std::string_view(), columns.RowId(row),
+                        row, static_cast<uint8_t>(ClassRank(flags, true)),
+                        static_cast<uint8_t>(bySpell ? ClassRank(flags, false) : 0)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.questionRank != b.questionRank)
+            return a.questionRank < b.questionRank;
+        if (a.questionRank != 0)
+            if (const int c = a.question.compare(b.question))
+                return c < 0;
+        if (a.spellRank != b.spellRank)
+            return a.spellRank < b.spellRank;
+        if (a.spellRank != 0)
+            if (const int c = a.spell.compare(b.spell))
+                return c < 0;
+        return a.rowId < b.rowId;
+    });
     ColumnsBuilder builder;
-    builder.Reserve(rows.size(), columns.Questions().Size(), columns.Spells().Size());
-    for (size_t row : rows)
-        if (!builder.AppendRow(columns, row))
+    builder.Reserve(keys.size(), columns.Questions().Size(), columns.Spells().Size());
+    for (const Key& key : keys)
+        if (!builder.AppendRow(columns, key.row))
             return nullptr;
     return builder.Finish();
 }

@@ -28,11 +28,12 @@ public slots:
         const std::uint32_t start = TickCount();
         ScreenReadResult result;
         try {
-            result.recognized = RecognizeQuestion(GrayImageOf(picture), recognizer_);
+            const Reading reading = RecognizeQuestion(GrayImageOf(picture), recognizer_);
+            result.recognized = reading.text;
             result.question = ReadPanelText(result.recognized).question;
             if (IsReadable(result.recognized)) {
                 const QuestionTexts& texts = Texts();
-                result.hits = FindQuestions(result.recognized, texts, *bank_);
+                result.hits = FindQuestions(reading, texts, *bank_);
             }
         } catch (const std::exception& e) {
             result.failure = e.what();

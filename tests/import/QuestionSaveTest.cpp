@@ -185,8 +185,8 @@ TEST_F(SaveQuestions, ALeadByteWithoutTrailByteIsACharacterOfItsOwn)
     rows[1].question = "q\x81\x20"
                        "B";
     KnownQuestions known(Bank(), rows);
-    EXPECT_TRUE(known.Contains(rows[0].question));
-    EXPECT_FALSE(known.Contains(rows[1].question));
+    EXPECT_TRUE(known.Contains(0));
+    EXPECT_FALSE(known.Contains(1));
 }
 
 TEST_F(SaveQuestions, TheColumnCacheAnswersTheDuplicateTestAsTheEngineDoes)
@@ -221,14 +221,14 @@ TEST_F(SaveQuestions, TheColumnCacheAnswersTheDuplicateTestAsTheEngineDoes)
     // A bank without an index on Q is read whole instead of looked up.
     Bank().ExecSQL("DROP INDEX GameQ_Q");
     KnownQuestions withoutIndex(Bank(), rows, test::TempDir().Path());
-    for (const PreviewRow& row : rows) {
-        EXPECT_EQ(fromColumns.Contains(row.question), fromEngine.Contains(row.question)) << row.question;
-        EXPECT_EQ(withoutIndex.Contains(row.question), fromEngine.Contains(row.question)) << row.question;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(fromColumns.Contains(i), fromEngine.Contains(i)) << rows[i].question;
+        EXPECT_EQ(withoutIndex.Contains(i), fromEngine.Contains(i)) << rows[i].question;
     }
-    EXPECT_TRUE(fromColumns.Contains("APPLE TREE"));
-    EXPECT_TRUE(fromColumns.Contains("A"));   // the blob, as text
-    EXPECT_TRUE(fromColumns.Contains("42"));  // the number, as text
-    EXPECT_FALSE(fromColumns.Contains("new"));
+    EXPECT_TRUE(fromColumns.Contains(0));   // APPLE TREE
+    EXPECT_TRUE(fromColumns.Contains(8));   // a: the blob, as text
+    EXPECT_TRUE(fromColumns.Contains(7));   // 42: the number, as text
+    EXPECT_FALSE(fromColumns.Contains(9));  // new
 }
 
 TEST_F(SaveQuestions, ASaveIntoACachedBankLeavesItsRowsBesideTheCache)

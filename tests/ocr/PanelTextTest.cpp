@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ocr/PanelText.h"
 
+#include "ocr/RecognizedText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +65,16 @@ TEST(PanelText, TheQuestionIsToldFromTheHeaderAndTheOptions)
         const PanelText panel = ReadPanelText(c.read);
         EXPECT_EQ(panel.question, c.question) << c.read;
         EXPECT_EQ(Options(panel), c.options) << c.read;
+        // Each character of the question is told where it stands in the text read.
+        const std::vector<CodePoint> cps = CodePoints(panel.question);
+        ASSERT_EQ(panel.questionSources.size(), cps.size()) << c.read;
+        for (size_t k = 0; k < cps.size(); ++k) {
+            EXPECT_EQ(CodePoints(std::string_view(c.read).substr(panel.questionSources[k]))[0].c, cps[k].c)
+                << c.read << " at " << k;
+            if (k > 0) {
+                EXPECT_GT(panel.questionSources[k], panel.questionSources[k - 1]) << c.read << " at " << k;
+            }
+        }
     }
 }
 

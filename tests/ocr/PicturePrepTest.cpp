@@ -20,11 +20,14 @@ GrayImage LineOfBlocks(int lineHeight, std::uint8_t paper, std::uint8_t ink)
     return picture;
 }
 
+// Pixels darker than mid-grey: ink.
+constexpr std::uint8_t InkLevel = 127;
+
 int InkPixels(const GrayImage& picture)
 {
     int n = 0;
     for (std::uint8_t p : picture.pixels)
-        n += p == 0 ? 1 : 0;
+        n += p <= InkLevel ? 1 : 0;
     return n;
 }
 
@@ -34,8 +37,8 @@ TEST(PicturePrep, SmallTextIsScaledUpAndLargeTextIsNot)
         int lineHeight;
         double scale;
     } cases[] = {
-        {8, MaxUpscale},  // 40 / 8 = 5, limited
-        {16, 2.5},       {20, 2.0}, {TargetLineHeight, 1.0}, {60, 1.0},
+        {3, MaxUpscale},  // 14 / 3 = 4.7, limited
+        {7, 2.0},        {10, 1.4}, {TargetLineHeight, 1.0}, {20, 1.0}, {60, 1.0},
     };
     for (const auto& c : cases) {
         const GrayImage picture = LineOfBlocks(c.lineHeight, 250, 20);
@@ -44,9 +47,8 @@ TEST(PicturePrep, SmallTextIsScaledUpAndLargeTextIsNot)
         EXPECT_DOUBLE_EQ(prepared.scale, c.scale) << c.lineHeight;
         EXPECT_EQ(prepared.image.width, static_cast<int>(picture.width * c.scale) + 2 * PreparedMargin);
         EXPECT_FALSE(prepared.inverted);
-        // Only black and white, the blocks black.
-        for (std::uint8_t p : prepared.image.pixels)
-            ASSERT_TRUE(p == 0 || p == 255);
+        // The blocks dark, the paper white.
+        EXPECT_EQ(prepared.image.At(2, 2), 255);
         EXPECT_NEAR(InkPixels(prepared.image), 8 * 14 * c.lineHeight * c.scale * c.scale,
                     8 * 14 * c.lineHeight * c.scale * c.scale * 0.1);
     }
@@ -57,8 +59,8 @@ TEST(PicturePrep, LightTextOnADarkBoxIsInverted)
     const PreparedPicture prepared = PrepareForRecognition(LineOfBlocks(TargetLineHeight, 30, 220));
     EXPECT_TRUE(prepared.inverted);
     const int margin = PreparedMargin;
-    EXPECT_EQ(prepared.image.At(margin + 12, margin + 20), 0);  // inside the first block: ink
-    EXPECT_EQ(prepared.image.At(margin + 2, margin + 2), 255);  // the box: paper
+    EXPECT_LE(prepared.image.At(margin + 12, margin + 12), InkLevel);  // inside the first block: ink
+    EXPECT_EQ(prepared.image.At(margin + 2, margin + 2), 255);         // the box: paper
 }
 
 TEST(PicturePrep, PictureWithoutContrastHoldsNoText)
@@ -75,6 +77,26 @@ TEST(PicturePrep, LoneSpecksAreRemoved)
     const PreparedPicture prepared = PrepareForRecognition(picture);
     EXPECT_EQ(prepared.image.At(190 + PreparedMargin, 3 + PreparedMargin), 255);
     EXPECT_EQ(InkPixels(prepared.image), 8 * 14 * TargetLineHeight);
+}
+
+TEST(PicturePrep, TheSoftEdgesOfStrokesStayGreyAndTheBackgroundsGrainGoesWhite)
+{
+    // Blocks with a half-grey column at their right edge, as a smoothly
+    // drawn stroke; faint grain on the paper away from them.
+    GrayImage picture = LineOfBlocks(TargetLineHeight, 240, 20);
+    for (int block = 0; block < 8; ++block)
+        for (int y = 10; y < 10 + TargetLineHeight; ++y)
+            picture.At(24 + block * 20, y) = 130;
+    for (int x = 0; x < picture.width; x += 3)
+        picture.At(x, picture.height - 2) = 225;
+    const PreparedPicture prepared = PrepareForRecognition(picture);
+    const int margin = PreparedMargin;
+    const std::uint8_t edge = prepared.image.At(margin + 24, margin + 15);
+    EXPECT_GT(edge, InkLevel);
+    EXPECT_LT(edge, 230);
+    EXPECT_LE(prepared.image.At(margin + 20, margin + 15), InkLevel);
+    for (int x = 0; x < picture.width; ++x)
+        ASSERT_EQ(prepared.image.At(margin + x, margin + picture.height - 2), 255) << x;
 }
 
 TEST(PicturePrep, ShadesOfTheBackgroundAreNotInk)

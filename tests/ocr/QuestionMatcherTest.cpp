@@ -3,6 +3,7 @@
 
 #include "ocr/GramRanking.h"
 
+#include "tests/ocr/ReadingText.h"
 #include "tests/support/GbkText.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace ql::ocr {
 namespace {
 
 using test::Gbk;
+using test::ReadChars;
 
 class Texts final : public QuestionTexts {
 public:
@@ -143,14 +145,14 @@ TEST(GramRanking, QuestionsSharingTheSameCharactersAreKeptInTheBanksOrderUpToThe
     many.push_back("处处闻啼鸟的下一句");
     many.push_back("春眠不觉晓处处闻啼鸟");
     const Texts texts(many);
-    const auto candidates = RankByGrams(MatchCharsOf(Gbk("春眠不觉晓处处闻啼鸟的下一句")), texts, 5);
+    const auto candidates = RankByGrams(ReadCharsOf(Gbk("春眠不觉晓处处闻啼鸟的下一句")), texts, 5);
     std::vector<size_t> indexes;
     for (const auto& c : candidates)
         indexes.push_back(c.index);
     EXPECT_EQ(indexes, (std::vector<size_t>{many.size() - 1, many.size() - 2, 0, 1, 2}));
     for (size_t k = 1; k < candidates.size(); ++k)
         EXPECT_GE(candidates[k - 1].weight, candidates[k].weight);
-    EXPECT_TRUE(RankByGrams(MatchCharsOf(Gbk("天气")), texts, 5).empty());
+    EXPECT_TRUE(RankByGrams(ReadCharsOf(Gbk("天气")), texts, 5).empty());
 }
 
 TEST(QuestionMatcher, AQuestionReadBadlyIsOfferedWhenItStandsOutAndOfTwoTheOneExplainingMoreComesFirst)
@@ -165,6 +167,58 @@ TEST(QuestionMatcher, AQuestionReadBadlyIsOfferedWhenItStandsOutAndOfTwoTheOneEx
     EXPECT_EQ(Indexes(QuestionMatcher(wine).Match(Gbk("段勤颁白酒的下一句"), 5)), (std::vector<size_t>{1, 0}));
 }
 
+TEST(QuestionMatcher, TheAlternativesOfACharacterReadTellTwoQuestionsApart)
+{
+    // Read with three of nine characters wrong, it is as near to both by
+    // the characters read; the alternatives hold the right ones.
+    const Texts cloud({"长话水云情的下一句", "长谣傲云壑的下一句"});
+    const QuestionMatcher matcher(cloud);
+    const auto plain = matcher.Match(ReadChars("长话傲云罕的下一名"), 5, 0.0);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_DOUBLE_EQ(plain[0].score, plain[1].score);
+    const struct {
+        const char* read;
+        size_t expected;
+        double score;
+    } cases[] = {
+        {"长话[谣]傲云罕[壑]的下一名[句]", 1, 1 - 3 * AlternativeCost / 9},
+        {"长话[谣]傲云罕的下一名", 1, 1 - (AlternativeCost + 2) / 9},
+        {"长话傲[水]云罕[情]的下一名", 0, 1 - (2 * AlternativeCost + 1) / 9},
+    };
+    for (const auto& c : cases) {
+        const auto matches = matcher.Match(ReadChars(c.read), 5, 0.0);
+        ASSERT_EQ(matches.size(), 2u) << c.read;
+        EXPECT_EQ(matches[0].index, c.expected) << c.read;
+        EXPECT_DOUBLE_EQ(matches[0].score, c.score) << c.read;
+        EXPECT_GT(matches[0].score, matches[1].score) << c.read;
+    }
+    // The character read outweighs its alternative.
+    const Texts dawn({"春眠不觉晚", "春眠不觉晓"});
+    EXPECT_EQ(Indexes(QuestionMatcher(dawn).Match(ReadChars("春眠不觉晓[晚]"), 5)), (std::vector<size_t>{1, 0}));
+}
+
+TEST(GramRanking, AQuestionSharingOnlyAlternativesComesAfterOneSharingWhatWasRead)
+{
+    // Before the alignment: more questions than are reranked share the
+    // common characters; the one sharing rare characters only as
+    // alternatives is still a candidate, after the one sharing them as
+    // read and before one sharing neither.
+    std::vector<std::string> many;
+    for (size_t k = 0; k < RerankCount * 3; ++k)
+        many.push_back("第" + std::to_string(k) + "个问题的下一句");
+    many.push_back("白鹭洲头的下一句");
+    many.push_back("鸬鹚洲头的下一句");
+    many.push_back("鹦鹉洲头的下一句");
+    const Texts texts(many);
+    const auto candidates = RankByGrams(ReadChars("鹦[鸬]鹉[鹚]洲头的下一句"), texts, 3);
+    std::vector<size_t> indexes;
+    for (const auto& c : candidates)
+        indexes.push_back(c.index);
+    EXPECT_EQ(indexes, (std::vector<size_t>{many.size() - 1, many.size() - 2, many.size() - 3}));
+    EXPECT_GT(candidates[0].weight, candidates[1].weight);
+    EXPECT_GT(candidates[1].weight, candidates[2].weight);
+}
+
 TEST(QuestionMatcher, EqualScoresKeepTheBanksOrder)
 {
     const Texts twins({"甲乙丙丁戊", "甲乙丙丁戊", "甲乙丙丁己"});
@@ -175,6 +229,26 @@ TEST(QuestionMatcher, MatchCharsKeepCharactersLettersAndDigitsOnly)
 {
     EXPECT_EQ(MatchCharsOf(Gbk("a1，Ｂ２ 中")), (std::vector<MatchChar>{'A', '1', 'B', '2', 0xD6D0}));
     EXPECT_EQ(MatchCharsOf("\xD6"), std::vector<MatchChar>{});  // a lone lead byte
+}
+
+TEST(QuestionMatcher, ReadCharsKeepTheAlternativesThatCanBeCompared)
+{
+    const MatchChar ming = MatchCharsOf(Gbk("明"))[0];
+    const MatchChar peng = MatchCharsOf(Gbk("朋"))[0];
+    const MatchChar meng = MatchCharsOf(Gbk("萌"))[0];
+    // Punctuation read or offered is left out, as is the character read
+    // offered again and one offered twice; letters are folded.
+    const std::vector<ReadChar> read = ReadChars("床，[明]朋[，明朋明萌]a[Ｂ]");
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].others, (std::array<MatchChar, MaxAlternatives>{}));
+    EXPECT_EQ(read[1].read, peng);
+    EXPECT_EQ(read[1].others, (std::array<MatchChar, MaxAlternatives>{ming, meng, 0}));
+    EXPECT_EQ(read[2].read, 'A');
+    EXPECT_EQ(read[2].others, (std::array<MatchChar, MaxAlternatives>{'B', 0, 0}));
+    // Characters of the part with no place in the reading have none.
+    const Reading reading = test::ReadingOf("朋[明]月");
+    EXPECT_EQ(ReadCharsOf(reading.text, {}, reading.alternatives)[0].others,
+              (std::array<MatchChar, MaxAlternatives>{}));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class Recognition : public ::testing::Test {
 protected:
     void SetUp() override { test::FillPoemBank(fixture_.Bank()); }
 
-    std::vector<OcrHit> Find(const std::string& read)
+    std::vector<OcrHit> Find(const Reading& read)
     {
         BankQuestionTexts texts(fixture_.Bank());
         return FindQuestions(read, texts, fixture_.Bank());
@@ -63,11 +63,11 @@ TEST_F(Recognition, RenderedQuestionsAreFoundWithTheirAnswers)
          "李白"},
     };
     for (const auto& c : cases) {
-        const std::string read = RecognizeQuestion(gui::GrayImageOf(RenderTextPicture(c.picture)), Recognizer());
-        ASSERT_TRUE(IsReadable(read)) << c.question;
+        const Reading read = RecognizeQuestion(gui::GrayImageOf(RenderTextPicture(c.picture)), Recognizer());
+        ASSERT_TRUE(IsReadable(read.text)) << c.question;
         const auto hits = Find(read);
-        ASSERT_FALSE(hits.empty()) << c.question << " read as " << read;
-        EXPECT_EQ(hits[0].question, Gbk(c.question)) << read;
+        ASSERT_FALSE(hits.empty()) << c.question << " read as " << read.text;
+        EXPECT_EQ(hits[0].question, Gbk(c.question)) << read.text;
         EXPECT_EQ(hits[0].answer, Gbk(c.answer));
         EXPECT_EQ(hits[0].spell, "S");
         EXPECT_GE(hits[0].score, MinMatchScore);
@@ -129,39 +129,64 @@ TEST_F(Recognition, QuizPanelsGiveTheQuestionAndTheOptionOfItsAnswer)
          "C"},
     };
     for (const auto& c : cases) {
-        const std::string read = RecognizeQuestion(gui::GrayImageOf(test::RenderPanelPicture(c.panel)), Recognizer());
+        const Reading read = RecognizeQuestion(gui::GrayImageOf(test::RenderPanelPicture(c.panel)), Recognizer());
         const auto hits = Find(read);
-        ASSERT_FALSE(hits.empty()) << c.question << " read as " << read;
-        EXPECT_EQ(hits[0].question, Gbk(c.question)) << read;
-        EXPECT_EQ(hits[0].option, c.option) << c.question << " read as " << read;
+        ASSERT_FALSE(hits.empty()) << c.question << " read as " << read.text;
+        EXPECT_EQ(hits[0].question, Gbk(c.question)) << read.text;
+        EXPECT_EQ(hits[0].option, c.option) << c.question << " read as " << read.text;
     }
 }
 
 TEST_F(Recognition, PicturesWithoutAQuestionOfTheBankGiveNothing)
 {
     // A blank box and a box of mere noise hold no text.
-    EXPECT_EQ(RecognizeQuestion(gui::GrayImageOf(RenderTextPicture({.text = ""})), Recognizer()), "");
-    const std::string noise = RecognizeQuestion(
+    EXPECT_EQ(RecognizeQuestion(gui::GrayImageOf(RenderTextPicture({.text = ""})), Recognizer()).text, "");
+    const Reading noise = RecognizeQuestion(
         gui::GrayImageOf(RenderTextPicture({.text = "", .paper = QColor(128, 128, 128), .noise = 30})), Recognizer());
-    EXPECT_TRUE(!IsReadable(noise) || Find(noise).empty()) << noise;
+    EXPECT_TRUE(!IsReadable(noise.text) || Find(noise).empty()) << noise.text;
 
     // A question the bank lacks is read, and matches nothing well enough.
-    const std::string absent =
+    const Reading absent =
         RecognizeQuestion(gui::GrayImageOf(RenderTextPicture({.text = "海上生明月的下一句是什么"})), Recognizer());
-    EXPECT_TRUE(IsReadable(absent));
-    EXPECT_TRUE(Find(absent).empty()) << absent;
+    EXPECT_TRUE(IsReadable(absent.text));
+    EXPECT_TRUE(Find(absent).empty()) << absent.text;
 
     // Standing on its side, the line is not read as a question of the bank.
-    const std::string turned = RecognizeQuestion(
+    const Reading turned = RecognizeQuestion(
         gui::GrayImageOf(RenderTextPicture({.text = "床前明月光的下一句", .rotationDegrees = 90})), Recognizer());
-    EXPECT_TRUE(!IsReadable(turned) || Find(turned).empty()) << turned;
+    EXPECT_TRUE(!IsReadable(turned.text) || Find(turned).empty()) << turned.text;
+}
+
+TEST_F(Recognition, TheAlternativesOfAReadingStandOnItsCharacters)
+{
+    // Small brush-face characters on a dark box: Tesseract hesitates over some.
+    const Reading read = RecognizeQuestion(
+        gui::GrayImageOf(RenderTextPicture(
+            {.text = "绣屏愁背一灯斜的下一句", .fontFile = test::FontKaiFile, .pixelSize = 16, .noise = 30})),
+        Recognizer());
+    ASSERT_TRUE(IsReadable(read.text));
+    EXPECT_FALSE(read.alternatives.empty()) << read.text;
+    size_t previous = 0;
+    for (size_t k = 0; k < read.alternatives.size(); ++k) {
+        const CharAlternatives& a = read.alternatives[k];
+        ASSERT_LT(a.offset, read.text.size());
+        EXPECT_NE(static_cast<unsigned char>(read.text[a.offset]) & 0xC0, 0x80) << "inside a character";
+        if (k > 0) {
+            EXPECT_GT(a.offset, previous);
+        }
+        previous = a.offset;
+        EXPECT_FALSE(a.others.empty());
+        EXPECT_LE(a.others.size(), MaxAlternatives);
+        for (const std::string& other : a.others)
+            EXPECT_FALSE(read.text.compare(a.offset, other.size(), other) == 0) << "the character read itself";
+    }
 }
 
 TEST_F(Recognition, ARowDeletedSinceTheTextsWereReadIsLeftOut)
 {
     BankQuestionTexts texts(fixture_.Bank());
     fixture_.Bank().ExecSQL("delete from GameQ");
-    EXPECT_TRUE(FindQuestions("床前明月光的下一句", texts, fixture_.Bank()).empty());
+    EXPECT_TRUE(FindQuestions({"床前明月光的下一句", {}}, texts, fixture_.Bank()).empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ocr/TextAlignment.h"
 
+#include "tests/ocr/ReadingText.h"
 #include "tests/support/GbkText.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ TEST(TextAlignment, TheBankTextIsFoundInsideTheTextReadAndWhatSurroundsItIsFree)
     const struct {
         const char* pattern;
         const char* text;
-        size_t distance, begin, end;
+        double distance;
+        size_t begin, end;
     } cases[] = {
         {"明月光", "床前明月光的下一句", 0, 2, 5},
         {"床前明月光的下一句", "科举乡试第7题剩余12秒床前明月光的下一句", 0, 12, 21},
@@ -32,6 +34,29 @@ TEST(TextAlignment, TheBankTextIsFoundInsideTheTextReadAndWhatSurroundsItIsFree)
         EXPECT_EQ(s.distance, c.distance) << c.pattern << " in " << c.text;
         EXPECT_EQ(s.begin, c.begin) << c.pattern << " in " << c.text;
         EXPECT_EQ(s.end, c.end) << c.pattern << " in " << c.text;
+    }
+}
+
+TEST(TextAlignment, ACharacterAmongTheAlternativesOfTheOneReadCostsPart)
+{
+    const struct {
+        const char* pattern;
+        const char* read;  // [..]: the alternatives of the character before
+        double distance;
+        size_t begin, end;
+    } cases[] = {
+        {"床前明月光", "床前朋[明]月光", AlternativeCost, 0, 5},
+        {"床前明月光", "床前朋[盟萌]月光", 1, 0, 5},  // not among them
+        {"床前明月光", "床前明[朋]月光", 0, 0, 5},    // the one read
+        {"床前明月光的下一句", "第7题床前朋[明]月元[光]的下一名[句]", 3 * AlternativeCost, 3, 12},
+        {"长谣傲云壑", "长话[谣]傲云罕", AlternativeCost + 1, 0, 5},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ReadChar> read = test::ReadChars(c.read);
+        const Stretch s = BestStretch(Chars(c.pattern), read);
+        EXPECT_DOUBLE_EQ(s.distance, c.distance) << c.pattern << " in " << c.read;
+        EXPECT_EQ(s.begin, c.begin) << c.pattern << " in " << c.read;
+        EXPECT_EQ(s.end, c.end) << c.pattern << " in " << c.read;
     }
 }
 

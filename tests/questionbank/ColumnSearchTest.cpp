@@ -8,6 +8,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TempDir.h"
+#include "sqlite/MkSqLite3Api.h"
 
 #include <gtest/gtest.h>
 
@@ -369,7 +370,7 @@ protected:
     void Import(int rows, const std::function<void()>& afterCommit = {})
     {
         TMkSqlTransaction transaction(*bank_);
-        const ColumnAppend append(*bank_, cacheDir_);
+        ColumnAppend append(*bank_, cacheDir_);
         InsertRandomRows(*bank_, rng_, rows);
         transaction.Commit();
         if (afterCommit)
@@ -377,8 +378,98 @@ protected:
         append.Finish(*bank_);
     }
 
+    // An import as the tool's save runs it: each row inserted as texts and
+    // told to the append with its rowid, all but the last `untold` rows. The
+    // first question is "1" (a number where the column's affinity makes one).
+    void ImportTelling(int rows, int untold = 0)
+    {
+        TMkSqlTransaction transaction(*bank_);
+        ColumnAppend append(*bank_, cacheDir_);
+        for (int i = 0; i < rows; ++i) {
+            const std::string q = i == 0 ? "1" : RandomText(rng_, 0, 6), spell = RandomText(rng_, 0, 3);
+            bank_->ExecSQL("INSERT INTO GameQ (Q,A,spell) VALUES(" + SqlStringLiteral(q) + "," +
+                           SqlStringLiteral(Encrypt(RandomText(rng_, 1, 3), AnswerKey)) + "," +
+                           SqlStringLiteral(spell) + ")");
+            if (i < rows - untold)
+                append.Inserted(q, spell, sqlite3api::sqlite3_last_insert_rowid(bank_->Handle()));
+        }
+        transaction.Commit();
+        append.Finish(*bank_);
+    }
+
+    size_t BankRows() { return std::stoul(VarToStr(bank_->Query("select count(*) from GameQ")->FieldValue(0))); }
+
     std::mt19937 rng_{5};
 };
+
+// The rows an import tells make the delta, the same as the rows read back
+// from the bank would; a list that lacks a row is not trusted (the rows are
+// read back). The search of the same process is handed the delta in memory,
+// and it equals the file's.
+TEST_F(ColumnDeltaTest, TheRowsAnImportTellsMakeTheDelta)
+{
+    const auto first = LoadColumns(*bank_, cacheDir_, 0);
+    ASSERT_TRUE(first);
+    KeywordSearch columns(*bank_);
+    columns.UseColumns(first, {}, cacheDir_);
+    for (const int untold : {0, 1}) {
+        SCOPED_TRACE(untold);
+        ImportTelling(200, untold);
+        EXPECT_TRUE(DeltaFileExists());
+        ExpectSameOnKeywords(*bank_, columns, rng_, 200);
+        ASSERT_TRUE(columns.HasColumns());
+        EXPECT_EQ(columns.Columns()->RowCount(), BankRows());
+        const auto mapped = MapMatchingColumns(*bank_, cacheDir_);
+        ASSERT_TRUE(mapped);
+        EXPECT_EQ(mapped->DeltaRows(), columns.Columns()->DeltaRows());
+        EXPECT_EQ(mapped->digest, columns.Columns()->digest);
+        EXPECT_EQ(mapped->maxRowId, columns.Columns()->maxRowId);
+    }
+}
+
+// Banks whose inserts do more than store the rows told: a trigger that
+// changes another row, a REPLACE conflict clause that deletes the rows an
+// insert meets, a column whose affinity stores a number for a text. The
+// import leaves no delta that would hide it; the next load lists the
+// engine's rows.
+TEST_F(ColumnDeltaTest, AnImportIntoABankWhoseInsertsDoMoreListsTheEngineRows)
+{
+    const auto copyInto = [](const std::string& create) {
+        return std::vector<std::string>{"ALTER TABLE GameQ RENAME TO Old", create,
+                                        "INSERT OR IGNORE INTO GameQ SELECT * FROM Old", "DROP TABLE Old",
+                                        "CREATE INDEX GameQ_Q ON GameQ (Q, spell)"};
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> sql;
+    };
+    const std::vector<Case> cases = {
+        {"trigger",
+         {"CREATE TRIGGER Changes AFTER INSERT ON GameQ BEGIN UPDATE GameQ SET Q = 'zzz' WHERE rowid = 3; END"}},
+        {"replace", copyInto("CREATE TABLE GameQ (Q varchar(255), A varchar(255), spell varchar(255), "
+                             "UNIQUE (spell) ON CONFLICT REPLACE)")},
+        {"number", copyInto("CREATE TABLE GameQ (Q integer, A varchar(255), spell varchar(255))")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bank_.reset();
+        path_ = dir_.File(std::string(c.name) + ".mdb");
+        bank_ = CreateBank(path_);
+        FillRandomBank(*bank_, rng_, 1000);
+        for (const std::string& sql : c.sql)
+            bank_->ExecSQL(sql);
+        ASSERT_TRUE(LoadColumns(*bank_, cacheDir_, 0));
+        ImportTelling(100);
+        EXPECT_FALSE(DeltaFileExists());
+        const auto after = LoadColumns(*bank_, cacheDir_, 0);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->RowCount(), BankRows());
+        KeywordSearch columns(*bank_);
+        columns.UseColumns(after, {}, cacheDir_);
+        EXPECT_EQ(Found(columns, "zzz"), Found(*std::make_unique<KeywordSearch>(*bank_), "zzz"));
+        ExpectSameOnKeywords(*bank_, columns, rng_, 150);
+    }
+}
 
 TEST_F(ColumnDeltaTest, RowsAddedAreSearchedFromADeltaAndChangedRowsRebuildTheCache)
 {
