@@ -34,9 +34,8 @@ struct LoadedTesseract {
                    Find(api.nextChoice, "TessChoiceIteratorNext") &
                    Find(api.choiceText, "TessChoiceIteratorGetUTF8Text") &
                    Find(api.choiceConfidence, "TessChoiceIteratorConfidence") &
-                   Find(api.deleteChoices, "TessChoiceIteratorDelete") &
-                   Find(api.clear, "TessBaseAPIClear") & Find(api.end, "TessBaseAPIEnd") &
-                   Find(api.destroy, "TessBaseAPIDelete") &
+                   Find(api.deleteChoices, "TessChoiceIteratorDelete") & Find(api.clear, "TessBaseAPIClear") &
+                   Find(api.end, "TessBaseAPIEnd") & Find(api.destroy, "TessBaseAPIDelete") &
                    Find(api.ompSetMaxActiveLevels, "omp_set_max_active_levels");
     }
 };
@@ -49,9 +48,6 @@ const TesseractApi* Tesseract()
     return tesseract.complete ? &tesseract.api : nullptr;
 }
 
-const char* TesseractMissingText()
-{
-    return "cannot load the text recognition library " QL_TESSERACT_SONAME;
-}
+const char* TesseractMissingText() { return "cannot load the text recognition library " QL_TESSERACT_SONAME; }
 
 }  // namespace ql::ocr
