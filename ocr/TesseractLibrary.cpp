@@ -11,32 +11,29 @@ struct LoadedTesseract {
     TesseractApi api{};
     bool complete = false;
 
-    template <class F>
-    bool Find(F& function, const char* name)
-    {
-        function = library.Function<F>(name);
-        return function != nullptr;
-    }
-
     LoadedTesseract()
     {
         // OpenMP's functions come with Tesseract (a library it loads).
-        complete = Find(api.create, "TessBaseAPICreate") & Find(api.init, "TessBaseAPIInit4") &
-                   Find(api.setPageSegMode, "TessBaseAPISetPageSegMode") & Find(api.setImage, "TessBaseAPISetImage") &
-                   Find(api.setSourceResolution, "TessBaseAPISetSourceResolution") &
-                   Find(api.recognize, "TessBaseAPIRecognize") & Find(api.getIterator, "TessBaseAPIGetIterator") &
-                   Find(api.pageIterator, "TessResultIteratorGetPageIteratorConst") &
-                   Find(api.isAtBeginningOf, "TessPageIteratorIsAtBeginningOf") &
-                   Find(api.boundingBox, "TessPageIteratorBoundingBox") &
-                   Find(api.utf8Text, "TessResultIteratorGetUTF8Text") & Find(api.deleteText, "TessDeleteText") &
-                   Find(api.next, "TessResultIteratorNext") & Find(api.deleteIterator, "TessResultIteratorDelete") &
-                   Find(api.choices, "TessResultIteratorGetChoiceIterator") &
-                   Find(api.nextChoice, "TessChoiceIteratorNext") &
-                   Find(api.choiceText, "TessChoiceIteratorGetUTF8Text") &
-                   Find(api.choiceConfidence, "TessChoiceIteratorConfidence") &
-                   Find(api.deleteChoices, "TessChoiceIteratorDelete") & Find(api.clear, "TessBaseAPIClear") &
-                   Find(api.end, "TessBaseAPIEnd") & Find(api.destroy, "TessBaseAPIDelete") &
-                   Find(api.ompSetMaxActiveLevels, "omp_set_max_active_levels");
+        complete = library.Find(api.create, "TessBaseAPICreate") & library.Find(api.init, "TessBaseAPIInit4") &
+                   library.Find(api.setPageSegMode, "TessBaseAPISetPageSegMode") &
+                   library.Find(api.setImage, "TessBaseAPISetImage") &
+                   library.Find(api.setSourceResolution, "TessBaseAPISetSourceResolution") &
+                   library.Find(api.recognize, "TessBaseAPIRecognize") &
+                   library.Find(api.getIterator, "TessBaseAPIGetIterator") &
+                   library.Find(api.pageIterator, "TessResultIteratorGetPageIteratorConst") &
+                   library.Find(api.isAtBeginningOf, "TessPageIteratorIsAtBeginningOf") &
+                   library.Find(api.boundingBox, "TessPageIteratorBoundingBox") &
+                   library.Find(api.utf8Text, "TessResultIteratorGetUTF8Text") &
+                   library.Find(api.deleteText, "TessDeleteText") & library.Find(api.next, "TessResultIteratorNext") &
+                   library.Find(api.deleteIterator, "TessResultIteratorDelete") &
+                   library.Find(api.choices, "TessResultIteratorGetChoiceIterator") &
+                   library.Find(api.nextChoice, "TessChoiceIteratorNext") &
+                   library.Find(api.choiceText, "TessChoiceIteratorGetUTF8Text") &
+                   library.Find(api.choiceConfidence, "TessChoiceIteratorConfidence") &
+                   library.Find(api.deleteChoices, "TessChoiceIteratorDelete") &
+                   library.Find(api.clear, "TessBaseAPIClear") & library.Find(api.end, "TessBaseAPIEnd") &
+                   library.Find(api.destroy, "TessBaseAPIDelete") &
+                   library.Find(api.ompSetMaxActiveLevels, "omp_set_max_active_levels");
     }
 };
 

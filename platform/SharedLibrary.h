@@ -41,6 +41,14 @@ public:
     {
         return reinterpret_cast<F>(Symbol(name));
     }
+    // Sets function to the symbol; whether it was found. Tables of functions
+    // are filled with these, joined by & so every name is looked up.
+    template <class F>
+    bool Find(F& function, const char* name) const
+    {
+        function = Function<F>(name);
+        return function != nullptr;
+    }
 
 private:
     void* handle_ = nullptr;
