@@ -55,6 +55,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for need in libsqlite3-0 fonts-wqy-microhei libqt6svg6 qt6-translations-l10n qt6-wayland tesseract-ocr-chi-sim libqt6webenginecore6; do
   grep -q "\b$need\b" <<<"$depends" || fail "Depends lacks $need"
 done
+# The libraries the programs load when first needed, by the package that ships each.
+[ -s "$built/run-time-libraries.txt" ] || fail "the build lists no libraries loaded at run time"
+while read -r library; do
+  owner=$(dpkg -S "$library" | sed -n '1s/:.*//p')
+  [ -n "$owner" ] || fail "no package ships $library"
+  grep -q "\b$owner\b" <<<"$depends" || fail "Depends lacks $owner, which ships $library"
+done <"$built/run-time-libraries.txt"
 
 echo "== lintian"
 dsc=$(ls "$(dirname "$deb")"/qlquery_*.dsc)
