@@ -6,6 +6,7 @@
 #include "app/gui/TFrmqlQuery.h"
 #include "platform/ApplicationDir.h"
 #include "platform/qt/FontConfigWarmUp.h"
+#include "platform/qt/FormFont.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QuitSignals.h"
 #include "platform/qt/SessionBusWarmUp.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
     });
 
     fontConfig.Wait();
+    // Every text of the window, menus and pages too, from the forms' one Chinese face.
+    ql::qt::UseFormFacesEverywhere();
     ql::gui::TFrmqlQuery window(ql::IniOptions(), ql::ApplicationDir());
     if (!window.Started())
         return 1;

@@ -1,26 +1,99 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/FormFont.h"
 
+#include <QApplication>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
+#include <array>
+#include <mutex>
+
 namespace ql::qt {
+namespace {
+
+constexpr std::size_t kFaces = 3;
+
+QStringList WindowsNames(FormFace face)
+{
+    switch (face) {
+    case FormFace::Song: return {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun")};
+    case FormFace::Hei: return {QStringLiteral("黑体"), QStringLiteral("SimHei")};
+    case FormFace::Kai:
+        return {QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi_GB2312"), QStringLiteral("楷体"),
+                QStringLiteral("KaiTi")};
+    }
+    return {};
+}
+
+// fontconfig's choice for the names as a whole, with its aliases (SimSun to
+// an installed Song face) applied as fc-match applies them. A match without
+// Chinese glyphs (no CJK font installed) is no stand-in: Qt's own fallbacks
+// then find what they can.
+QString Match(const QStringList& names)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return {};
+    for (const QString& name : names)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.toUtf8().constData()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return {};
+    QString family;
+    FcCharSet* chars = nullptr;
+    FcChar8* name = nullptr;
+    constexpr FcChar32 kSong = 0x5B8B;  // 宋
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, kSong) &&
+        FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
+        family = QString::fromUtf8(reinterpret_cast<const char*>(name));
+    FcPatternDestroy(match);
+    return family;
+}
+
+}  // namespace
+
+QString FormFaceFamily(FormFace face)
+{
+    static std::array<std::once_flag, kFaces> once;
+    static std::array<QString, kFaces> families;
+    const auto i = static_cast<std::size_t>(face);
+    std::call_once(once[i], [&] { families[i] = Match(WindowsNames(face)); });
+    return families[i];
+}
 
 QFont FormFont(FormFace face, int pixelHeight, bool bold)
 {
     QFont font;
-    switch (face) {
-    case FormFace::Song:
-        font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun")});
-        break;
-    case FormFace::Hei: font.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei")}); break;
-    case FormFace::Kai:
-        font.setFamilies({QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi_GB2312"), QStringLiteral("楷体"),
-                          QStringLiteral("KaiTi")});
-        break;
-    }
+    const QString family = FormFaceFamily(face);
+    font.setFamilies(family.isEmpty() ? WindowsNames(face) : QStringList{family});
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
+}
+
+void UseFormFacesEverywhere()
+{
+    const QString song = FormFaceFamily(FormFace::Song);
+    if (song.isEmpty())
+        return;
+    for (const QString& name : WindowsNames(FormFace::Song))
+        QFont::insertSubstitution(name, song);
+    // By name, not by the face it resolves to: resolving would load a Latin
+    // face for text that may never be shown.
+    QFont font = QApplication::font();
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families = {font.family()};
+    if (!families.contains(song))
+        families.append(song);
+    font.setFamilies(families);
+    QApplication::setFont(font);
 }
 
 }  // namespace ql::qt
