@@ -84,15 +84,10 @@ void UseFormFacesEverywhere()
         return;
     for (const QString& name : WindowsNames(FormFace::Song))
         QFont::insertSubstitution(name, song);
-    // By name, not by the face it resolves to: resolving would load a Latin
-    // face for text that may never be shown.
+    // The forms draw their Latin text from the face too; so do the menus,
+    // at the application's own size.
     QFont font = QApplication::font();
-    QStringList families = font.families();
-    if (families.isEmpty())
-        families = {font.family()};
-    if (!families.contains(song))
-        families.append(song);
-    font.setFamilies(families);
+    font.setFamilies({song});
     QApplication::setFont(font);
 }
 

@@ -21,8 +21,8 @@ QFont FormFont(FormFace face, int pixelHeight, bool bold = false);
 
 // Makes every other text of the application meet the Song face's family:
 // the Windows names asked for by pages (a style sheet's "SimSun") stand for
-// it, and the application's own font (popup menus, boxes, tool tips) keeps
-// its Latin family with that face for Chinese. Needs the application object.
+// it, and the application's own font (popup menus, boxes, tool tips) is that
+// family at its own size. Needs the application object.
 void UseFormFacesEverywhere();
 
 }  // namespace ql::qt
