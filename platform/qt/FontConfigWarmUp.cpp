@@ -12,7 +12,7 @@ namespace ql::qt {
 FontConfigWarmUp::FontConfigWarmUp()
     : thread_([] {
           (void)FcInit();
-          (void)FormFaceFamily(FormFace::Song);
+          (void)SongFaceFamily();
       })
 { }
 

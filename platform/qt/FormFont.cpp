@@ -6,13 +6,8 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <array>
-#include <mutex>
-
 namespace ql::qt {
 namespace {
-
-constexpr std::size_t kFaces = 3;
 
 QStringList WindowsNames(FormFace face)
 {
@@ -58,20 +53,17 @@ QString Match(const QStringList& names)
 
 }  // namespace
 
-QString FormFaceFamily(FormFace face)
+QString SongFaceFamily()
 {
-    static std::array<std::once_flag, kFaces> once;
-    static std::array<QString, kFaces> families;
-    const auto i = static_cast<std::size_t>(face);
-    std::call_once(once[i], [&] { families[i] = Match(WindowsNames(face)); });
-    return families[i];
+    static const QString family = Match(WindowsNames(FormFace::Song));
+    return family;
 }
 
 QFont FormFont(FormFace face, int pixelHeight, bool bold)
 {
     QFont font;
-    const QString family = FormFaceFamily(face);
-    font.setFamilies(family.isEmpty() ? WindowsNames(face) : QStringList{family});
+    const QString song = face == FormFace::Song ? SongFaceFamily() : QString();
+    font.setFamilies(song.isEmpty() ? WindowsNames(face) : QStringList{song});
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
@@ -79,7 +71,7 @@ QFont FormFont(FormFace face, int pixelHeight, bool bold)
 
 void UseFormFacesEverywhere()
 {
-    const QString song = FormFaceFamily(FormFace::Song);
+    const QString song = SongFaceFamily();
     if (song.isEmpty())
         return;
     for (const QString& name : WindowsNames(FormFace::Song))

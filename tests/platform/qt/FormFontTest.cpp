@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The forms' faces on the fonts installed here: a form's Chinese and Latin
-// text come from one font, and the start page and the application's own font
+// The forms' Song face on the fonts installed here: a form's Chinese and
+// Latin text come from one font, and the start page and the application's own font
 // draw their Chinese from that same face, not from a second CJK font of Qt's
 // fallbacks.
 #include "platform/qt/FormFont.h"
@@ -63,12 +63,20 @@ std::set<std::string> ChineseFaces(const QList<QGlyphRun>& runs)
     return faces;
 }
 
+std::set<std::string> Faces(const QList<QGlyphRun>& runs)
+{
+    std::set<std::string> faces;
+    for (const QGlyphRun& run : runs)
+        faces.insert(run.rawFont().familyName().toLower().toStdString());
+    return faces;
+}
+
 class FormFontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // By name without case: a substitute is looked up in lower case.
-        song_ = FormFaceFamily(FormFace::Song).toLower().toStdString();
+        song_ = SongFaceFamily().toLower().toStdString();
         // scripts/setup.sh installs Chinese fonts: without them nothing here holds.
         ASSERT_FALSE(song_.empty());
         appFont_ = QApplication::font();
@@ -84,25 +92,13 @@ protected:
     QFont appFont_;
 };
 
-TEST_F(FormFontTest, EachFaceDrawsMixedTextFromOneFontAtItsPixelSize)
+TEST_F(FormFontTest, SongFaceDrawsMixedTextFromOneFontAtItsPixelSize)
 {
-    for (const FormFace face : {FormFace::Song, FormFace::Hei, FormFace::Kai}) {
-        const QFont font = FormFont(face, 13, face == FormFace::Hei);
+    for (const bool bold : {false, true}) {
+        const QFont font = FormFont(FormFace::Song, 13, bold);
         EXPECT_EQ(QFontInfo(font).pixelSize(), 13);
-        std::set<std::string> families;
-        for (const QGlyphRun& run : Runs(kMixed, font))
-            families.insert(run.rawFont().familyName().toStdString());
-        EXPECT_EQ(families, std::set<std::string>{FormFaceFamily(face).toStdString()}) << static_cast<int>(face);
-        EXPECT_TRUE(QRawFont::fromFont(font).supportsCharacter(kHan));
+        EXPECT_EQ(Faces(Runs(kMixed, font)), std::set<std::string>{song_}) << bold;
     }
-}
-
-std::set<std::string> Faces(const QList<QGlyphRun>& runs)
-{
-    std::set<std::string> faces;
-    for (const QGlyphRun& run : runs)
-        faces.insert(run.rawFont().familyName().toLower().toStdString());
-    return faces;
 }
 
 TEST_F(FormFontTest, StartPageAndApplicationFontMeetTheSongFaceOnly)
