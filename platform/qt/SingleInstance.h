@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
-class QDeadlineTimer;
+class QSocketNotifier;
 
 namespace ql::qt {
 
@@ -60,14 +60,15 @@ signals:
 
 private:
     void Listen();
-    void Serve(QLocalSocket* socket);
-    // Connects to the first copy, retrying until the deadline.
-    bool Reach(QLocalSocket& socket, const QDeadlineTimer& deadline);
+    void Accept();
+    void Serve(UniqueFd peer);
 
     QString lockPath_;
     int lockFd_ = -1;
     enum class State { Unknown, First, Second } state_ = State::Unknown;
-    QLocalServer* server_ = nullptr;
+    // The listening socket (AF_UNIX stream, not blocking) and its notifier.
+    UniqueFd server_;
+    QSocketNotifier* serverNotifier_ = nullptr;
     QString runningPath_;
 };
 

@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace ql::qt {
 namespace {
@@ -124,6 +128,77 @@ TEST_F(SingleInstanceTest, KilledFirstCopyLeavesNeitherLockNorSocketInTheWay)
     const test::ToolResult r = RunSecond(kHelper);
     EXPECT_NE(r.out.find("asked 1"), std::string::npos) << r.out;
     EXPECT_EQ(raised.count(), 1);
+}
+
+// A peer of the first copy's socket that is not one of us: connects, sends
+// `bytes`, and closes or waits for the first copy to close.
+int ConnectTo(const QString& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = path.toLocal8Bit();
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the first copy closed the connection within a few seconds
+// (serving meanwhile); what it answered before is read and ignored.
+bool ClosedByTheFirstCopy(int fd)
+{
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        char buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(SingleInstanceTest, StrangePeersAreDroppedAndTheNextCopyIsStillServed)
+{
+    SingleInstance first(QStringLiteral("guard"));
+    ASSERT_TRUE(first.IsFirst());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+
+    // Connects and closes at once, or asks and is gone before the answer
+    // (the answer must not end the first copy with SIGPIPE).
+    for (const char* bytes : {"", "path\nraise\n"}) {
+        const int fd = ConnectTo(first.ServerPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes, std::strlen(bytes)), ssize_t(std::strlen(bytes)));
+        ::close(fd);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    // Too much without a line end, a line that is not a request, too long a line.
+    const std::string tooLong(300, 'x');
+    for (const std::string& bytes : {tooLong, std::string("hello\n"), tooLong + "\n"}) {
+        SCOPED_TRACE(bytes.substr(0, 8));
+        const int fd = ConnectTo(first.ServerPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        EXPECT_TRUE(ClosedByTheFirstCopy(fd));
+        ::close(fd);
+    }
+    const int before = raised.count();
+    const test::ToolResult r = RunSecond(kHelper);
+    EXPECT_NE(r.out.find("second\nasked 1\npath " + ExecutablePath() + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(raised.count(), before + 1);
+}
+
+TEST_F(SingleInstanceTest, SocketIsTheUsersOnly)
+{
+    SingleInstance first(QStringLiteral("guard"));
+    ASSERT_TRUE(first.IsFirst());
+    namespace fs = std::filesystem;
+    const fs::perms mode = fs::status(first.ServerPath().toStdString()).permissions();
+    EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
 TEST_F(SingleInstanceTest, UnreachableFirstCopyIsReportedNotWaitedForever)
