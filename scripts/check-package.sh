@@ -85,6 +85,11 @@ python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read().count(b"\x7fELF"
 if readelf -d "$work/root/usr/bin/qlquery" | grep -q 'NEEDED.*WebEngine'; then
   fail "qlquery links the web engine itself"
 fi
+# The single-instance socket is a plain local socket: Qt Network would bring
+# its Kerberos and proxy libraries into every start.
+if readelf -d "$work/root/usr/bin/qlquery" | grep -q 'NEEDED.*libQt6Network'; then
+  fail "qlquery links Qt Network"
+fi
 readelf -d "$work/root/$plugindir/qlquery-web.so" | grep -q 'NEEDED.*libQt6WebEngineCore' \
   || fail "the web plugin does not carry the web engine"
 mkdir "$work/home"
