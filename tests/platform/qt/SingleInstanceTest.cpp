@@ -109,6 +109,28 @@ TEST_F(SingleInstanceTest, FirstCopyInAnotherProcessIsReachedAndRaised)
     EXPECT_TRUE(first.WaitForOut("raised\n", 5s)) << first.Out();
 }
 
+TEST_F(SingleInstanceTest, FirstCopyWithALongPathIsNamedWhole)
+{
+    // A path longer than any request line still comes back whole, and the
+    // raise after it is answered.
+    test::TempDir elsewhere;
+    std::string dir = elsewhere.Path();
+    while (dir.size() < 300)
+        dir += "/a-long-directory-name-for-the-copy";
+    std::filesystem::create_directories(dir);
+    const std::string copy = dir + "/" + kHelper;
+    std::filesystem::copy_file(test::BinPath(kHelper), copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+
+    ChildProcess first(copy, {"first", "guard"});
+    ASSERT_TRUE(first.WaitForOut("first\n", 10s)) << first.Out() << first.Err();
+    SingleInstance second(QStringLiteral("guard"));
+    EXPECT_FALSE(second.IsFirst());
+    EXPECT_TRUE(second.AskFirstToRaise());
+    EXPECT_EQ(second.RunningExecutablePath().toStdString(), copy);
+    EXPECT_TRUE(first.WaitForOut("raised\n", 5s)) << first.Out();
+}
+
 TEST_F(SingleInstanceTest, KilledFirstCopyLeavesNeitherLockNorSocketInTheWay)
 {
     {
