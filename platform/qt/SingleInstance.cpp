@@ -160,8 +160,7 @@ public:
     using Answer = std::function<bool(int fd, QByteArrayView request)>;
 
     Peer(UniqueFd fd, Answer answer, QObject* parent)
-        : QObject(parent), fd_(std::move(fd)), answer_(std::move(answer)),
-          notifier_(fd_.Get(), QSocketNotifier::Read)
+        : QObject(parent), fd_(std::move(fd)), answer_(std::move(answer)), notifier_(fd_.Get(), QSocketNotifier::Read)
     {
         connect(&notifier_, &QSocketNotifier::activated, this, &Peer::Read);
     }
@@ -304,21 +303,24 @@ void SingleInstance::Serve(UniqueFd peer)
 {
     // Answers are a line or two at most; a peer whose socket cannot take one
     // at once is not reading them and is dropped.
-    new Peer(std::move(peer), [this](int fd, QByteArrayView request) {
-        if (request == QByteArrayView(kAskPath).trimmed())
-            return SendAll(fd, QFile::encodeName(QString::fromStdString(ExecutablePath())) + '\n');
-        if (request == QByteArrayView(kAskRaise).trimmed()) {
-            const bool sent = SendAll(fd, QByteArray(kRaised) + '\n');
-            emit raiseRequested();
-            return sent;
-        }
-        if (request == QByteArrayView(kAskRead).trimmed()) {
-            const bool sent = SendAll(fd, QByteArray(kRaised) + '\n');
-            emit readScreenRequested();
-            return sent;
-        }
-        return false;
-    }, this);
+    new Peer(
+        std::move(peer),
+        [this](int fd, QByteArrayView request) {
+            if (request == QByteArrayView(kAskPath).trimmed())
+                return SendAll(fd, QFile::encodeName(QString::fromStdString(ExecutablePath())) + '\n');
+            if (request == QByteArrayView(kAskRaise).trimmed()) {
+                const bool sent = SendAll(fd, QByteArray(kRaised) + '\n');
+                emit raiseRequested();
+                return sent;
+            }
+            if (request == QByteArrayView(kAskRead).trimmed()) {
+                const bool sent = SendAll(fd, QByteArray(kRaised) + '\n');
+                emit readScreenRequested();
+                return sent;
+            }
+            return false;
+        },
+        this);
 }
 
 bool SingleInstance::AskFirstToRaise()
