@@ -37,9 +37,11 @@ Command OcrCommand(CommandRun run)
         "options (A、 A. A: A) or ①..., in a grid or a column) are not taken for the question, and\n"
         "the question is found inside the text read whatever surrounds it: OCR misreads some\n"
         "characters, so the questions sharing the most rare characters with it are aligned against\n"
-        "its best stretch. Exit 0 when every picture matched, 1 when one holds no text or nothing\n"
-        "matches well enough, 2 when one is missing\n"
-        "or unreadable (the others are still read).",
+        "its best stretch; where OCR hesitated over a character, its likely alternatives count\n"
+        "too. A question read with a few characters wrong is listed alone when it stands well\n"
+        "ahead of every other. Exit 0 when every picture matched, 1 when one holds no text or\n"
+        "nothing matches well enough, 2 when one is missing or unreadable (the others are still\n"
+        "read).",
         std::move(run),
     };
 }

@@ -308,17 +308,16 @@ void SingleInstance::Serve(UniqueFd peer)
         [this](int fd, QByteArrayView request) {
             if (request == QByteArrayView(kAskPath).trimmed())
                 return SendAll(fd, QFile::encodeName(QString::fromStdString(ExecutablePath())) + '\n');
-            if (request == QByteArrayView(kAskRaise).trimmed()) {
-                const bool sent = SendAll(fd, QByteArray(kRaised) + '\n');
+            const bool raise = request == QByteArrayView(kAskRaise).trimmed();
+            if (!raise && request != QByteArrayView(kAskRead).trimmed())
+                return false;
+            // Answered before acting: the asking copy need not wait for the window.
+            const bool sent = SendAll(fd, QByteArray(kRaised) + '\n');
+            if (raise)
                 emit raiseRequested();
-                return sent;
-            }
-            if (request == QByteArrayView(kAskRead).trimmed()) {
-                const bool sent = SendAll(fd, QByteArray(kRaised) + '\n');
+            else
                 emit readScreenRequested();
-                return sent;
-            }
-            return false;
+            return sent;
         },
         this);
 }
