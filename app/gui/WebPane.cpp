@@ -24,6 +24,17 @@ bool& EngineEnabled()
     return enabled;
 }
 
+// Pages are laid out with unhinted glyphs, as a browser lays them out: Qt
+// hints every glyph of a hinted face to learn its advance, which for a page of
+// Chinese text in a font with its own hinting program was most of the first
+// screen's work, for widths hinting does not change.
+void NoHinting(QWidget& viewer)
+{
+    QFont font = viewer.font();
+    font.setHintingPreference(QFont::PreferNoHinting);
+    viewer.setFont(font);
+}
+
 }  // namespace
 
 WebPane::WebPane(QWidget* parent) : QWidget(parent)
@@ -35,6 +46,7 @@ WebPane::WebPane(QWidget* parent) : QWidget(parent)
     local_->setObjectName("wbAdsLocal");
     local_->setOpenExternalLinks(true);
     local_->setFrameShape(QFrame::NoFrame);
+    NoHinting(*local_);
     stack_->addWidget(local_);
     // The viewer covers the pane, so its paint is the pane's.
     local_->viewport()->installEventFilter(this);
@@ -46,6 +58,11 @@ void WebPane::ShowLocalPage(const QUrl& file)
 {
     requested_ = file;
     wantsView_ = false;
+    stack_->setCurrentWidget(local_);
+    if (!painted_) {
+        localPending_ = true;
+        return;
+    }
     if (file == QUrl(QStringLiteral("about:blank")))
         local_->clear();
     else
@@ -64,7 +81,7 @@ void WebPane::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // A page once made readable on a dark palette is read again for the new one.
-    if (event->type() == QEvent::PaletteChange && !wantsView_ && requested_.isLocalFile()) {
+    if (event->type() == QEvent::PaletteChange && !wantsView_ && !localPending_ && requested_.isLocalFile()) {
         local_->reload();
         FollowPalette();
     }
@@ -92,6 +109,13 @@ bool WebPane::eventFilter(QObject* watched, QEvent* event)
 void WebPane::FirstPaint()
 {
     painted_ = true;
+    if (localPending_) {
+        localPending_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!wantsView_)
+                ShowLocalPage(requested_);
+        });
+    }
     // A web page asked for before the window was on screen (a start page on
     // the web) is made only now, a moment later.
     if (!view_ && !viewScheduled_ && wantsView_ && EngineEnabled()) {

@@ -28,7 +28,10 @@ public:
     void Navigate(const QUrl& address);
     // Shows a local HTML file in the light viewer, its colours made readable
     // on the pane's palette as the window's texts are (kept as they are on a
-    // light one), and again whenever the palette changes.
+    // light one), and again whenever the palette changes. Before the pane's
+    // first paint the file is only remembered, and laid out right after that
+    // paint: the window's start shows the window and takes keys before the
+    // start page's text is set up in its fonts.
     void ShowLocalPage(const QUrl& file);
     // The last address asked for, by either.
     QUrl RequestedUrl() const { return requested_; }
@@ -62,6 +65,7 @@ private:
     bool painted_ = false;
     bool wantsView_ = false;  // the last page asked for is a web page
     bool viewScheduled_ = false;
+    bool localPending_ = false;
 };
 
 }  // namespace ql::gui

@@ -9,6 +9,7 @@
 #include "tests/support/PageContrast.h"
 #include "tests/support/RunProcess.h"
 
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -41,14 +42,42 @@ protected:
         viewer.setSource(Page());
         return viewer.document()->toHtml();
     }
+
+    // Asks for the page before the pane is on screen, as the window does at
+    // its start, and waits for it to be shown.
+    static bool ShowPage(WebPane& pane, const QUrl& page)
+    {
+        pane.ShowLocalPage(page);
+        pane.show();
+        return QTest::qWaitFor([&] { return !pane.LocalViewer()->document()->isEmpty(); }, 5000);
+    }
 };
+
+// The page is laid out only once the window has been painted, so the window
+// is on screen and takes keys first; then at once.
+TEST_P(WebPaneTest, OwnPageIsLaidOutRightAfterTheFirstPaint)
+{
+    WebPane pane;
+    pane.resize(400, 300);
+    pane.ShowLocalPage(Page());
+    EXPECT_TRUE(pane.LocalViewer()->document()->isEmpty());
+    EXPECT_EQ(pane.RequestedUrl(), Page());
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.LocalViewer()->document()->isEmpty(); }, 5000));
+    EXPECT_EQ(pane.LocalViewer()->document()->toHtml().toStdString(), LightHtml().toStdString());
+
+    // Once painted, a page asked for is shown at once.
+    pane.ShowLocalPage(QUrl(QStringLiteral("about:blank")));
+    EXPECT_TRUE(pane.LocalViewer()->document()->isEmpty());
+    pane.ShowLocalPage(Page());
+    EXPECT_FALSE(pane.LocalViewer()->document()->isEmpty());
+}
 
 TEST_P(WebPaneTest, OwnPageReadsOnADarkPaletteAndIsAsWrittenOnALightOne)
 {
     WebPane pane;
     pane.setPalette(Palette(QColor(0x35, 0x35, 0x35), QColor(0xf0, 0xf0, 0xf0)));
-    pane.ShowLocalPage(Page());
-    ASSERT_FALSE(pane.LocalViewer()->document()->isEmpty());
+    ASSERT_TRUE(ShowPage(pane, Page()));
     test::LowestContrast worst = test::PageContrast(*pane.LocalViewer());
     EXPECT_GE(worst.contrast, MinimumTextContrast) << worst.text.toStdString();
 
