@@ -59,6 +59,7 @@ struct ImportSetup {
     fs::path dir;
     std::string base;
     std::string work;
+    std::string other;  // a second copy, for the save beside a search
     QuestionImport preview;
 
     ImportSetup()
@@ -69,6 +70,7 @@ struct ImportSetup {
         setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
         base = SyntheticBank::Cached(kBankSize);
         work = (dir / "GameData.mdb").string();
+        other = (dir / "Other.mdb").string();
         const std::string file = (dir / "questions.txt").string();
         {
             // Another seed than the bank's, and a numbered tail, so that every
@@ -96,12 +98,13 @@ struct ImportSetup {
     // the same inode, and its time set back), so the column cache made for it
     // in the first iteration matches it again and is not made anew; the delta
     // an earlier save left beside the cache goes.
-    void FreshCopy() const
+    void FreshCopy() const { FreshCopy(work); }
+    void FreshCopy(const std::string& path) const
     {
-        fs::copy_file(base, work, fs::copy_options::overwrite_existing);
-        fs::last_write_time(work, fs::last_write_time(base));
+        fs::copy_file(base, path, fs::copy_options::overwrite_existing);
+        fs::last_write_time(path, fs::last_write_time(base));
         std::error_code ec;
-        fs::remove(ColumnCachePath(work) + ".delta", ec);
+        fs::remove(ColumnCachePath(path) + ".delta", ec);
     }
 };
 
@@ -190,8 +193,12 @@ void BM_Ours(benchmark::State& state)
 // The window's first search after a save, against the same search again
 // (warm): the search holds the bank's columns from before the save, finds the
 // rows added in the delta the save left beside the cache and searches both.
-// Each iteration saves into a fresh copy outside the timing.
-void BM_SearchAfterImport(benchmark::State& state, std::string keyword, SearchMode mode, bool first)
+// Each iteration saves into a fresh copy outside the timing. The third side
+// (other) is the control: the same save into another copy of the bank, so
+// that the search meets its bank unchanged after the same work was done.
+enum class AfterImport { First, Warm, Other };
+
+void BM_SearchAfterImport(benchmark::State& state, std::string keyword, SearchMode mode, AfterImport side)
 {
     ImportSetup& setup = Setup();
     size_t hits = 0;
@@ -202,14 +209,21 @@ void BM_SearchAfterImport(benchmark::State& state, std::string keyword, SearchMo
         auto search = std::make_unique<KeywordSearch>(*bank);
         search->UseColumns(LoadColumns(*bank, ColumnCacheDir(), 0), {}, ColumnCacheDir());
         search->Run(keyword, mode);  // the cache's pages read once, as a window that searched before
-        if (!setup.preview.SavePreview(*bank).ok())
+        if (side == AfterImport::Other) {
+            setup.FreshCopy(setup.other);
+            auto other = OpenBank(setup.other);
+            if (!setup.preview.SavePreview(*other).ok())
+                state.SkipWithError("the save failed");
+        } else if (!setup.preview.SavePreview(*bank).ok()) {
             state.SkipWithError("the save failed");
-        if (!first)
+        }
+        if (side == AfterImport::Warm)
             search->Run(keyword, mode);
         state.ResumeTiming();
         search->Run(keyword, mode);
         state.PauseTiming();
-        if (!search->HasColumns() || search->Columns()->DeltaRows() != kNewQuestions)
+        const size_t expectedDelta = side == AfterImport::Other ? 0 : kNewQuestions;
+        if (!search->HasColumns() || search->Columns()->DeltaRows() != expectedDelta)
             state.SkipWithError("the delta was not used");
         hits = search->Hits().size();
         // Closed outside the timing (unmapping the cache takes longer than a search).
@@ -267,10 +281,14 @@ class RatioReporter : public TimesReporter {
         for (const char* name : {"common", "rare", "miss", "initials"}) {
             const Times* first = Find(std::string("search-after-import/first/") + name);
             const Times* warm = Find(std::string("search-after-import/warm/") + name);
+            const Times* other = Find(std::string("search-after-import/after-other-save/") + name);
             if (first && warm)
                 std::printf("first search after %zu new questions in %zu, %s: %.3f ms real, %.2f x warm (CPU %.2f x)\n",
                             kNewQuestions, kBankSize, name, first->real / 1e3, first->real / warm->real,
                             first->cpu / warm->cpu);
+            if (first && other)
+                std::printf("  the same after a save into another bank: %.3f ms real, first / that %.2f (CPU %.2f)\n",
+                            other->real / 1e3, first->real / other->real, first->cpu / other->cpu);
         }
     }
 };
@@ -295,10 +313,11 @@ int main(int argc, char** argv)
         {"initials", {SyntheticBank::CommonInitials(), ql::SearchByInitials}},
     };
     for (const auto& [name, search] : searches)
-        for (bool first : {true, false})
-            benchmark::RegisterBenchmark(
-                (std::string("search-after-import/") + (first ? "first/" : "warm/") + name).c_str(),
-                BM_SearchAfterImport, search.first, search.second, first)
+        for (const auto& [side, sideName] : {std::pair{AfterImport::First, "first/"},
+                                             std::pair{AfterImport::Warm, "warm/"},
+                                             std::pair{AfterImport::Other, "after-other-save/"}})
+            benchmark::RegisterBenchmark((std::string("search-after-import/") + sideName + name).c_str(),
+                                         BM_SearchAfterImport, search.first, search.second, side)
                 ->Unit(benchmark::kMicrosecond)
                 ->Iterations(static_cast<benchmark::IterationCount>(kSearchIterations));
     RatioReporter reporter;
