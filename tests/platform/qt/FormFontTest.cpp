@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The forms' Song face on the fonts installed here: a form's Chinese and
-// Latin text come from one font, and the start page and the application's own font
+// Latin text come from one font, and the program's pages and the application's own font
 // draw their Chinese from that same face, not from a second CJK font of Qt's
 // fallbacks.
 #include "platform/qt/FormFont.h"
@@ -109,15 +109,18 @@ TEST_F(FormFontTest, StartPageAndApplicationFontMeetTheSongFaceOnly)
     EXPECT_EQ(Faces(Runs(QStringLiteral("文件(&F)  选项  Ctrl+F3"), QApplication::font())),
               std::set<std::string>{song_});
 
-    // The page shown at start names SimSun; its <kbd> keys stay monospace.
-    QFile file(QStringLiteral(QL_SOURCE_DIR "/data/start.htm"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QTextDocument page;
-    page.setDefaultFont(FormFont(FormFace::Song, 15));
-    page.setHtml(QString::fromUtf8(file.readAll()));
-    const QList<QGlyphRun> runs = Runs(page);
-    EXPECT_EQ(ChineseFaces(runs), std::set<std::string>{song_});
-    EXPECT_GE(Faces(runs).size(), 2u);
+    // The pages name SimSun; their keys and code stay monospace, and the
+    // Chinese inside code (the help's examples) is the Song face too.
+    for (const char* name : {"start.htm", "help.htm"}) {
+        QFile file(QStringLiteral(QL_SOURCE_DIR "/data/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        QTextDocument page;
+        page.setDefaultFont(FormFont(FormFace::Song, 15));
+        page.setHtml(QString::fromUtf8(file.readAll()));
+        const QList<QGlyphRun> runs = Runs(page);
+        EXPECT_EQ(ChineseFaces(runs), std::set<std::string>{song_}) << name;
+        EXPECT_GE(Faces(runs).size(), 2u) << name;
+    }
 
     // A page that names the Windows face alone meets it too.
     QTextDocument named;
