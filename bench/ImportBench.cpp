@@ -313,9 +313,9 @@ int main(int argc, char** argv)
         {"initials", {SyntheticBank::CommonInitials(), ql::SearchByInitials}},
     };
     for (const auto& [name, search] : searches)
-        for (const auto& [side, sideName] : {std::pair{AfterImport::First, "first/"},
-                                             std::pair{AfterImport::Warm, "warm/"},
-                                             std::pair{AfterImport::Other, "after-other-save/"}})
+        for (const auto& [side, sideName] :
+             {std::pair{AfterImport::First, "first/"}, std::pair{AfterImport::Warm, "warm/"},
+              std::pair{AfterImport::Other, "after-other-save/"}})
             benchmark::RegisterBenchmark((std::string("search-after-import/") + sideName + name).c_str(),
                                          BM_SearchAfterImport, search.first, search.second, side)
                 ->Unit(benchmark::kMicrosecond)
