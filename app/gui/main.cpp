@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     if (const std::optional<int> exitCode = ql::gui::BeforeApplication(argc, argv))
@@ -50,6 +52,11 @@ int main(int argc, char** argv)
     });
 
     fontConfig.Wait();
+    // Without a Chinese font every text of the window is a row of boxes: say
+    // why where someone running it from a terminal will look.
+    if (ql::qt::SongFaceFamily().isEmpty())
+        std::fprintf(stderr, "qlquery: no font with Chinese characters is installed, so the window's texts cannot be "
+                             "shown; install one (fonts-wqy-microhei, fonts-noto-cjk or fonts-arphic-ukai)\n");
     // Every text of the window, menus and pages too, from the forms' one Chinese face.
     ql::qt::UseFormFacesEverywhere();
     ql::gui::TFrmqlQuery window(ql::IniOptions(), ql::ApplicationDir());

@@ -331,6 +331,31 @@ TEST_F(QlQueryProcessTest, WebPagesConsoleStaysOffTheTerminalUnlessAskedFor)
     }
 }
 
+// Without a Chinese font the window still starts, and says on stderr why its
+// texts are boxes; with one it says nothing of fonts.
+TEST_F(QlQueryProcessTest, MissingChineseFontIsNamedOnTheTerminal)
+{
+    XSession x;
+    ASSERT_TRUE(x.Ok()) << x.Why();
+    TempDir app;
+    const std::string exe = Install(app);
+    const std::string latinOnly =
+        app.Write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                                "<cachedir>" +
+                                    app.File("fc-cache") + "</cachedir></fontconfig>");
+    for (const bool chinese : {true, false}) {
+        SCOPED_TRACE(chinese ? "the fonts installed" : "Latin fonts only");
+        auto program =
+            Start(x, exe, "about:blank",
+                  chinese ? std::vector<std::string>{} : std::vector<std::string>{"FONTCONFIG_FILE=" + latinOnly});
+        ASSERT_FALSE(WaitForMainWindow(x, *program).empty()) << program->Err();
+        program->Signal(SIGTERM);
+        ASSERT_EQ(program->Wait(kStartTimeout), 0) << program->Err();
+        EXPECT_EQ(program->Err().find("no font with Chinese characters") != std::string::npos, !chinese)
+            << program->Err();
+    }
+}
+
 TEST_F(QlQueryProcessTest, TerminationSignalEndsTheProgramAsItsCloseButtonDoes)
 {
     XSession x;
