@@ -59,10 +59,8 @@ void WebPane::ShowLocalPage(const QUrl& file)
     requested_ = file;
     wantsView_ = false;
     stack_->setCurrentWidget(local_);
-    if (!painted_) {
-        localPending_ = true;
-        return;
-    }
+    if (!painted_)
+        return;  // laid out right after the first paint
     if (file == QUrl(QStringLiteral("about:blank")))
         local_->clear();
     else
@@ -81,7 +79,7 @@ void WebPane::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // A page once made readable on a dark palette is read again for the new one.
-    if (event->type() == QEvent::PaletteChange && !wantsView_ && !localPending_ && requested_.isLocalFile()) {
+    if (event->type() == QEvent::PaletteChange && painted_ && !wantsView_ && requested_.isLocalFile()) {
         local_->reload();
         FollowPalette();
     }
@@ -109,8 +107,9 @@ bool WebPane::eventFilter(QObject* watched, QEvent* event)
 void WebPane::FirstPaint()
 {
     painted_ = true;
-    if (localPending_) {
-        localPending_ = false;
+    // A local page asked for before the first paint is laid out now, once the
+    // window is on screen.
+    if (!wantsView_ && !requested_.isEmpty()) {
         QTimer::singleShot(0, this, [this] {
             if (!wantsView_)
                 ShowLocalPage(requested_);

@@ -65,7 +65,6 @@ private:
     bool painted_ = false;
     bool wantsView_ = false;  // the last page asked for is a web page
     bool viewScheduled_ = false;
-    bool localPending_ = false;
 };
 
 }  // namespace ql::gui
