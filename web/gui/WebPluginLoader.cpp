@@ -15,6 +15,7 @@ constexpr const char* kPluginFile = "qlquery-web.so";
 struct Loaded {
     WebEngine* engine = nullptr;
     QString error;
+    QPluginLoader* loader = nullptr;  // kept, never deleted: see Load
 };
 
 QStringList Places()
@@ -70,6 +71,7 @@ Loaded Load()
         // The loader lives as long as the program: the plugin is never
         // unloaded while its views and forms may exist.
         auto* loader = new QPluginLoader(path);
+        loaded.loader = loader;
         loader->setLoadHints(QLibrary::PreventUnloadHint);
         // Kept for the program's life: the notice comes with the first page.
         engineLogWanted = !qEnvironmentVariableIsEmpty("QLQUERY_WEBENGINE_LOG");
