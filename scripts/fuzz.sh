@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(question_file text_to_spell decrypt ini_file update_info column_cache)
+[ ${#targets[@]} -gt 0 ] || targets=(question_file text_to_spell decrypt ini_file update_info column_cache upgrade_journal)
 
 scripts/setup.sh --all
 # clang and its runtime (libFuzzer, sanitizers) are needed here only.
